@@ -15,8 +15,12 @@ int64_t floor_div(int64_t a, int64_t b) {
 }
 
 // The year before and after, skipping the year 0 that does not exist.
-int32_t previous_year(int32_t y) { return y == 1 ? -1 : y - 1; }
-int32_t next_year(int32_t y) { return y == -1 ? 1 : y + 1; }
+int32_t previous_year(int32_t y) {
+    return y == 1 ? -1 : y - 1;
+}
+int32_t next_year(int32_t y) {
+    return y == -1 ? 1 : y + 1;
+}
 
 int16_t narrow(int64_t v) {
     if (v > INT16_MAX) return INT16_MAX;

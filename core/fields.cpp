@@ -18,7 +18,9 @@ void set_cursor(const char** cursor, const char* p) {
     if (cursor) *cursor = p;
 }
 
-int consumed(const char* start, const char* p) { return static_cast<int>(p - start); }
+int consumed(const char* start, const char* p) {
+    return static_cast<int>(p - start);
+}
 
 // Optional sign, then digits through read_unsigned; no white space.  `p` is
 // where the sign may stand, `width` what is left of the field.

@@ -25,8 +25,12 @@
 namespace kestra {
 
 // White space for the readers that skip it: characters 9 to 13 and blank.
-constexpr bool is_field_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-constexpr bool is_field_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_field_space(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+constexpr bool is_field_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int read_unsigned(const char* text, uint32_t& out, const char** cursor, int width);
 int read_signed_long(const char* text, int32_t& out, const char** cursor, int width);

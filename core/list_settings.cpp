@@ -9,9 +9,13 @@ namespace {
 ListSettings g_settings;
 }
 
-ListSettings& list_settings() { return g_settings; }
+ListSettings& list_settings() {
+    return g_settings;
+}
 
-void reset_list_settings() { g_settings = ListSettings{}; }
+void reset_list_settings() {
+    g_settings = ListSettings{};
+}
 
 void set_history_length(int days) {
     g_settings.history_days = static_cast<int16_t>(std::clamp(days, -32767, 32767));

@@ -48,7 +48,9 @@ int32_t list_cutoff(int history_days) {
     return static_cast<int32_t>(c);
 }
 
-int32_t list_cutoff() { return list_cutoff(list_settings().history_days); }
+int32_t list_cutoff() {
+    return list_cutoff(list_settings().history_days);
+}
 
 void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {
     char magnitude[16];

@@ -54,7 +54,9 @@ struct QuakeEvent {
 };
 
 // A fresh event: every field zero except the unknown values.
-inline QuakeEvent blank_event() { return QuakeEvent{}; }
+inline QuakeEvent blank_event() {
+    return QuakeEvent{};
+}
 
 // Length of the event key: event id and kind, compared byte by byte.
 constexpr int kEventKeyLength = 11;

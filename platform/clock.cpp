@@ -60,11 +60,17 @@ int64_t SystemClock::monotonic_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-Clock& clock() { return *g_clock; }
+Clock& clock() {
+    return *g_clock;
+}
 
-void set_clock(Clock* c) { g_clock = c ? c : &g_system_clock; }
+void set_clock(Clock* c) {
+    g_clock = c ? c : &g_system_clock;
+}
 
-void load_time_zone() { tzset(); }
+void load_time_zone() {
+    tzset();
+}
 
 bool gmt_time(int64_t calendar_seconds, BrokenDownTime& out) {
     if (!fits_time_t(calendar_seconds)) return false;

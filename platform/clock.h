@@ -28,7 +28,7 @@ struct BrokenDownTime {
 
 // A source of time.  Calendar seconds count from 1970-01-01 00:00 GMT.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t calendar_seconds() = 0;
     virtual int64_t monotonic_ms() = 0;
@@ -36,14 +36,14 @@ public:
 
 // The system's clocks.
 class SystemClock final : public Clock {
-public:
+  public:
     int64_t calendar_seconds() override;
     int64_t monotonic_ms() override;
 };
 
 // A clock that only moves when a test moves it.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(int64_t calendar_seconds = 0, int64_t monotonic_ms = 0)
         : calendar_ms_(calendar_seconds * 1000), monotonic_ms_(monotonic_ms) {}
     int64_t calendar_seconds() override { return floor_div_1000(calendar_ms_); }
@@ -55,7 +55,7 @@ public:
         monotonic_ms_ += ms;
     }
 
-private:
+  private:
     static int64_t floor_div_1000(int64_t v) { return v >= 0 ? v / 1000 : -((-v + 999) / 1000); }
     int64_t calendar_ms_;
     int64_t monotonic_ms_;
@@ -67,8 +67,12 @@ Clock& clock();
 void set_clock(Clock* c);
 
 // Shorthands for the clock in use.
-inline int64_t now_seconds() { return clock().calendar_seconds(); }
-inline int64_t now_ms() { return clock().monotonic_ms(); }
+inline int64_t now_seconds() {
+    return clock().calendar_seconds();
+}
+inline int64_t now_ms() {
+    return clock().monotonic_ms();
+}
 
 // Reads the time-zone rules from TZ.  Called once at start-up; a test that
 // changes TZ calls it again.

@@ -21,8 +21,14 @@ TEST_P(JulianDayKnown, MatchesTheKnownDayNumber) {
     CalendarDate d = date_from_julian_day(c.jd);
     // Months outside 0-11 carry into the year, so compare the carried date.
     int32_t y = c.year, m = c.month;
-    while (m > 11) { m -= 12; y = y == -1 ? 1 : y + 1; }
-    while (m < 0) { m += 12; y = y == 1 ? -1 : y - 1; }
+    while (m > 11) {
+        m -= 12;
+        y = y == -1 ? 1 : y + 1;
+    }
+    while (m < 0) {
+        m += 12;
+        y = y == 1 ? -1 : y - 1;
+    }
     EXPECT_EQ(d, (CalendarDate{y, m, c.day}));
 }
 
@@ -62,8 +68,10 @@ TEST(Calendar, AgreesWithCivilCalendarsDayByDay) {
     const int32_t gregorian_start = 2299161;
     for (int32_t year = 1; year <= 3999; ++year) {
         for (int32_t month = 0; month < 12; ++month) {
-            unsigned last = static_cast<unsigned>(
-                (std::chrono::year{year} / std::chrono::month{unsigned(month + 1)} / std::chrono::last).day());
+            unsigned last =
+                static_cast<unsigned>((std::chrono::year{year} /
+                                       std::chrono::month{unsigned(month + 1)} / std::chrono::last)
+                                          .day());
             for (unsigned day = 1; day <= 31; ++day) {
                 int32_t expected;
                 int32_t jd = julian_day(year, month, int32_t(day));
@@ -77,16 +85,15 @@ TEST(Calendar, AgreesWithCivilCalendarsDayByDay) {
                 } else {
                     if (year == 1582 && month == 9 && day < 15) continue;
                     if (day > last) continue;
-                    sys_days sd = std::chrono::year{year} / std::chrono::month{unsigned(month + 1)} /
-                                  std::chrono::day{day};
+                    sys_days sd = std::chrono::year{year} /
+                                  std::chrono::month{unsigned(month + 1)} / std::chrono::day{day};
                     expected = int32_t(sd.time_since_epoch().count()) + 2440588;
                     ASSERT_GE(expected, gregorian_start);
                 }
                 ASSERT_EQ(jd, expected) << year << "-" << month + 1 << "-" << day;
                 ASSERT_EQ(date_from_julian_day(jd), (CalendarDate{year, month, int32_t(day)}))
                     << "jd " << jd;
-                ASSERT_EQ(day_of_week(jd),
-                          int32_t(((jd + 1) % 7 + 7) % 7));
+                ASSERT_EQ(day_of_week(jd), int32_t(((jd + 1) % 7 + 7) % 7));
             }
         }
     }
@@ -97,7 +104,8 @@ TEST(Calendar, DayNumbersRoundTripAcrossTheEras) {
     for (int32_t jd = 0; jd < 5400000; jd += 7) {
         CalendarDate d = date_from_julian_day(jd);
         ASSERT_NE(d.year, 0);
-        ASSERT_EQ(julian_day(d.year, d.month, d.day), jd) << d.year << "/" << d.month << "/" << d.day;
+        ASSERT_EQ(julian_day(d.year, d.month, d.day), jd)
+            << d.year << "/" << d.month << "/" << d.day;
     }
     EXPECT_EQ(julian_day(1, 0, 1) - julian_day(-1, 11, 31), 1);
 }
@@ -172,7 +180,7 @@ TEST(Calendar, DaySecondsBothWays) {
 }
 
 class ZoneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tz = std::getenv("TZ");
         if (tz) saved_ = tz, had_ = true;
@@ -180,7 +188,10 @@ protected:
         load_time_zone();
     }
     void TearDown() override {
-        if (had_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         load_time_zone();
     }
     std::string saved_;

@@ -100,18 +100,17 @@ TEST_P(ReadReal, CountAndValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ReadReal,
-    ::testing::Values(RealCase{" 56.7", 5, 5, 56.7}, RealCase{".", 1, 0, NAN},
-                      RealCase{"1e400", 5, 0, NAN}, RealCase{"1.5e", 4, 0, NAN},
-                      RealCase{"1.5e", 3, 3, 1.5}, RealCase{"-.25", 4, 4, -0.25},
-                      RealCase{"+3.", 3, 3, 3.0}, RealCase{"12.5", 2, 2, 12.0},
-                      RealCase{"2.5E+3", 6, 6, 2500.0}, RealCase{"2.5d-3", 6, 6, 0.0025},
-                      RealCase{"7e2", 1, 1, 7.0}, RealCase{"7e2", 2, 3, 700.0},  // the letter is not counted
-                      RealCase{"  ", 2, 0, NAN}, RealCase{"-", 1, 0, NAN},
-                      RealCase{"1.5ex", 9, 0, NAN}, RealCase{"1e308", 5, 5, 1e308},
-                      RealCase{"1e-307", 6, 6, 1e-307}, RealCase{"1e-308", 6, 0, NAN},
-                      RealCase{"0e300", 5, 5, 0.0}, RealCase{"9e307", 5, 5, 9e307},
-                      RealCase{"99e307", 6, 0, 1.7976931348623157e+308},
-                      RealCase{"-99e307", 7, 0, -1.7976931348623157e+308}));
+    ::testing::Values(
+        RealCase{" 56.7", 5, 5, 56.7}, RealCase{".", 1, 0, NAN}, RealCase{"1e400", 5, 0, NAN},
+        RealCase{"1.5e", 4, 0, NAN}, RealCase{"1.5e", 3, 3, 1.5}, RealCase{"-.25", 4, 4, -0.25},
+        RealCase{"+3.", 3, 3, 3.0}, RealCase{"12.5", 2, 2, 12.0}, RealCase{"2.5E+3", 6, 6, 2500.0},
+        RealCase{"2.5d-3", 6, 6, 0.0025}, RealCase{"7e2", 1, 1, 7.0},
+        RealCase{"7e2", 2, 3, 700.0},  // the letter is not counted
+        RealCase{"  ", 2, 0, NAN}, RealCase{"-", 1, 0, NAN}, RealCase{"1.5ex", 9, 0, NAN},
+        RealCase{"1e308", 5, 5, 1e308}, RealCase{"1e-307", 6, 6, 1e-307},
+        RealCase{"1e-308", 6, 0, NAN}, RealCase{"0e300", 5, 5, 0.0}, RealCase{"9e307", 5, 5, 9e307},
+        RealCase{"99e307", 6, 0, 1.7976931348623157e+308},
+        RealCase{"-99e307", 7, 0, -1.7976931348623157e+308}));
 
 TEST(Fields, RealCursorStepsBackOnExponentRange) {
     double v = 0;

@@ -24,7 +24,7 @@ BrokenDownTime gmt_of(int year, int month, int day, int hour, int minute, int se
 }
 
 class WithZone : public ::testing::Test {
-protected:
+  protected:
     void use_zone(const char* tz) {
         setenv("TZ", tz, 1);
         load_time_zone();
@@ -38,7 +38,10 @@ protected:
     void TearDown() override {
         set_clock(nullptr);
         reset_list_settings();
-        if (had_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         load_time_zone();
     }
     std::string saved_;
