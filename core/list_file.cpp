@@ -1,6 +1,6 @@
 #include "core/list_file.h"
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace kestra {
 
@@ -14,7 +14,10 @@ const std::string& data_file_name() {
 }
 
 bool set_data_file_name(const std::string& name) {
-    if (access(name.c_str(), W_OK) != 0) return false;
+    // Opening for update neither creates nor changes the file.
+    std::FILE* f = std::fopen(name.c_str(), "r+");
+    if (!f) return false;
+    std::fclose(f);
     g_data_file_name = name;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "map/places.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace kestra {
 
@@ -12,7 +13,8 @@ std::string g_place_file = kDefaultPlaceFile;
 const std::string& place_file_name() { return g_place_file; }
 
 std::optional<std::string> set_place_file(const std::string& path) {
-    if (access(path.c_str(), F_OK) != 0) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
     g_place_file = path;
     return g_place_file;
 }
