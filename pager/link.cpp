@@ -9,6 +9,7 @@ namespace kestra {
 namespace {
 
 PagerLinkSettings g_settings;
+ReceiveRing g_ring;
 
 constexpr int32_t kBaudRates[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 // Each rate may also be given by its first two digits.
@@ -28,6 +29,13 @@ PagerLinkSettings& pager_link_settings() {
 }
 void reset_pager_link_settings() {
     g_settings = PagerLinkSettings{};
+}
+
+ReceiveRing& pager_ring() {
+    return g_ring;
+}
+int port_read(bool take) {
+    return g_ring.read(take);
 }
 
 void set_port_index(int index) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/serial_ring.h"
+
 namespace kestra {
 
 // The line settings byte, laid out as the PC BIOS serial initialisation byte:
@@ -25,6 +27,12 @@ void reset_pager_link_settings();
 void set_port_index(int index);
 void set_line_settings(uint8_t settings);
 void set_raw_log(bool on);
+
+// The ring the open port's receiver fills.
+ReceiveRing& pager_ring();
+// The next character of the ring (0-255), or -1 when it is empty; take =
+// false only peeks.
+int port_read(bool take);
 
 // Baud rate of a line settings byte's code.
 int32_t line_settings_baud(uint8_t settings);

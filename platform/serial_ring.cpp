@@ -1,0 +1,48 @@
+#include "platform/serial_ring.h"
+
+#include <chrono>
+
+#include "platform/idle.h"
+
+namespace kestra {
+
+bool ReceiveRing::put(uint8_t c) {
+    uint8_t next = static_cast<uint8_t>(write_.load(std::memory_order_relaxed) + 1);
+    if (next == read_.load(std::memory_order_acquire)) return false;
+    slots_[next] = c;
+    {
+        // The lock orders the store against a reader about to sleep.
+        std::lock_guard<std::mutex> lock(mutex_);
+        write_.store(next, std::memory_order_release);
+    }
+    arrived_.notify_all();
+    idle_wake();
+    return true;
+}
+
+int ReceiveRing::read(bool take) {
+    uint8_t r = read_.load(std::memory_order_relaxed);
+    if (r == write_.load(std::memory_order_acquire)) return -1;
+    uint8_t next = static_cast<uint8_t>(r + 1);
+    int c = slots_[next];
+    if (take) read_.store(next, std::memory_order_release);
+    return c;
+}
+
+int ReceiveRing::count() const {
+    return static_cast<uint8_t>(write_.load(std::memory_order_acquire) -
+                                read_.load(std::memory_order_acquire));
+}
+
+bool ReceiveRing::wait_for_data(int64_t timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms), [&] {
+        return read_.load(std::memory_order_relaxed) != write_.load(std::memory_order_acquire);
+    });
+}
+
+void ReceiveRing::clear() {
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+}  // namespace kestra
