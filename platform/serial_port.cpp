@@ -125,15 +125,9 @@ bool serial_open(SerialPort& port, const std::string& path, std::string* error, 
     return true;
 }
 
-bool serial_set_line(SerialPort& port, const SerialLine& line) {
-    if (port.fd < 0) return false;
-    termios t{};
-    if (::tcgetattr(port.fd, &t) != 0) return false;
+bool apply_serial_line(termios& t, const SerialLine& line) {
     speed_t speed = serial_speed(line.baud);
-    if (speed == 0) {
-        errno = EINVAL;
-        return false;
-    }
+    if (speed == 0) return false;
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
@@ -144,6 +138,17 @@ bool serial_set_line(SerialPort& port, const SerialLine& line) {
     // Parity errors are not marked in the data: the byte arrives as read.
     t.c_iflag &= ~static_cast<tcflag_t>(INPCK | PARMRK | ISTRIP);
     t.c_iflag |= IGNPAR;
+    return true;
+}
+
+bool serial_set_line(SerialPort& port, const SerialLine& line) {
+    if (port.fd < 0) return false;
+    termios t{};
+    if (::tcgetattr(port.fd, &t) != 0) return false;
+    if (!apply_serial_line(t, line)) {
+        errno = EINVAL;
+        return false;
+    }
     return ::tcsetattr(port.fd, TCSANOW, &t) == 0;
 }
 

@@ -51,6 +51,9 @@ struct SerialPort {
 // locked by another reader or is not a terminal.
 bool serial_open(SerialPort& port, const std::string& path, std::string* error = nullptr,
                  bool lock = true);
+// Writes line parameters into a termios record (speed, size, parity, stop
+// bits); false when termios has no such speed.
+bool apply_serial_line(termios& t, const SerialLine& line);
 // Applies line parameters to an open port (raw mode otherwise kept).
 bool serial_set_line(SerialPort& port, const SerialLine& line);
 // Puts back the settings and modem lines as found, releases the lock and
