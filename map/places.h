@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "map/graticule.h"
+
 namespace kestra {
 
 // The place file name, "POINTS.DAT" until set_place_file replaces it.
@@ -42,9 +44,6 @@ bool nearest_place(double latitude, double longitude, double& distance_m, double
 
 // The compass name of an azimuth in degrees, 16 sectors from "N" clockwise.
 const char* compass_name(double azimuth_deg);
-
-// Distance units, as the map's scale and the place texts name them.
-enum DistanceUnit : int { kUnitKm = 0, kUnitMeters = 1, kUnitMiles = 2, kUnitFeet = 3 };
 
 // "%1.0f %s %s of %s": distance in the unit, the unit's name, the compass
 // name and the place name, at most 127 characters; empty when no place is
