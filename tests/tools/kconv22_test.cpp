@@ -79,6 +79,18 @@ TEST_F(Kconv22, MonitorReadsTheConvertedLines) {
 }
 #endif
 
+// On a terminal the count goes up in place: each new figure backs over the
+// one before.
+TEST_F(Kconv22, CountsInPlaceOnATerminal) {
+    std::string cmd = "cd " + quoted(dir.string()) + " && script -qec " +
+                      quoted(quoted(kKconv22) + " old.txt new.dat") + " /dev/null > tty.out";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    std::string out = read_file(dir / "tty.out");
+    EXPECT_NE(out.find("Reading file 'old.txt' ... 0\b\b10 events written to new.dat"),
+              std::string::npos)
+        << out;
+}
+
 struct EndCase {
     const char* name;
     std::vector<std::string> args;
