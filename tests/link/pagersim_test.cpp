@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "pager/checks.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "tests/link/pseudo_terminal.h"
@@ -90,6 +91,19 @@ TEST(PagerSim, CheckCharacterMatchesTheKnownValues) {
         sum = static_cast<uint16_t>(sum + (ch > 127 ? ch - 256 : ch));
     }
     EXPECT_EQ(event_check_character("\xe9t\xe9"), static_cast<char>(sum % 91 + 36));
+}
+
+TEST(PagerSim, RedatedMessagesPassTheMonitorsCheck) {
+    // The simulator computes the check itself; the monitor's check is the
+    // independent judge.
+    const std::string message = "E 12345678CI0199901020304051234567-1181234 123 45 12 34 Lx\r\n";
+    for (int64_t now : {int64_t{0}, int64_t{1798675200}, int64_t{2000000000}}) {
+        std::string redated = redate_message(message, now);
+        std::string body = redated.substr(0, redated.find('\r'));
+        EXPECT_TRUE(verify_e_check(body)) << body;
+        EXPECT_EQ(event_check_character(body.substr(0, body.size() - 1)),
+                  e_check_character(body.substr(0, body.size() - 1)));
+    }
 }
 
 TEST(PagerSim, RedatedCheckCoversTheWholeMessage) {
