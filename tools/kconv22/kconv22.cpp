@@ -1,0 +1,4 @@
+// kconv22: list-file converter (in progress).
+int main() {
+    return 1;
+}
