@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,10 @@ TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
 struct FailureCase {
     std::vector<std::string> args;
     std::string message;
+    friend std::ostream& operator<<(std::ostream& o, const FailureCase& c) {
+        for (const auto& a : c.args) o << a << " ";
+        return o;
+    }
 };
 
 class ProgramFailures : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};

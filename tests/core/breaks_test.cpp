@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 
 #include "core/exit_steps.h"
 #include "platform/signals.h"
@@ -34,6 +35,9 @@ struct StatusCase {
     bool ctrl_c;
     uint8_t device_error;
     uint16_t expected;
+    friend std::ostream& operator<<(std::ostream& o, const StatusCase& c) {
+        return o << std::hex << c.expected;
+    }
 };
 
 class BreakStatusTable : public BreaksTest, public ::testing::WithParamInterface<StatusCase> {};

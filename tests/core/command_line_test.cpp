@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ struct HandedCase {
     int64_t integer;
     const char* text;
     bool has_settings;
+    friend std::ostream& operator<<(std::ostream& o, const HandedCase& c) {
+        return o << c.argument;
+    }
 };
 
 class HandedOptions : public CommandLineTest, public ::testing::WithParamInterface<HandedCase> {};
@@ -277,6 +281,9 @@ TEST_F(CommandLineTest, WithoutAHookHigherOptionsAreAcceptedHeadless) {
 struct IntegerCase {
     const char* text;
     int32_t expected;
+    friend std::ostream& operator<<(std::ostream& o, const IntegerCase& c) {
+        return o << '"' << c.text << '"';
+    }
 };
 
 class LenientIntegers : public ::testing::TestWithParam<IntegerCase> {};
@@ -304,6 +311,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LenientHexadecimals,
 struct RealCase {
     const char* text;
     double expected;
+    friend std::ostream& operator<<(std::ostream& o, const RealCase& c) {
+        return o << '"' << c.text << '"';
+    }
 };
 class LenientReals : public ::testing::TestWithParam<RealCase> {};
 TEST_P(LenientReals, ReadOnlyTheDecimalForm) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "map/graticule.h"
@@ -13,6 +14,7 @@ namespace {
 struct AspectCase {
     double value;
     bool accepted;
+    friend std::ostream& operator<<(std::ostream& o, const AspectCase& c) { return o << c.value; }
 };
 
 class AspectFactor : public ::testing::TestWithParam<AspectCase> {
@@ -61,6 +63,7 @@ struct IntervalCase {
     double value;
     bool shown;
     double interval;
+    friend std::ostream& operator<<(std::ostream& o, const IntervalCase& c) { return o << c.value; }
 };
 
 class GraticuleInterval : public ::testing::TestWithParam<IntervalCase> {};

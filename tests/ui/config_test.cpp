@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -88,6 +89,9 @@ struct ColourCase {
     const char* content;
     ScreenColor which;
     int16_t expected;
+    friend std::ostream& operator<<(std::ostream& o, const ColourCase& c) {
+        return o << kScreenColorKeys[c.which] << "=" << c.expected;
+    }
 };
 
 class ColourLines : public ConfigTest, public ::testing::WithParamInterface<ColourCase> {};

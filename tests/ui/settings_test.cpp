@@ -14,6 +14,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/station_db.h"
 #include "ui/alarm.h"
 #include "ui/blanker.h"
 #include "ui/command_options.h"
@@ -158,6 +159,18 @@ TEST_F(CommandOptionsTest, EdgeCases) {
 
     EXPECT_EQ(run({"/PL0"}), 0);
     EXPECT_EQ(pager_status_state().silence_limit, 0u);
+}
+
+TEST_F(CommandOptionsTest, ProgramPathGoesToTheStationReader) {
+    namespace fs = std::filesystem;
+    reset_program_directory();
+    std::string folder = fs::temp_directory_path().string();
+    std::string program = (fs::temp_directory_path() / "kestra").string();
+    const char* argv[] = {program.c_str(), "/NOA"};
+    EXPECT_EQ(apply_command_line(2, argv).status, 0);
+    EXPECT_EQ(program_path(), program);
+    EXPECT_EQ(fs::path(program_directory()), fs::path(folder + "/"));
+    reset_program_directory();
 }
 
 TEST_F(CommandOptionsTest, ConfigurationFileName) {
