@@ -645,6 +645,11 @@ int16_t decode_old_format_message(char* text) {
     if (!gmt_time(now_seconds(), today)) return 0;
 
     if (conversions < 11) {
+        int32_t smallest = list_smallest_event_number();
+        if (smallest != g_state.applied_smallest) {
+            lower_old_format_counter(smallest);
+            g_state.applied_smallest = smallest;
+        }
         number = --g_state.old_format_counter;
         if (g_state.old_format_counter < -9999) g_state.old_format_counter = -1;
     }

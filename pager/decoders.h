@@ -31,6 +31,8 @@ struct DecoderState {
     char note[kNoteBufferSize] = {};
     char station_text[kStationTextSize] = {};
     int32_t old_format_counter = 0;
+    // The list's smallest event number last applied to the counter.
+    int32_t applied_smallest = 0;
 };
 
 DecoderState& decoder_state();
@@ -41,7 +43,8 @@ QuakeEvent& decoding_event();
 void reset_decoding_event();
 
 // Loading the list data file lowers the counter to the smallest event
-// number found there.
+// number found there; the old-format decoder applies a new smallest number
+// of the list itself, so this is for callers that keep their own.
 void lower_old_format_counter(int32_t smallest_event_number);
 
 // What became of a decoded message, for tools that report it.
