@@ -122,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"new_destination", {"in.txt", "new.bin"}, "", false, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Names of any length go into the messages whole.
+TEST(Ovlconv, LongNamesInTheQuestion) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n");
+    std::string name = std::string(200, 'd') + ".bin";
+    write_file(dir / name, "old");
+    RunResult r = run_tool(kOvlconv, {"in.txt", name}, "n\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(name + " : File already exists\nDo you want to write over it? (y/n)"),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir / name), "old");
+}
+
 TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     fs::path dir = work_dir();
     write_file(dir / "in.txt", "1 2\n");
