@@ -86,6 +86,14 @@ TEST_F(Kconv22, CountsInPlaceOnATerminal) {
         << out;
 }
 
+TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kKconv22, {"folder", "new.dat"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: 'folder': "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.dat"));
+}
+
 struct EndCase {
     const char* name;
     std::vector<std::string> args;

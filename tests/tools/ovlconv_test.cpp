@@ -152,6 +152,15 @@ TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
 }
 
+TEST(Ovlconv, UnreadableSourceLeavesNoDestination) {
+    fs::path dir = work_dir();
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kOvlconv, {"folder", "out.bin"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: cannot read file: folder: "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
+
 TEST(Ovlconv, UnwritableFolderIsAFailure) {
     fs::path dir = work_dir();
     write_file(dir / "in.txt", "1 2\n");
