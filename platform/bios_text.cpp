@@ -1,0 +1,87 @@
+#include "platform/bios_text.h"
+
+#include <algorithm>
+
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace kestra {
+
+namespace {
+CursorPosition g_cursor;
+}
+
+void reset_bios_cursor() {
+    g_cursor = {};
+}
+
+void bios_set_cursor(int row, int column) {
+    g_cursor = {std::clamp(row, 0, 255), std::clamp(column, 0, 255)};
+}
+
+CursorPosition bios_get_cursor() {
+    return g_cursor;
+}
+
+void bios_put_cell(uint8_t character, uint8_t attribute) {
+    draw_cell(g_cursor.row, g_cursor.column, character, attribute);
+}
+
+void bios_put_cell_advance(uint8_t character, uint8_t attribute) {
+    bios_put_cell(character, attribute);
+    g_cursor.column = (g_cursor.column + 1) & 0xFF;
+}
+
+void bios_put_cells(std::string_view text, uint8_t attribute) {
+    for (char c : text) bios_put_cell_advance(static_cast<uint8_t>(c), attribute);
+}
+
+void bios_put_char(uint8_t character, uint8_t colour) {
+    const TextMetrics& m = text_metrics();
+    const int rows = std::max(m.rows, 1);
+    const int columns = std::max(m.columns, 1);
+    auto next_line = [&] {
+        if (g_cursor.row + 1 < rows) {
+            ++g_cursor.row;
+        } else {
+            g_cursor.row = rows - 1;
+            scroll_cells_up(0, 0, rows - 1, columns - 1, 1);
+        }
+    };
+    switch (character) {
+        case 7:  // bell: nothing on the screen
+            return;
+        case 8:
+            if (g_cursor.column > 0) --g_cursor.column;
+            return;
+        case 10:
+            next_line();
+            return;
+        case 13:
+            g_cursor.column = 0;
+            return;
+        default:
+            break;
+    }
+    draw_cell(g_cursor.row, g_cursor.column, character, colour);
+    if (++g_cursor.column >= columns) {
+        g_cursor.column = 0;
+        next_line();
+    }
+}
+
+void bios_put_text(std::string_view text, uint8_t colour) {
+    for (char c : text) bios_put_char(static_cast<uint8_t>(c), colour);
+}
+
+void bios_put_text_n(std::string_view text, uint8_t colour, int n) {
+    if (n <= 0) return;
+    bios_put_text(text.substr(0, static_cast<size_t>(n)), colour);
+}
+
+BiosCell bios_read_cell() {
+    const CellContents c = read_cell(g_cursor.row, g_cursor.column);
+    return {c.character, c.attribute};
+}
+
+}  // namespace kestra

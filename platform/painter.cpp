@@ -1,0 +1,407 @@
+#include "platform/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/private/spans.h"
+
+namespace kestra {
+
+namespace {
+
+// Row extents of the ellipse inscribed in the box: pixel (x, y) belongs when
+// ((x - cx) / (a + 1/2))^2 + ((y - cy) / (b + 1/2))^2 <= 1, so the shape
+// touches all four sides of its box.  ext[i] is row y1 + i.
+struct RowExtent {
+    int left, right;
+};
+
+std::vector<RowExtent> ellipse_rows(int x1, int y1, int x2, int y2) {
+    std::vector<RowExtent> ext(static_cast<size_t>(y2 - y1 + 1));
+    const double cx = (static_cast<double>(x1) + x2) / 2.0;
+    const double cy = (static_cast<double>(y1) + y2) / 2.0;
+    const double ra = (x2 - x1) / 2.0 + 0.5;
+    const double rb = (y2 - y1) / 2.0 + 0.5;
+    for (int y = y1; y <= y2; ++y) {
+        const double dy = (y - cy) / rb;
+        const double t = std::max(0.0, 1.0 - dy * dy);
+        const double hw = ra * std::sqrt(t);
+        int l = static_cast<int>(std::ceil(cx - hw));
+        int r = static_cast<int>(std::floor(cx + hw));
+        if (l > r) {  // a thin end row: keep the centre pixel(s)
+            l = static_cast<int>(std::floor(cx));
+            r = static_cast<int>(std::ceil(cx));
+        }
+        ext[static_cast<size_t>(y - y1)] = {std::max(l, x1), std::min(r, x2)};
+    }
+    return ext;
+}
+
+// Splits the ellipse into its boundary (pixels with a 4-neighbour outside)
+// and its inside.
+void ellipse_spans(int x1, int y1, int x2, int y2, SpanSet& boundary, SpanSet& inside) {
+    const std::vector<RowExtent> ext = ellipse_rows(x1, y1, x2, y2);
+    const int rows = static_cast<int>(ext.size());
+    for (int i = 0; i < rows; ++i) {
+        const RowExtent e = ext[static_cast<size_t>(i)];
+        const int y = y1 + i;
+        if (i == 0 || i == rows - 1) {
+            boundary.add(y, e.left, e.right);
+            continue;
+        }
+        const RowExtent up = ext[static_cast<size_t>(i - 1)];
+        const RowExtent down = ext[static_cast<size_t>(i + 1)];
+        const int in_l = std::max({up.left, down.left, e.left + 1});
+        const int in_r = std::min({up.right, down.right, e.right - 1});
+        if (in_l > in_r) {
+            boundary.add(y, e.left, e.right);
+        } else {
+            boundary.add(y, e.left, in_l - 1);
+            boundary.add(y, in_r + 1, e.right);
+            inside.add(y, in_l, in_r);
+        }
+    }
+}
+
+void line_spans(SpanSet& set, Point a, Point b, const PixelRect& box) {
+    rasterise_line(a.x, a.y, b.x, b.y, box.left, box.top, box.right, box.bottom,
+                   [&](int x, int y, int64_t) { set.add(y, x, x); });
+}
+
+// Pixels of the closed outline, merged.
+void polygon_outline_spans(std::span<const Point> pts, const PixelRect& box, SpanSet& set) {
+    const size_t n = pts.size();
+    if (n == 1) {
+        if (box.contains(pts[0].x, pts[0].y)) set.add(pts[0].y, pts[0].x, pts[0].x);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) line_spans(set, pts[i], pts[(i + 1) % n], box);
+}
+
+// The inside by the even-odd rule, sampled at pixel centres (integer
+// coordinates) with half-open edges in y.
+void polygon_inside_spans(std::span<const Point> pts, const PixelRect& box, SpanSet& set) {
+    const size_t n = pts.size();
+    if (n < 3) return;
+    int ymin = pts[0].y, ymax = pts[0].y;
+    for (const Point& p : pts) {
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    ymin = std::max(ymin, box.top);
+    ymax = std::min(ymax, box.bottom);
+    std::vector<double> xs;
+    for (int y = ymin; y <= ymax; ++y) {
+        xs.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Point a = pts[i];
+            const Point b = pts[(i + 1) % n];
+            if (a.y == b.y) continue;
+            const int lo = std::min(a.y, b.y);
+            const int hi = std::max(a.y, b.y);
+            if (y < lo || y >= hi) continue;
+            xs.push_back(a.x + static_cast<double>(y - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            const double l = std::max(std::ceil(xs[k]), static_cast<double>(box.left));
+            const double r = std::min(std::floor(xs[k + 1]), static_cast<double>(box.right));
+            if (l <= r) set.add(y, static_cast<int>(l), static_cast<int>(r));
+        }
+    }
+}
+
+PixelRect ordered(int x1, int y1, int x2, int y2) {
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+}  // namespace
+
+Painter::Painter(Surface& surface) : surface_(&surface) {
+    reset();
+}
+
+void Painter::reset() {
+    st_ = PaintState{};
+    st_.clip = surface_rect(*surface_);
+}
+
+void Painter::set_viewport(int x1, int y1, int x2, int y2) {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    st_.origin = {r.left, r.top};
+    set_clip_region(r.left, r.top, r.right, r.bottom);
+}
+
+void Painter::reset_viewport() {
+    st_.origin = {0, 0};
+    st_.clip = surface_rect(*surface_);
+}
+
+void Painter::set_clip_region(int x1, int y1, int x2, int y2) {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    const PixelRect all = surface_rect(*surface_);
+    st_.clip = {std::max(r.left, all.left), std::max(r.top, all.top), std::min(r.right, all.right),
+                std::min(r.bottom, all.bottom)};
+}
+
+Point Painter::set_view_origin(int x, int y) {
+    const Point old = st_.origin;
+    st_.origin = {x, y};
+    return old;
+}
+
+int Painter::set_colour(int colour) {
+    const int old = st_.colour;
+    st_.colour = static_cast<uint8_t>(colour);
+    return old;
+}
+
+uint16_t Painter::set_line_style(uint16_t mask) {
+    const uint16_t old = st_.line_style;
+    st_.line_style = mask;
+    st_.style_bit = 15;
+    return old;
+}
+
+WriteMode Painter::set_write_mode(WriteMode mode) {
+    const WriteMode old = st_.mode;
+    st_.mode = mode;
+    return old;
+}
+
+void Painter::set_fill_mask(const FillMask& mask) {
+    st_.fill_mask = mask;
+    st_.solid_fill = std::all_of(mask.begin(), mask.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+void Painter::set_solid_fill() {
+    set_fill_mask({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+}
+
+SpanStyle Painter::style(bool masked) const {
+    return {st_.colour, st_.mode, masked && !st_.solid_fill ? &st_.fill_mask : nullptr};
+}
+
+void Painter::span(int y, int x0, int x1, bool masked) {
+    if (x0 > x1) std::swap(x0, x1);
+    write_span(*surface_, st_.clip, y + st_.origin.y, x0 + st_.origin.x, x1 + st_.origin.x,
+               style(masked));
+}
+
+Point Painter::move_to(int x, int y) {
+    const Point old = st_.position;
+    st_.position = {x, y};
+    return old;
+}
+
+void Painter::styled_pixel(int x, int y) {
+    const bool on = (st_.line_style >> st_.style_bit) & 1;
+    st_.style_bit = st_.style_bit == 0 ? 15 : st_.style_bit - 1;
+    if (on) span(y, x, x);
+}
+
+void Painter::styled_line(int x1, int y1, int x2, int y2) {
+    // Clip in screen coordinates; the style still advances over the pixels
+    // that fall outside, so the pattern does not depend on the clip.
+    const int64_t ox = st_.origin.x, oy = st_.origin.y;
+    const PixelRect c = st_.clip;
+    if (c.empty()) return;
+    const int start_bit = st_.style_bit;
+    const uint16_t pattern = st_.line_style;
+    auto clamp_int = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    if (pattern == 0xFFFF && y1 == y2) {  // a solid horizontal line is one span
+        span(y1, x1, x2);
+        return;
+    }
+    const int64_t count = rasterise_line(
+        x1, y1, x2, y2, clamp_int(c.left - ox), clamp_int(c.top - oy), clamp_int(c.right - ox),
+        clamp_int(c.bottom - oy), [&](int x, int y, int64_t i) {
+            const int bit = static_cast<int>(((start_bit - i) % 16 + 16) % 16);
+            if ((pattern >> bit) & 1) span(y, x, x);
+        });
+    st_.style_bit = static_cast<int>(((start_bit - count) % 16 + 16) % 16);
+}
+
+void Painter::line_to(int x, int y) {
+    styled_line(st_.position.x, st_.position.y, x, y);
+    st_.position = {x, y};
+}
+
+void Painter::line(int x1, int y1, int x2, int y2) {
+    move_to(x1, y1);
+    line_to(x2, y2);
+}
+
+void Painter::set_pixel(int x, int y) {
+    span(y, x, x);
+}
+
+int Painter::get_pixel(int x, int y) const {
+    const int sx = x + st_.origin.x, sy = y + st_.origin.y;
+    if (!st_.clip.contains(sx, sy)) return -1;
+    return surface_->at(sx, sy);
+}
+
+void Painter::rectangle(Fill fill, int x1, int y1, int x2, int y2) {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    if (fill == Fill::filled) {
+        for (int y = r.top; y <= r.bottom; ++y) span(y, r.left, r.right, true);
+        return;
+    }
+    // Clockwise from the top-left corner, each corner once.
+    if (r.top == r.bottom) {
+        styled_line(r.left, r.top, r.right, r.top);
+        return;
+    }
+    if (r.left == r.right) {
+        styled_line(r.left, r.top, r.left, r.bottom);
+        return;
+    }
+    styled_line(r.left, r.top, r.right, r.top);
+    styled_line(r.right, r.top + 1, r.right, r.bottom);
+    styled_line(r.right - 1, r.bottom, r.left, r.bottom);
+    if (r.bottom - 1 >= r.top + 1) styled_line(r.left, r.bottom - 1, r.left, r.top + 1);
+}
+
+void Painter::ellipse(Fill fill, int x1, int y1, int x2, int y2) {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    SpanSet boundary, inside;
+    ellipse_spans(r.left, r.top, r.right, r.bottom, boundary, inside);
+    if (fill == Fill::filled) {
+        for (const Span& s : boundary.spans()) span(s.y, s.x0, s.x1, true);
+        for (const Span& s : inside.spans()) span(s.y, s.x0, s.x1, true);
+    } else {
+        for (const Span& s : boundary.spans()) span(s.y, s.x0, s.x1);
+    }
+}
+
+void Painter::polygon(Fill fill, std::span<const Point> points) {
+    if (points.empty()) return;
+    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
+                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    if (fill == Fill::filled) {
+        SpanSet set;
+        polygon_outline_spans(points, box, set);
+        polygon_inside_spans(points, box, set);
+        for (const Span& s : set.spans()) span(s.y, s.x0, s.x1, true);
+        return;
+    }
+    if (points.size() == 1) {
+        styled_line(points[0].x, points[0].y, points[0].x, points[0].y);
+        return;
+    }
+    if (st_.line_style == 0xFFFF) {
+        SpanSet set;
+        polygon_outline_spans(points, box, set);
+        for (const Span& s : set.spans()) span(s.y, s.x0, s.x1);
+        return;
+    }
+    // Styled: each edge without its last pixel, so vertices are drawn once.
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point a = points[i];
+        const Point b = points[(i + 1) % n];
+        if (a == b) continue;
+        const int64_t len = std::max(std::abs(static_cast<int64_t>(b.x) - a.x),
+                                     std::abs(static_cast<int64_t>(b.y) - a.y)) +
+                            1;
+        const int start_bit = st_.style_bit;
+        const uint16_t pattern = st_.line_style;
+        rasterise_line(a.x, a.y, b.x, b.y, box.left, box.top, box.right, box.bottom,
+                       [&](int x, int y, int64_t k) {
+                           if (k == len - 1) return;
+                           const int bit = static_cast<int>(((start_bit - k) % 16 + 16) % 16);
+                           if ((pattern >> bit) & 1) span(y, x, x);
+                       });
+        st_.style_bit = static_cast<int>(((start_bit - (len - 1)) % 16 + 16) % 16);
+    }
+}
+
+void Painter::polyline(std::span<const Point> points) {
+    if (points.empty()) return;
+    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
+                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    SpanSet set;
+    if (points.size() == 1 && box.contains(points[0].x, points[0].y))
+        set.add(points[0].y, points[0].x, points[0].x);
+    for (size_t i = 0; i + 1 < points.size(); ++i) line_spans(set, points[i], points[i + 1], box);
+    for (const Span& s : set.spans()) span(s.y, s.x0, s.x1);
+}
+
+void Painter::ellipse_two_colour(int x1, int y1, int x2, int y2, bool fill_inside,
+                                 int outline_colour, int fill_colour) {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    SpanSet boundary, inside;
+    ellipse_spans(r.left, r.top, r.right, r.bottom, boundary, inside);
+    const int keep = st_.colour;
+    if (fill_inside) {
+        set_colour(fill_colour);
+        for (const Span& s : inside.spans()) span(s.y, s.x0, s.x1, true);
+    }
+    set_colour(outline_colour);
+    for (const Span& s : boundary.spans()) span(s.y, s.x0, s.x1);
+    set_colour(keep);
+}
+
+void Painter::polygon_two_colour(std::span<const Point> points, bool fill_inside,
+                                 int outline_colour, int fill_colour) {
+    if (points.empty()) return;
+    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
+                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    SpanSet outline;
+    polygon_outline_spans(points, box, outline);
+    const int keep = st_.colour;
+    if (fill_inside) {
+        SpanSet inside;
+        polygon_inside_spans(points, box, inside);
+        inside.subtract(outline);
+        set_colour(fill_colour);
+        for (const Span& s : inside.spans()) span(s.y, s.x0, s.x1, true);
+    }
+    set_colour(outline_colour);
+    for (const Span& s : outline.spans()) span(s.y, s.x0, s.x1);
+    set_colour(keep);
+}
+
+void Painter::clear_viewport() {
+    const SpanStyle s{0, WriteMode::replace, nullptr};
+    for (int y = st_.clip.top; y <= st_.clip.bottom; ++y)
+        write_span(*surface_, st_.clip, y, st_.clip.left, st_.clip.right, s);
+}
+
+void Painter::clear_screen() {
+    const PixelRect all = surface_rect(*surface_);
+    const SpanStyle s{0, WriteMode::replace, nullptr};
+    for (int y = 0; y < surface_->height; ++y) write_span(*surface_, all, y, 0, all.right, s);
+}
+
+Image Painter::get_image(int x1, int y1, int x2, int y2) const {
+    const PixelRect r = ordered(x1, y1, x2, y2);
+    Image img;
+    img.width = r.right - r.left + 1;
+    img.height = r.bottom - r.top + 1;
+    img.pixels.assign(static_cast<size_t>(img.width) * img.height, 0);
+    for (int y = 0; y < img.height; ++y) {
+        const int sy = r.top + y + st_.origin.y;
+        if (sy < 0 || sy >= surface_->height) continue;
+        for (int x = 0; x < img.width; ++x) {
+            const int sx = r.left + x + st_.origin.x;
+            if (sx < 0 || sx >= surface_->width) continue;
+            img.pixels[static_cast<size_t>(y) * img.width + x] = surface_->at(sx, sy);
+        }
+    }
+    return img;
+}
+
+void Painter::put_image(int x, int y, const Image& image, WriteMode mode) {
+    const SpanStyle s{0, mode, nullptr};
+    for (int row = 0; row < image.height; ++row) {
+        const int sx = x + st_.origin.x;
+        write_span(*surface_, st_.clip, y + row + st_.origin.y, sx, sx + image.width - 1, s,
+                   image.pixels.data() + static_cast<size_t>(row) * image.width);
+    }
+}
+
+}  // namespace kestra

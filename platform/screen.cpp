@@ -1,0 +1,175 @@
+#include "platform/screen.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "platform/bios_text.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/png.h"
+#include "platform/text.h"
+
+namespace kestra {
+
+namespace {
+
+constexpr VideoModeInfo kModes[] = {
+    {0x06, 640, 200, 2}, {0x0E, 640, 200, 16}, {0x0F, 640, 350, 2},   {0x10, 640, 350, 16},
+    {0x11, 640, 480, 2}, {0x12, 640, 480, 16}, {0x13, 320, 200, 256}, {0x102, 800, 600, 16},
+};
+
+// Frames are presented at most this often unless forced.
+constexpr int64_t kPresentIntervalMs = 10;
+
+struct ScreenState {
+    bool open = false;
+    int mode = 0;
+    Surface surface;
+    std::unique_ptr<Painter> painter;
+    TextMetrics metrics;
+    ScreenBackend* backend = nullptr;
+    uint64_t presented_generation = ~uint64_t{0};
+    int64_t last_present_ms = 0;
+    std::string screenshot_folder = ".";
+    int screenshot_number = 0;
+};
+
+ScreenState& state() {
+    static ScreenState s;
+    return s;
+}
+
+// Used when nothing is open, so callers never touch a null painter.
+Surface& empty_surface() {
+    static Surface s;
+    return s;
+}
+
+}  // namespace
+
+const VideoModeInfo* find_video_mode(int mode) {
+    for (const VideoModeInfo& m : kModes)
+        if (m.mode == mode) return &m;
+    return nullptr;
+}
+
+TextMetrics metrics_for(int width, int height) {
+    TextMetrics m;
+    m.width = width;
+    m.height = height;
+    m.columns = width / 8;
+    m.rows = height >= 400 ? height / 16 : 25;
+    if (m.columns < 1) m.columns = 1;
+    if (m.rows < 1) m.rows = 1;
+    m.cell_width = width / m.columns;
+    m.cell_height = height / m.rows;
+    return m;
+}
+
+bool open_screen(int mode, ScreenBackend* backend, const std::string& title) {
+    close_screen();
+    const VideoModeInfo* info = find_video_mode(mode);
+    if (!info) return false;
+    ScreenState& s = state();
+    init_surface(s.surface, info->width, info->height, info->colours);
+    if (backend && !backend->open(s.surface, title)) return false;
+    s.backend = backend;
+    s.mode = mode;
+    s.metrics = metrics_for(info->width, info->height);
+    s.painter = std::make_unique<Painter>(s.surface);
+    s.presented_generation = ~uint64_t{0};
+    s.last_present_ms = 0;
+    s.open = true;
+    reset_text_state();
+    reset_bios_cursor();
+    screen_present(true);
+    return true;
+}
+
+void close_screen() {
+    ScreenState& s = state();
+    if (s.backend) s.backend->close();
+    s.backend = nullptr;
+    s.open = false;
+    s.mode = 0;
+    s.metrics = TextMetrics{};
+    init_surface(s.surface, 0, 0, 16);
+    s.painter = std::make_unique<Painter>(s.surface);
+}
+
+bool screen_is_open() {
+    return state().open;
+}
+int screen_mode() {
+    return state().mode;
+}
+
+Surface& screen_surface() {
+    return state().open ? state().surface : empty_surface();
+}
+
+Painter& screen_painter() {
+    ScreenState& s = state();
+    if (!s.painter) s.painter = std::make_unique<Painter>(s.surface);
+    return *s.painter;
+}
+
+const TextMetrics& text_metrics() {
+    return state().metrics;
+}
+ScreenBackend* screen_backend() {
+    return state().backend;
+}
+
+void screen_present(bool force) {
+    ScreenState& s = state();
+    if (!s.open || !s.backend) return;
+    if (!force && s.presented_generation == s.surface.generation) return;
+    const int64_t now = now_ms();
+    if (!force && now - s.last_present_ms < kPresentIntervalMs) return;
+    s.backend->present(s.surface);
+    s.presented_generation = s.surface.generation;
+    s.last_present_ms = now;
+}
+
+void screen_pump() {
+    ScreenState& s = state();
+    if (!s.open || !s.backend) return;
+    screen_present(false);
+    s.backend->poll(keyboard_sink());
+}
+
+void set_screen_palette(int index, Rgb6 colour) {
+    ScreenState& s = state();
+    set_palette_entry(s.surface, index, colour);
+    screen_present(true);
+}
+
+Rgb6 screen_palette(int index) {
+    if (index < 0 || index > 255) return {};
+    return state().surface.palette[static_cast<size_t>(index)];
+}
+
+bool save_screenshot(const std::string& path) {
+    if (!state().open) return false;
+    return write_png(path, state().surface);
+}
+
+void set_screenshot_folder(const std::string& folder) {
+    state().screenshot_folder = folder.empty() ? "." : folder;
+}
+
+std::string next_screenshot_path() {
+    ScreenState& s = state();
+    char name[64];
+    BrokenDownTime t;
+    local_time(now_seconds(), t);
+    std::snprintf(name, sizeof name, "kestra-%04d%02d%02d-%02d%02d%02d-%d.png", t.year + 1900,
+                  t.month + 1, t.day, t.hour, t.minute, t.second, ++s.screenshot_number);
+    std::string folder = s.screenshot_folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + name;
+}
+
+}  // namespace kestra
