@@ -1,16 +1,69 @@
 #include "map/places.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "core/fields.h"
+#include "map/graticule.h"
 
 namespace kestra {
 
 namespace {
+
 const char kDefaultPlaceFile[] = "POINTS.DAT";
 std::string g_place_file = kDefaultPlaceFile;
+
+constexpr double kDegToRad = 0.0174532925199433;
+constexpr double kRadToDeg = 57.29577951308231;
+constexpr int kLineRoom = 127;  // a line of at most 126 characters and its terminator
+constexpr size_t kDescriptionMax = 127;
+
+const char* const kCompass[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                  "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+
+// Longitude and latitude of a place line.
+bool parse_place_position(const char* line, double& longitude, double& latitude) {
+    const char* cursor = line;
+    if (read_real_word(line, longitude, &cursor) == 0) return false;
+    if (*cursor == '\0') return false;  // nothing to skip to a second number
+    const char* second = cursor + 1;
+    if (read_real_word(second, latitude, &cursor) == 0) return false;
+    return longitude >= -180.0 && longitude <= 180.0 && latitude >= -90.0 && latitude <= 90.0;
+}
+
+bool is_field_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool ends_field(char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == ',' || c == ';';
+}
+
+// The name after the seven leading fields, to the end of the line.
+std::string place_name(const char* line) {
+    const char* p = line;
+    for (int field = 0; field < 7; ++field) {
+        while (is_field_blank(*p)) ++p;
+        while (!ends_field(*p)) ++p;
+        while (is_field_blank(*p)) ++p;
+        if (*p == ',' || *p == ';') ++p;
+    }
+    while (is_field_blank(*p)) ++p;
+    const char* end = p;
+    while (*end != '\0' && *end != '\n') ++end;
+    // A DOS text file's line ends in CR LF.
+    if (end > p && end[-1] == '\r') --end;
+    return std::string(p, end);
+}
+
 }  // namespace
 
-const std::string& place_file_name() { return g_place_file; }
+const std::string& place_file_name() {
+    return g_place_file;
+}
 
 std::optional<std::string> set_place_file(const std::string& path) {
     std::error_code ec;
@@ -19,6 +72,116 @@ std::optional<std::string> set_place_file(const std::string& path) {
     return g_place_file;
 }
 
-void reset_place_file() { g_place_file = kDefaultPlaceFile; }
+void reset_place_file() {
+    g_place_file = kDefaultPlaceFile;
+}
+
+double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2) {
+    double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
+    double dl = (lon2 - lon1) * kDegToRad;
+    double dphi = phi2 - phi1;
+    double sl = std::sin(dl * 0.5), sp = std::sin(dphi * 0.5);
+    double h = sl * sl * std::cos(phi1) * std::cos(phi2) + sp * sp;
+    if (h > 1.0) h = 1.0;
+    return 2.0 * std::asin(std::sqrt(h)) * kEarthRadiusM;
+}
+
+double initial_bearing_deg(double lat_from, double lon_from, double lat_to, double lon_to) {
+    double pp = lat_from * kDegToRad, pq = lat_to * kDegToRad;
+    double dl = (lon_to - lon_from) * kDegToRad;
+    double y = std::sin(dl) * std::cos(pq);
+    double x = std::sin(pq) * std::cos(pp) - std::cos(dl) * std::cos(pq) * std::sin(pp);
+    if (y == 0.0 && x == 0.0) return 0.0;
+    return std::atan2(y, x) * kRadToDeg;
+}
+
+bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,
+                   std::string& name) {
+    name.clear();
+    if (!(latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0)) {
+        return false;
+    }
+    std::FILE* f = std::fopen(g_place_file.c_str(), "r");
+    if (!f) return false;
+
+    double best = kHalfCircumferenceM;
+    double best_lat = 0.0, best_lon = 0.0;
+    long best_pos = -1;
+    char line[kLineRoom + 1];
+    for (;;) {
+        long pos = std::ftell(f);
+        if (!std::fgets(line, kLineRoom, f)) break;
+        double lon = 0.0, lat = 0.0;
+        if (!parse_place_position(line, lon, lat)) continue;
+        double d = great_circle_distance_m(latitude, longitude, lat, lon);
+        if (d < best) {
+            best = d;
+            best_lat = lat;
+            best_lon = lon;
+            best_pos = pos;
+        }
+    }
+    if (best_pos < 0) {
+        std::fclose(f);
+        return false;
+    }
+    bool ok = std::fseek(f, best_pos, SEEK_SET) == 0 && std::fgets(line, kLineRoom + 1, f);
+    std::fclose(f);
+    if (!ok) return false;
+    distance_m = best;
+    azimuth_deg = initial_bearing_deg(best_lat, best_lon, latitude, longitude);
+    name = place_name(line);
+    return true;
+}
+
+const char* compass_name(double azimuth) {
+    if (!std::isfinite(azimuth)) return kCompass[0];
+    while (azimuth < 0.0) azimuth += 360.0;
+    while (azimuth >= 360.0) azimuth -= 360.0;
+    int sector = static_cast<int>((azimuth + 11.25) * 0.044444444444444446) % 16;
+    return kCompass[sector];
+}
+
+std::string describe_location(double latitude, double longitude, int distance_unit) {
+    double distance = 0.0, azimuth = 0.0;
+    std::string name;
+    if (!nearest_place(latitude, longitude, distance, azimuth, name)) return std::string();
+    const char* unit = "km";
+    switch (distance_unit) {
+        case kUnitMiles:
+            distance *= 0.000621371192237334;
+            unit = "miles";
+            break;
+        case kUnitFeet:
+            distance *= 3.280839895013123;
+            unit = "feet";
+            break;
+        default:  // km, and meters given as km
+            distance *= 0.001;
+            break;
+    }
+    char text[kDescriptionMax + 1];
+    std::snprintf(text, sizeof text, "%1.0f %s %s of %s", distance, unit, compass_name(azimuth),
+                  name.c_str());
+    return text;
+}
+
+int describe_location(double latitude, double longitude, int distance_unit, char* out,
+                      size_t room) {
+    if (!out || room == 0) return 0;
+    std::string text = describe_location(latitude, longitude, distance_unit);
+    size_t n = std::min(text.size(), room - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+std::string describe_location(double latitude, double longitude) {
+    return describe_location(latitude, longitude, graticule_settings().distance_unit);
+}
+
+int describe_location(double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, graticule_settings().distance_unit, out, room);
+}
 
 }  // namespace kestra

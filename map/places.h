@@ -1,9 +1,20 @@
 // Reference places: the nearest place of the reference-place file names the
-// location of each new quake.
+// location of each new quake ("12 miles NNE of Someplace").
+//
+// Place file, one place per line of at most 126 characters:
+//   longitude  latitude  five further fields  name to the end of the line
+// The two numbers are decimal degrees (east and north positive); exactly
+// one character separates them.  Fields are runs of characters other than
+// blank, tab, "," and ";", each followed by an optional "," or ";".  Lines
+// whose numbers do not read or lie outside [-180, 180] and [-90, 90] are
+// ignored.  The file is read afresh for every look-up.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+
+#include "map/graticule.h"
 
 namespace kestra {
 
@@ -13,5 +24,35 @@ const std::string& place_file_name();
 // name, or nothing when the file does not exist.
 std::optional<std::string> set_place_file(const std::string& path);
 void reset_place_file();
+
+constexpr double kEarthRadiusM = 6371008.7714;
+constexpr double kHalfCircumferenceM = 20015114.352186374;
+
+// Great-circle distance in metres (haversine on the sphere above) between
+// two points in degrees.
+double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2);
+// Initial bearing at (lat_from, lon_from) towards (lat_to, lon_to), in
+// degrees -180 ... 180; 0 when the two points coincide.
+double initial_bearing_deg(double lat_from, double lon_from, double lat_to, double lon_to);
+
+// The place of the file nearest to the point: distance in metres, azimuth
+// from the place to the point (-180 ... 180) and the place's name.  False
+// (with an empty name) when the point is outside the coordinate ranges, the
+// file cannot be read or holds no usable line.
+bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,
+                   std::string& name);
+
+// The compass name of an azimuth in degrees, 16 sectors from "N" clockwise.
+const char* compass_name(double azimuth_deg);
+
+// "%1.0f %s %s of %s": distance in the unit, the unit's name, the compass
+// name and the place name, at most 127 characters; empty when no place is
+// found.  Meters are given as "km".
+std::string describe_location(double latitude, double longitude, int distance_unit);
+// The same into out[room]; returns the length written.
+int describe_location(double latitude, double longitude, int distance_unit, char* out, size_t room);
+// Both in the map's current distance unit.
+std::string describe_location(double latitude, double longitude);
+int describe_location(double latitude, double longitude, char* out, size_t room);
 
 }  // namespace kestra

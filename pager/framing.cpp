@@ -1,16 +1,240 @@
 #include "pager/framing.h"
 
+#include <cstring>
+
+#include "core/quake.h"
+#include "pager/decoders.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "pager/private/list_access.h"
+#include "platform/clock.h"
+
 namespace kestra {
 
 namespace {
+
 FramingSettings g_settings;
+FramingHooks g_hooks;
+
+// The live path's buffer, for the life of the program, and the start-up
+// path's own.
+char g_live_buffer[kMessageBufferSize];
+char g_drain_buffer[kMessageBufferSize];
+
+constexpr bool is_line_char(int c) {
+    return c == kCr || c == kLf;
 }
+
+void log_raw(const char* text, size_t length) {
+    if (g_hooks.log_raw) {
+        g_hooks.log_raw(g_hooks.user, text, length);
+    } else {
+        log_raw_message(text, static_cast<int>(length));
+    }
+}
+
+int resident_next(void*) {
+    return resident_read();
+}
+
+int ring_read(void*, bool take) {
+    return port_read(take);
+}
+void ring_wait(void*, int64_t max_ms) {
+    if (max_ms > 0) pager_ring().wait_for_data(max_ms);
+}
+
+}  // namespace
 
 FramingSettings& framing_settings() {
     return g_settings;
 }
 void set_checksum_test(bool on) {
     g_settings.checksum_test = on;
+}
+
+void set_framing_hooks(const FramingHooks& hooks) {
+    g_hooks = hooks;
+}
+void clear_framing_hooks() {
+    g_hooks = FramingHooks{};
+}
+
+CharacterSource pager_port_source() {
+    return CharacterSource{nullptr, &ring_read, &ring_wait};
+}
+
+int16_t read_pager_message(const CharacterSource& source) {
+    char* buffer = g_live_buffer;
+    int length = 0;
+    bool first_line = true;
+    bool started = false;
+    int previous = -1;
+    int64_t deadline = now_ms() + kInterCharacterTimeoutMs;
+
+    while (source.read) {
+        int64_t now = now_ms();
+        if (now >= deadline || length >= kMessageMaxLength) break;
+        int c = source.read(source.user, first_line);
+        if (c < 0) {
+            if (source.wait) source.wait(source.user, deadline - now);
+            continue;
+        }
+        buffer[length++] = static_cast<char>(c);
+        if (!started) {
+            if (!is_line_char(c)) started = true;
+        } else {
+            bool line_end =
+                first_line ? (c == kCr || (c == kLf && previous == kLf)) : is_line_char(c);
+            if (line_end) {
+                if (first_line) {
+                    first_line = false;
+                } else {
+                    source.read(source.user, true);  // the peeked line character
+                }
+            } else if (!first_line) {
+                // The first character of the next message stays in the ring.
+                --length;
+                break;
+            }
+        }
+        previous = c;
+        deadline = now_ms() + kInterCharacterTimeoutMs;
+    }
+    buffer[length] = '\0';
+    if (length > 0) {
+        log_raw(buffer, static_cast<size_t>(length));
+        mark_pager_active();
+    }
+    return process_message(buffer, length);
+}
+
+int16_t read_pager_message() {
+    return read_pager_message(pager_port_source());
+}
+
+void drain_resident_messages(int (*next_character)(void* user), void* user) {
+    char* buffer = g_drain_buffer;
+    int length = 0;
+    int state = 0;
+    int previous = -1;
+    bool more = next_character != nullptr;
+    for (;;) {
+        int c = more ? next_character(user) : -1;
+        int carried = -1;
+        if (c < 0) {
+            more = false;
+            state = 3;
+        } else {
+            buffer[length++] = static_cast<char>(c);
+            switch (state) {
+                case 0:
+                    if (!is_line_char(c)) state = 1;
+                    break;
+                case 1:
+                    if (c == kCr || (c == kLf && previous == kLf)) state = 2;
+                    break;
+                default:
+                    if (!is_line_char(c)) {
+                        state = 3;
+                        carried = c;
+                        --length;
+                    }
+                    break;
+            }
+            previous = c;
+        }
+        if (state == 3 || length >= kMessageMaxLength) {
+            buffer[length] = '\0';
+            log_raw(buffer, static_cast<size_t>(length));  // also when empty
+            process_message(buffer, length);
+            length = 0;
+            if (carried >= 0) {
+                buffer[length++] = static_cast<char>(carried);
+                state = 1;
+            } else {
+                state = 0;
+            }
+        }
+        if (!more) break;
+    }
+}
+
+char* clean_message(char* text, int length) {
+    if (!text || length <= 0 || text[0] == '\0') return nullptr;
+    // Leading line characters go; trailing ones become NULs.
+    char* start = text;
+    char* end = text + length;
+    while (start < end && is_line_char(*start)) ++start;
+    while (end > start && is_line_char(end[-1])) *--end = '\0';
+    *end = '\0';
+    // A NUL inside the message ends it here.
+    size_t n = strnlen(start, static_cast<size_t>(end - start));
+    if (n == 0) return nullptr;
+    if (start[0] == '[' || (n > 1 && start[1] == '[')) return nullptr;
+
+    // The tail: everything from the first ETB, or else from an LF among the
+    // last 22 characters.
+    if (char* etb = static_cast<char*>(std::memchr(start, kEtb, n))) {
+        n = static_cast<size_t>(etb - start);
+    } else {
+        size_t from = n > 22 ? n - 22 : 0;
+        for (size_t i = n; i > from; --i) {
+            if (start[i - 1] == kLf) {
+                n = i - 1;
+                break;
+            }
+        }
+    }
+    start[n] = '\0';
+
+    // Remaining line characters are deleted, other control characters shown
+    // as "^".
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i) {
+        char c = start[i];
+        if (is_line_char(c)) continue;
+        unsigned char u = static_cast<unsigned char>(c);
+        start[out++] = (u >= 1 && u <= 31) ? '^' : c;
+    }
+    start[out] = '\0';
+    return start;
+}
+
+void drain_resident_messages() {
+    drain_resident_messages(&resident_next, nullptr);
+}
+
+int16_t process_message(char* text, int length) {
+    char* start = clean_message(text, length);
+    if (!start) return 0;
+    reset_decoding_event();
+    switch (start[0]) {
+        case 'E':
+            return decode_event_message(start);
+        case 'C':
+            return decode_centroid_message(start);
+        case 'G':
+            return decode_ground_motion_message(start);
+        case 'g':
+            return decode_station_motion_message(start);
+        case 'D':
+            return decode_delete_message(start);
+        case 'M':
+            return decode_comment_message(start);
+        case 'A':
+            return decode_activity_message(start);
+        case '0':
+            if (start[1] == '-') return decode_activity_message(start);
+            return decode_old_format_message(start);
+        default:
+            return decode_old_format_message(start);
+    }
+}
+
+void log_checksum_rejection(QuakeEvent& event) {
+    list_append_text_line(";* Following event is ignored because of checksum error:\n;");
+    list_append_event(event);
 }
 
 }  // namespace kestra

@@ -1,8 +1,15 @@
 #include "pager/link.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "core/exit_steps.h"
 #include "core/fields.h"
+#include "pager/framing.h"
+#include "pager/pager_status.h"
+#include "platform/resident_client.h"
+#include "platform/resident_socket.h"
 
 namespace kestra {
 
@@ -10,6 +17,51 @@ namespace {
 
 PagerLinkSettings g_settings;
 ReceiveRing g_ring;
+
+int read_stdin_key() {
+    return std::getchar();
+}
+
+// The open port, its receiver and the connection to the resident service.
+struct LinkState {
+    SerialPort port;
+    SerialReceiver receiver;
+    int open_index = -1;
+    ResidentClient resident;
+    int (*read_key)() = read_stdin_key;
+    std::string raw_log_file = "kestra.msg";
+};
+LinkState g_link;
+
+constexpr uint16_t kPortBase[2] = {0x3F8, 0x2F8};
+
+void log_raw_hook(void*, const char* text, size_t length) {
+    log_raw_message(text, static_cast<int>(std::min<size_t>(length, 32767)));
+}
+
+// The framing writes what it collects to the raw message log.
+void attach_raw_log() {
+    FramingHooks hooks;
+    hooks.log_raw = &log_raw_hook;
+    set_framing_hooks(hooks);
+}
+
+int next_resident_character(void*) {
+    return resident_read();
+}
+
+// After a question: "y" or "Y" goes on without the pager.
+void answer_or_end() {
+    std::fflush(stdout);
+    int key = g_link.read_key();
+    if (key == 'y' || key == 'Y') {
+        pager_status_state().status = kPagerAbsent;
+        return;
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    exit_program(1);
+}
 
 constexpr int32_t kBaudRates[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 // Each rate may also be given by its first two digits.
@@ -130,6 +182,153 @@ int16_t read_port_settings(const char* text, uint8_t& settings) {
 
 int16_t read_port_settings(const char* text) {
     return read_port_settings(text, g_settings.line_settings);
+}
+
+SerialLine serial_line_from_settings(uint8_t settings) {
+    SerialLine line;
+    line.baud = line_settings_baud(settings);
+    switch ((settings >> 3) & 3) {
+        case 1:
+            line.parity = 'O';
+            break;
+        case 3:
+            line.parity = 'E';
+            break;
+        default:
+            line.parity = 'N';  // 10 is not a parity of the byte; read as none
+            break;
+    }
+    line.stop_bits = (settings & 0x04) ? 2 : 1;
+    line.data_bits = 5 + (settings & 0x03);
+    return line;
+}
+
+uint16_t port_open(int index) {
+    if (port_is_open()) port_close();
+    if (index != 0 && index != 1) return 0;
+    std::string device = serial_device_path(index);
+
+    // A resident service reading this device stops before the device is
+    // opened here, so no character is read twice.
+    if (!resident_client_connected(g_link.resident)) resident_client_connect(g_link.resident);
+    if (resident_client_connected(g_link.resident)) resident_take_port(g_link.resident, device);
+
+    if (!serial_open(g_link.port, device)) {
+        if (g_link.resident.holds_port) resident_give_back_port(g_link.resident);
+        return 0;
+    }
+    g_ring.clear();
+    bool started = g_link.receiver.start(g_link.port.fd, [](const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) g_ring.put(data[i]);
+    });
+    if (!started) {
+        serial_close(g_link.port);
+        if (g_link.resident.holds_port) resident_give_back_port(g_link.resident);
+        return 0;
+    }
+    g_link.open_index = index;
+    return kPortBase[index];
+}
+
+void port_set_line(uint8_t settings) {
+    if (!port_is_open()) return;
+    serial_set_line(g_link.port, serial_line_from_settings(settings));
+}
+
+void port_close() {
+    if (!port_is_open()) return;
+    g_link.receiver.stop();
+    serial_close(g_link.port);
+    g_link.open_index = -1;
+    // The service takes the line again once it sees the connection close.
+    resident_client_close(g_link.resident);
+}
+
+bool port_is_open() {
+    return g_link.open_index >= 0;
+}
+
+bool port_wait(int64_t timeout_ms) {
+    return g_ring.wait_for_data(timeout_ms);
+}
+
+void set_pager_question_reader(int (*read_key)()) {
+    g_link.read_key = read_key ? read_key : read_stdin_key;
+}
+
+void open_pager_port() {
+    attach_raw_log();
+    int index = g_settings.port_index;
+    if (index == -1) return;  // no pager port: the status stays absent
+    if (index != 0 && index != 1) {
+        std::printf("Serial port COM%d is not supported by this program.\n", index + 1);
+        std::fputs("Run program without pager? (y/n):", stdout);
+        answer_or_end();
+        return;
+    }
+    if (port_open(index) != 0) {
+        register_exit_step("port_close", port_close);
+        port_set_line(g_settings.line_settings);
+        mark_pager_active();
+        return;
+    }
+    std::printf("Unable to open serial port %d.\n", index + 1);
+    std::fputs("Do you want to run program without pager? (y/n):", stdout);
+    answer_or_end();
+}
+
+int16_t poll_pager(int full) {
+    if (pager_status() == kPagerAbsent) return 0;
+    if (port_read(false) < 0) return 0;
+    if (full == 1) return read_pager_message();
+    return 1;
+}
+
+void take_over_resident_buffer() {
+    attach_raw_log();
+    if (resident_buffer_present()) drain_resident_messages(&next_resident_character, nullptr);
+    // Without the line to hold, the connection has no more use.
+    if (!g_link.resident.holds_port) resident_client_close(g_link.resident);
+}
+
+bool resident_buffer_present() {
+    if (!resident_client_connected(g_link.resident) && !resident_client_connect(g_link.resident))
+        return false;
+    std::string id;
+    if (!resident_query_present(g_link.resident) ||
+        !resident_query_identification(g_link.resident, id))
+        return false;
+    return id.size() >= 32 && std::memcmp(id.data(), kResidentIdentificationText, 32) == 0;
+}
+
+int resident_read() {
+    if (!resident_client_connected(g_link.resident)) return -1;
+    return resident_query_next(g_link.resident);
+}
+
+void resident_disconnect() {
+    resident_client_close(g_link.resident);
+}
+
+void set_raw_log_file(const std::string& path) {
+    g_link.raw_log_file = path.empty() ? std::string("kestra.msg") : path;
+}
+const std::string& raw_log_file() {
+    return g_link.raw_log_file;
+}
+
+void log_raw_message(const char* text, int length) {
+    if (!g_settings.raw_log || !text) return;
+    if (length < 0) length = 0;
+    char header[16];
+    int header_length = std::snprintf(header, sizeof header, "<%03d>", length);
+    std::string record(header, static_cast<size_t>(header_length));
+    record.append(text, static_cast<size_t>(length));
+    // One write of the whole record, so a record is never split by another.
+    std::FILE* f = std::fopen(g_link.raw_log_file.c_str(), "ab");
+    if (!f) return;
+    std::fwrite(record.data(), 1, record.size(), f);
+    std::fclose(f);
 }
 
 }  // namespace kestra

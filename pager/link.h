@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "platform/serial_port.h"
 #include "platform/serial_ring.h"
 
 namespace kestra {
@@ -44,5 +46,62 @@ int32_t line_settings_baud(uint8_t settings);
 int16_t read_port_settings(const char* text, uint8_t& settings);
 // The same on the link's own line settings byte.
 int16_t read_port_settings(const char* text);
+
+// termios parameters of a line settings byte.
+SerialLine serial_line_from_settings(uint8_t settings);
+
+// --- The port -------------------------------------------------------------
+// Port index 0 is COM1 and 1 is COM2, on the devices serial_device_path()
+// names.  Opening first asks a resident buffer service on the same device
+// to hand the line over (it stops reading until the port is closed or this
+// process ends), then opens and locks the device at 1200 baud 8N1 and
+// starts the receiver that feeds the ring.  Returns the port's base address
+// (3F8h for COM1, 2F8h for COM2), 0 on failure.
+uint16_t port_open(int index);
+// Applies a line settings byte to the open port.
+void port_set_line(uint8_t settings);
+// Stops the receiver, puts the device back as found and gives the line back
+// to the resident buffer service.
+void port_close();
+bool port_is_open();
+// Blocks until a character waits in the ring or `timeout_ms` passes; true
+// when one waits.
+bool port_wait(int64_t timeout_ms);
+
+// Start-up: opens the pager's port (registering its closing as an exit
+// step, applying the line settings and marking the pager active), or asks
+// whether to go on without a pager when the port is not supported or does
+// not open.  "y" or "Y" goes on with the pager absent; any other answer
+// ends the program with status 1.
+void open_pager_port();
+
+// The pager poll: 0 when the pager is absent or nothing waits; with
+// full = 1 the result of reading and processing one message, with full = 0
+// just 1 when a character waits (it stays in the ring).
+int16_t poll_pager(int full);
+
+// Start-up: when the resident buffer is present, hands everything waiting
+// in it to the start-up framing.
+void take_over_resident_buffer();
+// Where open_pager_port reads its answer key (default: one character of
+// standard input).  nullptr puts the default back.
+void set_pager_question_reader(int (*read_key)());
+
+// --- The resident buffer --------------------------------------------------
+// True when the service answers "installed" and its identification matches
+// over the first 32 characters.
+bool resident_buffer_present();
+// The next waiting character of the service (0-255), or -1.
+int resident_read();
+// Drops the connection to the service (the port's hold included).
+void resident_disconnect();
+
+// --- The raw message log --------------------------------------------------
+// When the log is enabled, appends "<%03d>" with the length and then exactly
+// `length` bytes of the message to the log file ("kestra.msg" in the current
+// directory).  Errors are ignored.
+void log_raw_message(const char* text, int length);
+void set_raw_log_file(const std::string& path);
+const std::string& raw_log_file();
 
 }  // namespace kestra

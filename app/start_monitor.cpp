@@ -1,0 +1,78 @@
+#include "app/start_monitor.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/breaks.h"
+#include "core/command_line.h"
+#include "core/exit_steps.h"
+#include "core/program_info.h"
+#include "platform/clock.h"
+#include "ui/command_options.h"
+#include "ui/config.h"
+
+namespace kestra {
+
+namespace {
+
+// The operating-system check of the original platform has nothing to test
+// here: every system this runs on is recent enough.  The step keeps its
+// place and its texts.
+bool operating_system_supported() {
+    return true;
+}
+
+void check_operating_system() {
+    if (operating_system_supported()) return;
+    std::fputs("\nProgram KESTRA requires DOS version 3.0 or higher.\n", stdout);
+    std::fputs("Program terminated.\n", stdout);
+    exit_program(1);
+}
+
+}  // namespace
+
+void start_monitor(int argc, char** argv) {
+    if (std::getenv("KESTRA_TRACE_EXIT_STEPS")) set_exit_step_trace(true);
+
+    // 1. Banner.
+    std::fputs(kBanner, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+
+    // 2. Operating-system check.
+    check_operating_system();
+
+    // 3. Break handlers.
+    install_break_handlers();
+    register_exit_step("restore_break_handlers", restore_break_handlers);
+    end_if_terminated();
+
+    // 4. Time zone.
+    load_time_zone();
+
+    // 5. Command line.
+    register_command_options();
+    parse_command_line(argc, argv);
+    end_if_terminated();
+
+    // 6. Pager port: open_pager_port (with its question when the port does
+    //    not open) comes here once the pager link can open a port.
+
+    // 7. Configuration file.
+    read_configuration();
+    end_if_terminated();
+
+    // 8. Clock start-up and the data-file size check: clock_start.
+    // 9. Quake list allocation and loading of the list data file.
+    // 10. Take-over of the characters waiting in the resident buffer.
+    // 11. Video mode and the saved text screen.
+    // 12. Screen layout and the first map view (status 4 on an invalid view).
+    // 13. The first full drawing.
+    // 14. The pull-down menu save area's exit step.
+    // 15. The main loop; when it returns, the program ends with status 0.
+    //    Until the screen exists the monitor ends here, after start-up.
+    std::fflush(stdout);
+    exit_program(0);
+}
+
+}  // namespace kestra

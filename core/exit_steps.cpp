@@ -1,0 +1,91 @@
+#include "core/exit_steps.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestra {
+
+namespace {
+
+ExitState& state_storage() {
+    static ExitState state;
+    return state;
+}
+
+// Runs at std::exit, so a way out that does not go through exit_program
+// still gives back what was acquired.
+bool g_in_at_exit = false;
+void run_exit_steps_at_exit() {
+    g_in_at_exit = true;
+    run_exit_steps();
+}
+
+}  // namespace
+
+ExitState& exit_state() {
+    return state_storage();
+}
+
+void reset_exit_state() {
+    ExitState& s = state_storage();
+    bool installed = s.at_exit_installed;
+    s = ExitState{};
+    s.at_exit_installed = installed;
+}
+
+void set_exit_step_trace(bool on) {
+    state_storage().trace = on;
+}
+
+void register_exit_step(const char* name, ExitStep step) {
+    if (!step) return;
+    ExitState& s = state_storage();
+    if (!s.at_exit_installed) {
+        s.at_exit_installed = std::atexit(run_exit_steps_at_exit) == 0;
+    }
+    s.steps.push_back({name ? name : "", step});
+}
+
+void run_exit_steps() {
+    ExitState& s = state_storage();
+    // Each step is taken off the list before it runs, so a step that ends
+    // the program (which runs the rest from here again) runs only once.
+    while (!s.steps.empty()) {
+        ExitState::Entry entry = s.steps.back();
+        s.steps.pop_back();
+        if (s.trace) std::fprintf(stderr, "exit step: %s\n", entry.name);
+        entry.step();
+    }
+    print_exit_messages();
+    std::fflush(stdout);
+}
+
+void exit_program(int status) {
+    run_exit_steps();
+    std::fflush(nullptr);
+    // Calling std::exit again from inside the handler at std::exit is not
+    // allowed; by then everything is given back anyway.
+    if (g_in_at_exit) std::_Exit(status);
+    std::exit(status);
+}
+
+void add_exit_message(const std::string& text) {
+    state_storage().messages.push_back(text);
+}
+
+std::vector<std::string> exit_messages_in_print_order() {
+    const auto& m = state_storage().messages;
+    return std::vector<std::string>(m.rbegin(), m.rend());
+}
+
+void print_exit_messages() {
+    ExitState& s = state_storage();
+    for (auto it = s.messages.rbegin(); it != s.messages.rend(); ++it) {
+        std::fputs(it->c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+    s.messages.clear();
+    std::fflush(stdout);
+}
+
+}  // namespace kestra

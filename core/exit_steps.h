@@ -1,0 +1,59 @@
+// The exit steps and the exit-message list.
+//
+// Every resource that must be given back at exit (the break handlers, the
+// pager port, the quake list, the text screen, ...) registers a step when it
+// is acquired.  Every way out of the program, normal or fatal, runs the steps
+// registered so far in the reverse order of their registration, each once.
+//
+// Parts of the program that must end it while the graphics screen is up
+// append a text to the exit-message list and then exit; the texts are
+// printed on the restored text screen, the last appended first.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestra {
+
+using ExitStep = void (*)();
+
+struct ExitState {
+    struct Entry {
+        const char* name;  // for tests and diagnostics
+        ExitStep step;
+    };
+    std::vector<Entry> steps;           // in registration order
+    std::vector<std::string> messages;  // in the order appended
+    bool at_exit_installed = false;
+    bool trace = false;  // name each step on standard error as it runs
+};
+
+ExitState& exit_state();
+// Forgets every step and message, for tests.
+void reset_exit_state();
+
+// When on, each exit step's name is written to standard error ("exit step:
+// NAME") as it runs: a developer's aid, and what the program tests read.
+void set_exit_step_trace(bool on);
+
+// Registers a step to run at exit.  A null step is ignored.
+void register_exit_step(const char* name, ExitStep step);
+// Runs the registered steps, last registered first, each once, and then
+// prints what is left of the exit-message list.  A step that itself ends the
+// program runs the remaining steps from there; no step runs twice.
+void run_exit_steps();
+// Runs the exit steps and ends the program with `status`.  Never returns.
+[[noreturn]] void exit_program(int status);
+
+// Appends a text to the exit-message list.
+void add_exit_message(const std::string& text);
+// The texts in the order they are to be printed: the last appended first.
+std::vector<std::string> exit_messages_in_print_order();
+// Prints the exit-message list to standard output (each text on its own
+// line, last appended first) and empties it.  The restoration of the text
+// screen calls this; run_exit_steps calls it once more at the very end, so a
+// message is printed even when no screen was ever set up.
+void print_exit_messages();
+
+}  // namespace kestra

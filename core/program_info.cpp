@@ -1,0 +1,44 @@
+#include "core/program_info.h"
+
+#include <cstdio>
+
+namespace kestra {
+
+namespace {
+const ProgramInfoHook* g_hook = nullptr;
+}
+
+std::string program_information_text(int count, int capacity) {
+    char counts[128];
+    std::snprintf(counts, sizeof counts,
+                  "\n\n        Number of events in list: %4d"
+                  "\n        Maximum size of list:     %4d",
+                  count, capacity);
+    std::string text =
+        "                 KESTRA  Version 2.80"
+        "\n                Seismicity monitor for"
+        "\n        Orvalis-DGVN Broadcast of Earthquakes"
+        "\n\nWARNING: Broadcast earthquake data are preliminary"
+        "\nand are subject to errors.  Please confirm information"
+        "\nbroadcast by pager before relying on it.  Updated data"
+        "\nfor large earthquakes may be sent via pager about 30"
+        "\nminutes after the event.";
+    text += counts;
+    text += "\n\n              Press any key when ready...";
+    return text;
+}
+
+void set_program_info_hook(const ProgramInfoHook* hook) {
+    g_hook = hook;
+}
+
+int show_program_information() {
+    int count = g_hook && g_hook->list_count ? g_hook->list_count() : 0;
+    int capacity = g_hook && g_hook->list_capacity ? g_hook->list_capacity() : 0;
+    std::string text = program_information_text(count, capacity);
+    if (!g_hook || !g_hook->show_message_box) return 0;
+    return g_hook->show_message_box(kProgramInfoRows, kProgramInfoColumns, text,
+                                    kProgramInfoTimeoutSeconds);
+}
+
+}  // namespace kestra

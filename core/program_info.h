@@ -1,0 +1,33 @@
+// The program information box (Help, About): its text, and the hook through
+// which the screen shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestra {
+
+constexpr int kProgramInfoRows = 17;
+constexpr int kProgramInfoColumns = 55;
+constexpr int32_t kProgramInfoTimeoutSeconds = 256;
+
+// The banner printed first at start-up.
+constexpr const char* kBanner = "\nTAVO Earthquake Pager, Version 2.8";
+
+// The box's text for a list holding `count` quakes of at most `capacity`.
+std::string program_information_text(int count, int capacity);
+
+// What the screen and the quake list supply.  Members left null: no box is
+// shown, and the counts read as 0.
+struct ProgramInfoHook {
+    int (*show_message_box)(int rows, int columns, const std::string& text,
+                            int32_t timeout_seconds) = nullptr;
+    int (*list_count)() = nullptr;
+    int (*list_capacity)() = nullptr;
+};
+void set_program_info_hook(const ProgramInfoHook* hook);
+
+// Shows the box and returns the message box's answer (0 without a screen).
+int show_program_information();
+
+}  // namespace kestra

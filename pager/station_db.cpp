@@ -1,0 +1,156 @@
+#include "pager/station_db.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kestra {
+
+namespace {
+
+struct StationDbState {
+    std::FILE* file = nullptr;
+    uint16_t code = 0;
+    int64_t size = 0;
+    std::string program_directory;
+};
+
+StationDbState g_db;
+
+const char kSignature[16] = "IsamStationData";
+
+uint16_t le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t le64(const unsigned char* p) {
+    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
+
+bool read_at(int64_t offset, void* out, size_t n) {
+    if (!g_db.file || offset < 0 || offset > g_db.size) return false;
+    if (std::fseek(g_db.file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, n, g_db.file) == n;
+}
+
+char channel_component(const Station& s) {
+    return s.channel[2];
+}
+
+}  // namespace
+
+int set_program_directory(const std::string& program_path) {
+    std::filesystem::path dir = std::filesystem::path(program_path).parent_path();
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) return 0;
+    std::string text = dir.string();
+    if (text.back() != '/') text += '/';
+    g_db.program_directory = text;
+    return static_cast<int>(text.size());
+}
+
+const std::string& program_directory() {
+    return g_db.program_directory;
+}
+void reset_program_directory() {
+    g_db.program_directory.clear();
+}
+
+std::string station_db_file_name(uint16_t code) {
+    std::string name = g_db.program_directory;
+    name += static_cast<char>(code & 0xFF);
+    name += static_cast<char>(code >> 8);
+    name += ".sdb";
+    return name;
+}
+
+uint16_t station_db_open(uint16_t code) {
+    if (code < 32) return 0;
+    station_db_close();
+    std::string name = station_db_file_name(code);
+    // Codes come from the broadcast: a separator or NUL in them never
+    // names a file outside the program's directory.
+    for (int i = 0; i < 2; ++i) {
+        char c = static_cast<char>(i == 0 ? code & 0xFF : code >> 8);
+        if (c == '\0' || c == '/' || c == '\\') return 0;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return 0;
+    g_db.file = std::fopen(name.c_str(), "rb");
+    if (!g_db.file) return 0;
+    unsigned char header[kStationDbHeaderSize];
+    bool valid = std::fread(header, 1, sizeof header, g_db.file) == sizeof header &&
+                 std::memcmp(header, kSignature, sizeof kSignature) == 0 && header[16] == 1 &&
+                 header[17] == 0 && le16(header + 28) == code;
+    if (valid && std::fseek(g_db.file, 0, SEEK_END) == 0) {
+        long size = std::ftell(g_db.file);
+        if (size >= 0) {
+            g_db.size = size;
+            g_db.code = code;
+            return code;
+        }
+    }
+    station_db_close();
+    return 0;
+}
+
+void station_db_close() {
+    if (g_db.file) std::fclose(g_db.file);
+    g_db.file = nullptr;
+    g_db.code = 0;
+    g_db.size = 0;
+}
+
+bool station_lookup(uint16_t code, int number, Station& out) {
+    out = default_station();
+    if (!g_db.file || g_db.code == 0 || g_db.code != code) return false;
+    if (number < 0 || number >= kStationIndexEntries) return false;
+    const int64_t entry = kStationDbHeaderSize + 4 * static_cast<int64_t>(number);
+    unsigned char raw[kStationRecordSize];
+    if (!read_at(entry, raw, 4)) return false;
+    const int64_t offset = static_cast<int32_t>(le32(raw));
+    if (offset < entry || offset + kStationRecordSize > g_db.size) return false;
+    if (!read_at(offset, raw, kStationRecordSize)) return false;
+    if (static_cast<int16_t>(le16(raw + 20)) != number) return false;
+
+    Station s;
+    uint64_t bits = le64(raw);
+    std::memcpy(&s.latitude, &bits, 8);
+    bits = le64(raw + 8);
+    std::memcpy(&s.longitude, &bits, 8);
+    uint32_t word = le32(raw + 16);
+    std::memcpy(&s.elevation, &word, 4);
+    s.number = static_cast<int16_t>(number);
+    std::memcpy(s.code, raw + 22, 4);
+    std::memcpy(s.channel, raw + 26, 3);
+    std::memcpy(s.text_a, raw + 29, 3);
+    std::memcpy(s.text_b, raw + 32, 4);
+    std::memcpy(s.text_c, raw + 36, 3);
+    // A damaged record's position is no position at all.
+    if (!std::isfinite(s.latitude) || !std::isfinite(s.longitude)) return false;
+    out = s;
+    return true;
+}
+
+int component_azimuth(const Station& s) {
+    return channel_component(s) == 'E' ? 90 : 0;
+}
+
+int component_inclination(const Station& s) {
+    switch (channel_component(s)) {
+        case 'E':
+        case 'N':
+            return 0;
+        case 'Z':
+            return 90;
+        default:
+            return -9999;
+    }
+}
+
+}  // namespace kestra

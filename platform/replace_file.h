@@ -1,0 +1,35 @@
+// Writing a file so that a crash or a full disk never loses what was stored
+// under its name before: the new contents go to a temporary file beside it,
+// which replaces the old file only once it is completely written and synced.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kestra {
+
+class ReplacementFile {
+  public:
+    ReplacementFile() = default;
+    ~ReplacementFile();  // abandons an uncommitted file
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the temporary file for `target` ("w+b": it can be read back).
+    // False (errno set) when it cannot be created.
+    bool open(const std::string& target);
+    std::FILE* file() const { return file_; }
+    // Flushes, syncs and closes the temporary file and renames it over the
+    // target.  False (errno set) when any step fails; the temporary file is
+    // then removed and the target left as it was.
+    bool commit();
+    // Closes and removes the temporary file.
+    void abandon();
+
+  private:
+    std::string target_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace kestra

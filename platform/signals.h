@@ -1,0 +1,44 @@
+// The terminal's interrupt and termination signals.
+//
+// The interrupt key (SIGINT, and the window's Ctrl-C and Ctrl-Break keys)
+// never ends the program: it is only noted, and the break table reads the
+// note.  SIGTERM and SIGHUP ask the program to end: the handler only notes
+// the signal, and the program's own loops end it through its exit steps, so
+// nothing is left half-written.  Every handler does nothing but store one
+// lock-free value.
+#pragma once
+
+#include <cstdint>
+
+namespace kestra {
+
+enum class InterruptKey : uint8_t { ctrl_break = 0, ctrl_c = 1 };
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, keeping the previous
+// ones.  False when the system refused one (those installed stay).
+bool install_signal_handlers();
+// Puts the previous handlers back; does nothing when none are installed.
+void restore_signal_handlers();
+bool signal_handlers_installed();
+
+// Notes an interrupt key; safe inside a signal handler and from any thread.
+void note_interrupt_key(InterruptKey key);
+// Whether the key was noted since start (or since the last reset).
+bool interrupt_key_noted(InterruptKey key);
+// Notes a device error with its code (1-255); safe from any thread.
+void note_device_error(uint8_t code);
+// The last device error code noted, 0 for none.
+uint8_t device_error_noted();
+
+// The termination signal received (SIGTERM or SIGHUP), 0 for none.
+int termination_signal();
+// Notes a termination request as the handler does (for tests).
+void note_termination_signal(int signal_number);
+// Ends the process with the default action of `signal_number` (so the
+// parent sees how it ended); falls back to exit status 128 + the number.
+[[noreturn]] void end_by_signal(int signal_number);
+
+// Forgets every note, for tests.
+void reset_signal_notes();
+
+}  // namespace kestra

@@ -1,0 +1,148 @@
+#include "pager/station_db.h"
+
+#include "station_db_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kestra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DbWriter;
+
+class StationDb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kestra_sdb_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        ASSERT_GT(set_program_directory((dir / "kestra").string()), 0);
+    }
+    void TearDown() override {
+        station_db_close();
+        reset_program_directory();
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    const uint16_t ci = station_code_word('C', 'I');
+};
+
+TEST_F(StationDb, FileNameAndProgramDirectory) {
+    EXPECT_EQ(station_db_file_name(ci), (dir / "CI.sdb").string());
+    EXPECT_EQ(set_program_directory("/no/such/dir/kestra"), 0);
+    EXPECT_EQ(program_directory(), dir.string() + "/");  // kept
+    reset_program_directory();
+    EXPECT_EQ(set_program_directory("kestra"), 0);
+    EXPECT_EQ(station_db_file_name(ci), "CI.sdb");
+}
+
+TEST_F(StationDb, LooksUpStations) {
+    DbWriter w("CI");
+    w.add(1, 34.1, -118.2, "PAS", "HHZ");
+    w.add(77, 33.5, -116.5, "ABCD", "BHE");
+    w.add(10239, 35.0, -117.0, "LAST", "HHN");
+    w.write(dir / "CI.sdb");
+    ASSERT_EQ(station_db_open(ci), ci);
+    Station s;
+    ASSERT_TRUE(station_lookup(ci, 77, s));
+    EXPECT_EQ(s.latitude, 33.5);
+    EXPECT_EQ(s.longitude, -116.5);
+    EXPECT_EQ(s.elevation, 12.5f);
+    EXPECT_EQ(s.number, 77);
+    EXPECT_EQ(std::string(s.code, 4), "ABCD");
+    EXPECT_EQ(std::string(s.channel, 3), "BHE");
+    ASSERT_TRUE(station_lookup(ci, 10239, s));  // the last one appended, and the top entry
+    EXPECT_EQ(std::string(s.code, 4), "LAST");
+    EXPECT_FALSE(station_lookup(ci, 10240, s));
+    EXPECT_EQ(s.number, -1);
+    EXPECT_FALSE(station_lookup(ci, -1, s));
+    EXPECT_FALSE(station_lookup(ci, 2, s));  // no record
+    EXPECT_EQ(std::string(s.code, 4), "????");
+    EXPECT_FALSE(station_lookup(station_code_word('N', 'C'), 1, s));
+    station_db_close();
+    EXPECT_FALSE(station_lookup(ci, 1, s));
+}
+
+TEST_F(StationDb, ForeignOrBrokenHeadersAreRefused) {
+    DbWriter w("CI");
+    w.add(1, 34.1, -118.2, "PAS", "HHZ");
+    w.write(dir / "NC.sdb");
+    EXPECT_EQ(station_db_open(station_code_word('N', 'C')), 0);  // header says CI
+    EXPECT_EQ(station_db_open(ci), 0);                           // no CI.sdb
+    EXPECT_EQ(station_db_open(0), 0);
+    EXPECT_EQ(station_db_open(station_code_word(' ', 0)), 0);  // no second character
+    DbWriter v = w;
+    v.bytes[16] = 2;
+    v.write(dir / "CI.sdb");
+    EXPECT_EQ(station_db_open(ci), 0);
+    std::ofstream(dir / "CI.sdb", std::ios::binary) << "IsamStationData";  // short
+    EXPECT_EQ(station_db_open(ci), 0);
+    fs::create_directory(dir / "XX.sdb");
+    EXPECT_EQ(station_db_open(station_code_word('X', 'X')), 0);
+}
+
+TEST_F(StationDb, CodesNeverLeaveTheDirectory) {
+    EXPECT_EQ(station_db_open(station_code_word('/', 'x')), 0);
+    EXPECT_EQ(station_db_open(station_code_word('x', '/')), 0);
+    EXPECT_EQ(station_db_open(station_code_word('\\', 'x')), 0);
+}
+
+TEST_F(StationDb, DamagedIndexGivesTheDefaultStation) {
+    DbWriter w("CI");
+    w.add(5, 34.1, -118.2, "PAS", "HHZ");
+    w.put32(512 + 4 * 6, 100);                                         // points into the header
+    w.put32(512 + 4 * 7, 0xFFFFFFF0u);                                 // negative
+    w.put32(512 + 4 * 8, static_cast<uint32_t>(w.bytes.size() - 20));  // runs past the end
+    w.put32(512 + 4 * 9, 512 + 4 * 9);  // onto itself, within the file but not a record of 9
+    w.add(10, std::nan(""), 1.0, "NAN", "HHZ");
+    w.write(dir / "CI.sdb");
+    ASSERT_EQ(station_db_open(ci), ci);
+    Station s;
+    for (int n : {6, 7, 8, 9, 10}) {
+        EXPECT_FALSE(station_lookup(ci, n, s)) << n;
+        EXPECT_EQ(s.number, -1);
+        EXPECT_EQ(s.latitude, 0.0);
+    }
+    EXPECT_TRUE(station_lookup(ci, 5, s));
+}
+
+TEST_F(StationDb, TruncatedFileGivesTheDefaultStation) {
+    DbWriter w("CI");
+    w.add(5, 34.1, -118.2, "PAS", "HHZ");
+    w.bytes.resize(600);  // index cut short
+    w.write(dir / "CI.sdb");
+    ASSERT_EQ(station_db_open(ci), ci);
+    Station s;
+    EXPECT_FALSE(station_lookup(ci, 5, s));
+    EXPECT_FALSE(station_lookup(ci, 1000, s));
+}
+
+struct OrientationCase {
+    const char* channel;
+    int inclination;
+    int azimuth;
+};
+class Orientation : public ::testing::TestWithParam<OrientationCase> {};
+TEST_P(Orientation, FromTheChannel) {
+    Station s;
+    std::memset(s.channel, 0, 3);
+    std::memcpy(s.channel, GetParam().channel, std::strlen(GetParam().channel));
+    EXPECT_EQ(component_inclination(s), GetParam().inclination);
+    EXPECT_EQ(component_azimuth(s), GetParam().azimuth);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Orientation,
+    ::testing::Values(OrientationCase{"HHZ", 90, 0}, OrientationCase{"HHE", 0, 90},
+                      OrientationCase{"HHN", 0, 0}, OrientationCase{"HH", -9999, 0},
+                      OrientationCase{"HH1", -9999, 0}, OrientationCase{"???", -9999, 0}));
+
+}  // namespace
+}  // namespace kestra

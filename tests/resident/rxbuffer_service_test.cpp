@@ -1,0 +1,331 @@
+// rxbuffer end to end: a pseudo-terminal as the pager's line, the service
+// as a child process, and the monitor's side of the link in this process.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "pager/link.h"
+#include "platform/resident_client.h"
+#include "platform/resident_socket.h"
+#include "tests/link/pseudo_terminal.h"
+
+namespace kestra {
+namespace {
+
+using testing::eventually;
+using testing::PseudoTerminal;
+using testing::ResidentProcess;
+using testing::run_program;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::string kBanner = "TAVO Earthquake Pager Serial Port Buffer Version 1.20\n";
+
+class RxbufferService : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(com1_.ok());
+        ASSERT_TRUE(com2_.ok());
+        ASSERT_FALSE(runtime_.path().empty());
+        testing::use_devices(com1_.name(), com2_.name(), runtime_.path());
+        reset_pager_link_settings();
+    }
+    void TearDown() override {
+        port_close();
+        resident_disconnect();
+        // A background copy started by a test is ended by its recorded id.
+        std::ifstream pid_file(resident_pid_path(runtime_.path()));
+        long pid = 0;
+        if (pid_file >> pid && pid > 0 && pid != service_.pid())
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        service_.stop();
+    }
+
+    // Characters the service holds, read with the count query.
+    int held() {
+        ResidentClient c;
+        int16_t d = 0;
+        bool ok = resident_client_connect(c) && resident_query_count(c, d);
+        resident_client_close(c);
+        return ok ? (d + 2048) % 2048 : -1;
+    }
+    std::string collect() {
+        ResidentClient c;
+        std::string out;
+        if (!resident_client_connect(c)) return "<no service>";
+        for (int ch; (ch = resident_query_next(c)) >= 0;) out += static_cast<char>(ch);
+        resident_client_close(c);
+        return out;
+    }
+    std::string rxbuffer() const { return testing::rxbuffer_program(); }
+
+    PseudoTerminal com1_;
+    PseudoTerminal com2_;
+    TempDir runtime_;
+    ResidentProcess service_;
+};
+
+TEST_F(RxbufferService, InstallsAndAnswersTheFourQueries) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    EXPECT_EQ(service_.output(), kBanner + "Pager buffer installed.\n");
+
+    com1_.write("0123456789");
+    ASSERT_TRUE(eventually([&] { return held() == 10; }));
+    ResidentClient c;
+    ASSERT_TRUE(resident_client_connect(c));
+    EXPECT_TRUE(resident_query_present(c));
+    std::string id;
+    ASSERT_TRUE(resident_query_identification(c, id));
+    EXPECT_EQ(id, "RXBUFFER 1.00 12/15/91 by Valtrenmoorsby");
+    EXPECT_EQ(id.size(), 40u);
+    int16_t count = 0;
+    ASSERT_TRUE(resident_query_count(c, count));
+    EXPECT_EQ(count, 10);
+    for (char expected : std::string("0123456789")) EXPECT_EQ(resident_query_next(c), expected);
+    EXPECT_EQ(resident_query_next(c), -1);  // FFFFh
+    resident_client_close(c);
+}
+
+TEST_F(RxbufferService, SocketIsPrivateToItsUser) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(resident_socket_path(runtime_.path()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+TEST_F(RxbufferService, RefusesADirectoryOpenToOthers) {
+    ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
+    RunResult r = run_program({rxbuffer(), "--foreground"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.output, kBanner + "\nERROR: DOS multiplex function not available.\n");
+    ::chmod(runtime_.path().c_str(), 0700);
+}
+
+TEST_F(RxbufferService, ASecondInstallIsRefused) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    RunResult r = run_program({rxbuffer(), "--foreground"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, kBanner + "Can't install: pager buffer is already resident.\n");
+    // The resident copy is untouched.
+    com1_.write("x");
+    EXPECT_TRUE(eventually([&] { return held() == 1; }));
+}
+
+TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
+    termios before = com1_.settings();
+    cfsetispeed(&before, B4800);
+    cfsetospeed(&before, B4800);
+    before.c_lflag |= ICANON;
+    ASSERT_EQ(tcsetattr(com1_.slave(), TCSANOW, &before), 0);
+    before = com1_.settings();
+
+    ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
+    termios during = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&during), static_cast<speed_t>(B9600));
+
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_EQ(service_.wait(), 0);
+    termios after = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_FALSE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+
+    RunResult again = run_program({rxbuffer(), "off"});
+    EXPECT_EQ(again.status, 255);
+    EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
+}
+
+TEST_F(RxbufferService, OffWithNothingResident) {
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
+}
+
+TEST_F(RxbufferService, CommandLineErrorsEndWithTheirStatus) {
+    RunResult com3 = run_program({rxbuffer(), "COM3"});
+    EXPECT_EQ(com3.status, 2);
+    EXPECT_EQ(com3.output, kBanner + "Error: This program can't use COM3.\n");
+    RunResult bad = run_program({rxbuffer(), "COM1:9600;N"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.output, kBanner + "Error:  \"COM1:9600;N\": Command not recognized.\n");
+}
+
+TEST_F(RxbufferService, ADeviceThatDoesNotOpenIsRefused) {
+    ::setenv("KESTRA_COM1", (runtime_.path() + "/no-such-device").c_str(), 1);
+    RunResult r = run_program({rxbuffer(), "--foreground"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.output, kBanner + "ERROR: Can't use serial port.\n");
+}
+
+TEST_F(RxbufferService, SettingsAreAppliedToTheDevice) {
+    ASSERT_TRUE(service_.start({"com2:2400,e,7,2"})) << service_.output();
+    termios t = com2_.settings();
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B2400));
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    com2_.write("on two");
+    EXPECT_TRUE(eventually([&] { return held() == 6; }));
+    EXPECT_EQ(collect(), "on two");
+}
+
+TEST_F(RxbufferService, ThreeThousandCharactersLeaveTheLast2047) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 26);
+    com1_.write(sent);
+    ASSERT_TRUE(eventually([&] { return com1_.unread() == 0 && held() == 2047; }));
+    // Through the monitor's own side of the interface.
+    ASSERT_TRUE(resident_buffer_present());
+    std::string got;
+    for (int c; (c = resident_read()) >= 0;) got += static_cast<char>(c);
+    EXPECT_EQ(got, sent.substr(3000 - 2047));
+    EXPECT_EQ(resident_read(), -1);
+}
+
+TEST_F(RxbufferService, RunsInTheBackgroundUntilOff) {
+    RunResult r = run_program({rxbuffer()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kBanner + "Pager buffer installed.\n");
+    std::ifstream pid_file(resident_pid_path(runtime_.path()));
+    long pid = 0;
+    ASSERT_TRUE(pid_file >> pid);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);  // alive on its own
+    com1_.write("bg");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    RunResult off = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_FALSE(std::filesystem::exists(resident_pid_path(runtime_.path())));
+}
+
+// --- the hand-over -------------------------------------------------------------
+
+TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("E before the monitor\r\n");
+    ASSERT_TRUE(eventually([&] { return held() == 22; }));
+
+    ASSERT_NE(port_open(0), 0);  // the service lets go of the line
+    com1_.write("live");
+    ASSERT_TRUE(eventually([] { return pager_ring().count() == 4; }));
+    EXPECT_EQ(held(), 22);  // nothing more went to the service
+
+    ASSERT_TRUE(resident_buffer_present());
+    std::string drained;
+    for (int c; (c = resident_read()) >= 0;) drained += static_cast<char>(c);
+    EXPECT_EQ(drained, "E before the monitor\r\n");
+    std::string live;
+    for (int c; (c = port_read(true)) >= 0;) live += static_cast<char>(c);
+    EXPECT_EQ(live, "live");
+
+    port_close();  // the service reads again
+    com1_.write("after");
+    ASSERT_TRUE(eventually([&] { return held() == 5; }));
+    EXPECT_EQ(collect(), "after");
+}
+
+TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t monitor = ::fork();
+    if (monitor == 0) {
+        // The monitor: owns the port and passes on what it receives.
+        ::close(report[0]);
+        char ready = port_open(0) ? 'R' : 'F';
+        if (::write(report[1], &ready, 1) != 1) ::_exit(1);
+        for (;;) {
+            port_wait(1000);
+            for (int c; (c = port_read(true)) >= 0;) {
+                char ch = static_cast<char>(c);
+                if (::write(report[1], &ch, 1) != 1) ::_exit(1);
+            }
+        }
+    }
+    ASSERT_GT(monitor, 0);
+    ::close(report[1]);
+    auto read_n = [&](size_t n) {
+        std::string s;
+        char buffer[64];
+        while (s.size() < n) {
+            ssize_t got = ::read(report[0], buffer, std::min(sizeof buffer, n - s.size()));
+            if (got <= 0) break;
+            s.append(buffer, static_cast<size_t>(got));
+        }
+        return s;
+    };
+    ASSERT_EQ(read_n(1), "R");
+    com1_.write("HELD");
+    EXPECT_EQ(read_n(4), "HELD");
+    EXPECT_EQ(held(), 0);  // the service did not read the line meanwhile
+
+    ::kill(monitor, SIGKILL);
+    int wstatus = 0;
+    ::waitpid(monitor, &wstatus, 0);
+    ::close(report[0]);
+    EXPECT_TRUE(WIFSIGNALED(wstatus));
+
+    com1_.write("BACK");
+    ASSERT_TRUE(eventually([&] { return held() == 4; }));
+    EXPECT_EQ(collect(), "BACK");
+    // Its own settings are back on the line although the monitor could not
+    // put anything back.
+    termios t = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1200));
+}
+
+TEST_F(RxbufferService, ASecondMonitorCannotTakeAHeldLine) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    ASSERT_NE(port_open(0), 0);
+    ResidentClient other;
+    ASSERT_TRUE(resident_client_connect(other));
+    EXPECT_EQ(resident_take_port(other, com1_.name()), 0);
+    SerialPort second;
+    EXPECT_FALSE(serial_open(second, com1_.name()));
+    resident_client_close(other);
+    // A monitor on another device leaves the service alone.
+    ResidentClient third;
+    ASSERT_TRUE(resident_client_connect(third));
+    EXPECT_EQ(resident_take_port(third, com2_.name()), 2);
+    resident_client_close(third);
+}
+
+// A program answering on the socket with another identification is no
+// resident buffer.
+TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
+    int listener = resident_listen(resident_socket_path(runtime_.path()));
+    ASSERT_GE(listener, 0);
+    std::thread impostor([&] {
+        int fd = ::accept(listener, nullptr, nullptr);
+        uint8_t op = 0;
+        while (fd >= 0 && ::read(fd, &op, 1) == 1) {
+            if (op == kResidentPresent) {
+                uint8_t ff = 0xFF;
+                resident_send_all(fd, &ff, 1);
+            } else if (op == kResidentIdentification) {
+                char id[kResidentIdentificationSize] = "SOMEBUFFER 2.00 by somebody else";
+                resident_send_all(fd, id, sizeof id);
+            } else {
+                uint8_t reply[2] = {'E', 0};
+                resident_send_all(fd, reply, 2);
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_FALSE(resident_buffer_present());
+    resident_disconnect();
+    impostor.join();
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace kestra

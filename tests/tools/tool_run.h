@@ -1,0 +1,106 @@
+// Runs a tool as a user would: in a working folder of its own, answers on
+// standard input, standard output captured.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kestra::tooltest {
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+inline std::filesystem::path data_dir() {
+    return std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/tools/data";
+}
+
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+// A fresh, empty working folder named after the running test.
+inline std::filesystem::path work_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    auto dir = std::filesystem::path(KESTRA_BINARY_DIR) / "tests/tools/work" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+// Runs `program` with `args` in `dir`, `input` on standard input, TZ=UTC.
+inline RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const std::filesystem::path& dir) {
+    write_file(dir / ".stdin", input);
+    std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(program);
+    for (const auto& a : args) cmd += " " + quoted(a);
+    cmd += " < .stdin > .stdout 2> .stderr";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir / ".stdout");
+    return r;
+}
+
+// Runs the independent Python reader `script` (in the test data folder).
+inline std::string run_python(const std::string& script, const std::vector<std::string>& args,
+                              const std::filesystem::path& dir) {
+    std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(KESTRA_PYTHON) + " " +
+                      quoted((data_dir() / script).string());
+    for (const auto& a : args) cmd += " " + quoted(a);
+    cmd += " > .python 2>&1";
+    int raw = std::system(cmd.c_str());
+    std::string out = read_file(dir / ".python");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << out;
+    return out;
+}
+
+}  // namespace kestra::tooltest
+
+namespace kestra::tooltest {
+
+// Compares a program's output with a reference file of the test data folder.
+// With KESTRA_REGENERATE set the reference is written instead (review it!).
+inline void expect_reference(const std::string& actual, const std::string& reference) {
+    auto path = data_dir() / reference;
+    if (std::getenv("KESTRA_REGENERATE")) {
+        write_file(path, actual);
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(actual, read_file(path)) << "reference " << path;
+}
+
+}  // namespace kestra::tooltest

@@ -1,0 +1,28 @@
+// The alarm for large quakes: its settings.
+#pragma once
+
+#include <cstdint>
+
+namespace kestra {
+
+struct AlarmSettings {
+    bool enabled = true;            // /NOA switches it off
+    double magnitude = 0.0;         // 0.0 ... 9.0
+    int32_t duration_seconds = 30;  // how long it sounds
+};
+
+AlarmSettings& alarm_settings();
+void reset_alarm_settings();
+
+// Returns the previous flag.
+bool set_alarm_enabled(bool on);
+bool alarm_enabled();
+// Clamped to 0.0 ... 9.0; a value that is not a number changes nothing.
+void set_alarm_magnitude(double magnitude);
+double alarm_magnitude();
+// A negative value stores 86400 (a day); values beyond the 32-bit range
+// store its largest value.  Returns the previous duration.
+int32_t set_alarm_duration(int64_t seconds);
+int32_t alarm_duration();
+
+}  // namespace kestra

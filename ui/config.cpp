@@ -1,0 +1,291 @@
+#include "ui/config.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/fields.h"
+#include "map/graticule.h"
+#include "map/places.h"
+#include "map/view.h"
+
+namespace kestra {
+
+const char* const kScreenColorKeys[kScreenColorCount] = {
+    "menubar",       "menutext",     "menukey",      "title",      "titlebar",
+    "headings",      "datatext",     "dataverified", "listtext",   "listtextverified",
+    "statusbar",     "statustext",   "legend",       "listcursor", "selectedquake",
+    "mapbackground", "acceleration", "velocity",     "intensity",  "circle"};
+
+namespace {
+
+ConfigState g_state;
+
+// A line is read in pieces of at most this many characters.
+constexpr int kPieceLength = 254;
+
+constexpr const char* kSeparators = " \t\n,:";
+constexpr const char* kReferenceSeparators = " \t\n,=";
+
+enum class Section { none, unknown, mapfiles, quakecolors, mapview, title, colors, reference };
+
+struct Header {
+    const char* text;
+    Section section;
+};
+constexpr Header kHeaders[] = {
+    {"[mapfiles]", Section::mapfiles}, {"[quakecolors]", Section::quakecolors},
+    {"[mapview]", Section::mapview},   {"[title]", Section::title},
+    {"[colors]", Section::colors},     {"[reference]", Section::reference},
+};
+
+std::vector<std::string> split_words(const std::string& line, const char* separators) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        i = line.find_first_not_of(separators, i);
+        if (i == std::string::npos) break;
+        size_t end = line.find_first_of(separators, i);
+        if (end == std::string::npos) end = line.size();
+        words.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+int16_t to_colour(int32_t v) {
+    if (v > 32767) return 32767;
+    if (v < -32767) return -32767;
+    return static_cast<int16_t>(v);
+}
+
+void empty_age_table() {
+    g_state.ages = ConfigState{}.ages;
+    g_state.age_count = 0;
+}
+
+void mapview_entry(const std::string& line) {
+    std::vector<std::string> w = split_words(line, kSeparators);
+    if (w.empty()) return;
+    const std::string& key = w[0];
+    if (key == "graticule") {
+        set_graticule_shown(true);
+        if (w.size() > 1) set_graticule_interval(lenient_real(w[1].c_str()));
+        return;
+    }
+    if (w.size() < 2) return;
+    double value = lenient_real(w[1].c_str());
+    if (key == "toplatitude") {
+        set_configured_top(value);
+    } else if (key == "bottomlatitude") {
+        set_configured_bottom(value);
+    } else if (key == "centralmeridian") {
+        set_configured_central_meridian(value);
+    }
+}
+
+// Returns the missing file's name, or an empty text when there is nothing
+// to warn about.
+std::string mapfiles_entry(const std::string& line) {
+    std::vector<std::string> w = split_words(line, kSeparators);
+    if (w.empty()) return {};
+    size_t name_index = 0;
+    if (equal_ignoring_case(w[0], "overlay")) {
+        g_state.overlay_configured = true;
+        name_index = 1;
+    }
+    if (name_index >= w.size()) return {};
+    const std::string& name = w[name_index];
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec)) return {};
+    return name;
+}
+
+void quakecolors_entry(const std::string& line) {
+    std::vector<std::string> w = split_words(line, kSeparators);
+    if (w.size() < 2 || w[0] != "age") return;
+    AgeColourEntry entry;
+    entry.age_days = lenient_integer(w[1].c_str());
+    entry.colour = 14;
+    if (w.size() > 2) {
+        if (w[2] != "color" || w.size() < 4) return;
+        entry.colour = to_colour(lenient_integer(w[3].c_str()));
+    }
+    if (g_state.age_count >= kAgeColourCapacity) return;
+    g_state.ages[static_cast<size_t>(g_state.age_count++)] = entry;
+}
+
+void title_entry(const std::string& line) {
+    if (line.empty() || line[0] == '\n') return;
+    g_state.title = line.substr(0, kTitleCapacity);
+}
+
+void colors_entry(const std::string& line) {
+    std::vector<std::string> w = split_words(line, kSeparators);
+    if (w.size() < 2) return;
+    for (int i = 0; i < kScreenColorCount; ++i) {
+        if (!equal_ignoring_case(w[0], kScreenColorKeys[i])) continue;
+        int16_t value = 0;
+        const char* cursor = nullptr;
+        const char* text = w[1].c_str();
+        if (read_integer_word(text, value, &cursor) > 0 && cursor && *cursor == '\0') {
+            g_state.screen_colors[static_cast<size_t>(i)] = value;
+        }
+        return;
+    }
+}
+
+void reference_entry(const std::string& line) {
+    std::vector<std::string> w = split_words(line, kReferenceSeparators);
+    if (w.size() < 2 || w[0] != "pointfile") return;
+    set_place_file(w[1]);
+}
+
+// One piece of a line as the file gives it: at most kPieceLength
+// characters, with its line feed when the line ended within them.  A
+// carriage return before the line feed is taken as part of the line end.
+bool read_piece(std::FILE* f, std::string& piece) {
+    char buffer[kPieceLength + 1];
+    if (!std::fgets(buffer, sizeof buffer, f)) return false;
+    piece.assign(buffer);  // a NUL byte ends the text, as it would on the screen
+    size_t n = piece.size();
+    if (n >= 2 && piece[n - 2] == '\r' && piece[n - 1] == '\n') piece.erase(n - 2, 1);
+    return true;
+}
+
+}  // namespace
+
+ConfigState& config_state() {
+    return g_state;
+}
+void reset_config_state() {
+    g_state = ConfigState{};
+}
+
+void set_configuration_file_name(const std::string& name) {
+    g_state.file_name = name;
+}
+const std::string& configuration_file_name() {
+    return g_state.file_name;
+}
+
+void read_configuration() {
+    read_configuration(std::cout, std::cerr);
+}
+
+void read_configuration(std::ostream& screen, std::ostream& errors) {
+    const std::string& name = g_state.file_name;
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    int error = errno;
+    if (f) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(name, ec)) {
+            std::fclose(f);
+            f = nullptr;
+            error = EISDIR;
+        }
+    }
+    if (!f) {
+        errors << "Warning: \"" << name << "\" "
+               << ": " << std::strerror(error) << "\n";
+        errors.flush();
+        return;
+    }
+    screen << "Reading file   '" << name << "' ... ";
+
+    // The warnings of missing overlay files come on their own lines below
+    // the line counter, as they would on a text screen.
+    std::string warnings;
+    Section section = Section::none;
+    std::string piece;
+    long line_number = -1;
+    while (read_piece(f, piece)) {
+        ++line_number;
+        if (!piece.empty() && piece[0] == ';') continue;
+        size_t cut = piece.find(';');
+        if (cut != std::string::npos) piece.erase(cut);
+        if (!piece.empty() && piece[0] == '[') {
+            section = Section::unknown;
+            for (const Header& h : kHeaders) {
+                if (piece.compare(0, std::strlen(h.text), h.text) == 0) {
+                    section = h.section;
+                    break;
+                }
+            }
+            if (section == Section::quakecolors) empty_age_table();
+            continue;
+        }
+        switch (section) {
+            case Section::mapview:
+                mapview_entry(piece);
+                break;
+            case Section::mapfiles: {
+                std::string missing = mapfiles_entry(piece);
+                if (!missing.empty()) {
+                    warnings += "\nWarning: \"" + missing + "\": Map file not found.";
+                }
+                break;
+            }
+            case Section::quakecolors:
+                quakecolors_entry(piece);
+                break;
+            case Section::title:
+                title_entry(piece);
+                break;
+            case Section::colors:
+                colors_entry(piece);
+                break;
+            case Section::reference:
+                reference_entry(piece);
+                break;
+            case Section::none:
+            case Section::unknown:
+                break;
+        }
+    }
+    std::fclose(f);
+    if (line_number >= 0) screen << line_number;
+    screen << warnings << "\n";
+    screen.flush();
+}
+
+int16_t age_colour(int32_t days) {
+    for (int i = g_state.age_count - 1; i >= 0; --i) {
+        const AgeColourEntry& e = g_state.ages[static_cast<size_t>(i)];
+        if (e.age_days <= days) return e.colour;
+    }
+    return g_state.ages[0].colour;
+}
+
+const ScreenColors& screen_colors() {
+    return g_state.screen_colors;
+}
+int16_t screen_colour(ScreenColor which) {
+    return g_state.screen_colors[static_cast<size_t>(which)];
+}
+bool overlay_configured() {
+    return g_state.overlay_configured;
+}
+const std::string& title_text() {
+    return g_state.title;
+}
+
+}  // namespace kestra
