@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exit_steps.h"
 #include "map/kit.h"
 #include "platform/headless_screen.h"
 
@@ -30,7 +31,7 @@ using VideoTest = VideoFixture;
 TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
     HeadlessScreen screen;
     set_video_backend(&screen);
-    ASSERT_EQ(start_video(), 0);
+    ASSERT_EQ(open_video(), 0);
     EXPECT_TRUE(graphics_active());
     EXPECT_TRUE(screen.is_open());
     EXPECT_EQ(screen_mode(), 0x12);
@@ -58,7 +59,7 @@ TEST_P(VideoModeTest, ChosenModeGivesItsSurface) {
     HeadlessScreen screen;
     set_video_backend(&screen);
     ASSERT_TRUE(set_video_mode(GetParam().mode));
-    ASSERT_EQ(start_video(), 0);
+    ASSERT_EQ(open_video(), 0);
     EXPECT_EQ(screen_surface().width, GetParam().width);
     EXPECT_EQ(screen_surface().height, GetParam().height);
     EXPECT_EQ(screen_surface().colours, GetParam().colours);
@@ -76,10 +77,38 @@ TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
     RefusingScreen refusing;
     set_video_backend(&refusing);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(start_video(), 7);
+    EXPECT_EQ(open_video(), 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nVideo error: incompatible video mode.\n");
     EXPECT_FALSE(graphics_active());
     restore_video();  // harmless
+}
+
+TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
+    reset_exit_state();
+    HeadlessScreen screen;
+    set_video_backend(&screen);
+    start_video();
+    ASSERT_EQ(exit_state().steps.size(), 2u);
+    EXPECT_STREQ(exit_state().steps[0].name, "restore_text_screen");
+    EXPECT_STREQ(exit_state().steps[1].name, "restore_video");
+    add_exit_message("last words");
+    testing::internal::CaptureStdout();
+    run_exit_steps();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "last words\n");
+    EXPECT_FALSE(graphics_active());
+    EXPECT_FALSE(screen.is_open());
+    reset_exit_state();
+}
+
+TEST(VideoDeathTest, NoScreenEndsTheProgramWithStatus7) {
+    EXPECT_EXIT(
+        {
+            reset_exit_state();
+            RefusingScreen refusing;
+            set_video_backend(&refusing);
+            start_video();
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(VideoTest, UnsupportedModesAreRefusedBySetting) {
