@@ -272,6 +272,7 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
     CommandLineOutcome outcome;
     if (argc < 1 || !argv) return outcome;
     g_program_path = argv[0] ? argv[0] : "";
+    if (g_hook && g_hook->program_path) g_hook->program_path(g_program_path);
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i] ? argv[i] : "";
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;

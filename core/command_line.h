@@ -48,8 +48,12 @@ struct CommandLineOption {
 
 // Applies one option owned by a higher layer; false when the owner refused
 // the value (the command line then reports the option's error).
+// `program_path` receives argument 0, the full path of the program file,
+// before any option is read (the station database reader takes the
+// program's directory from it).
 struct CommandLineHook {
     bool (*apply)(const CommandLineOption& option) = nullptr;
+    void (*program_path)(const std::string& path) = nullptr;
 };
 // Registers the hook (nullptr: none).  Not owned.
 void set_command_line_hook(const CommandLineHook* hook);

@@ -6,6 +6,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/station_db.h"
 #include "ui/alarm.h"
 #include "ui/blanker.h"
 #include "ui/config.h"
@@ -16,8 +17,11 @@
 namespace kestra {
 
 namespace {
-const CommandLineHook kHook{apply_command_option};
+void take_program_path(const std::string& path) {
+    set_program_directory(path);
 }
+const CommandLineHook kHook{apply_command_option, take_program_path};
+}  // namespace
 
 bool apply_command_option(const CommandLineOption& option) {
     switch (option.kind) {

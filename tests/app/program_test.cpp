@@ -1,0 +1,172 @@
+// Runs the kestra program in a scratch folder and checks what it prints,
+// its exit status and the exit steps it ran.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "\nTAVO Earthquake Pager, Version 2.8\n";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        program_ = fs::path(KESTRA_BINARY_DIR) / "app" / "kestra";
+        ASSERT_TRUE(fs::exists(program_)) << program_;
+        dir_ = fs::temp_directory_path() /
+               (std::string("kestra_program_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& name, const std::string& content) {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+    ProgramRun run(const std::vector<std::string>& args) {
+        fs::path out = dir_ / ".stdout";
+        fs::path err = dir_ / ".stderr";
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+                _exit(126);
+            setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            std::vector<char*> argv;
+            std::string path = program_.string();
+            argv.push_back(path.data());
+            std::vector<std::string> copies(args);
+            for (auto& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        ProgramRun r;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+    fs::path program_;
+    fs::path dir_;
+};
+
+const std::string kBreakStep = "exit step: restore_break_handlers\n";
+
+TEST_F(ProgramTest, StartsAndEndsCleanlyWithoutConfiguration) {
+    ProgramRun r = run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.err, std::string("Warning: \"KESTRA.INI\" : ") + std::strerror(ENOENT) + "\n" +
+                         kBreakStep);
+}
+
+TEST_F(ProgramTest, ReadsTheConfigurationFile) {
+    write("KESTRA.INI", "[title]\nDemo\n[mapfiles]\nmissing.ovl 3\n");
+    ProgramRun r = run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner +
+                         "Reading file   'KESTRA.INI' ... 3"
+                         "\nWarning: \"missing.ovl\": Map file not found.\n");
+    // The exit steps ran: the break handlers were restored last of all.
+    EXPECT_EQ(r.err, kBreakStep);
+}
+
+TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
+    write("other.ini", "[title]\nX\n");
+    ProgramRun r = run({"/I", "other.ini", "/NOA"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + "Reading file   'other.ini' ... 1\n");
+}
+
+struct FailureCase {
+    std::vector<std::string> args;
+    std::string message;
+    friend std::ostream& operator<<(std::ostream& o, const FailureCase& c) {
+        for (const auto& a : c.args) o << a << " ";
+        return o;
+    }
+};
+
+class ProgramFailures : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProgramFailures, PrintTheMessageAndEndWithStatusTwo) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    // The configuration is not read after a command-line error, and the
+    // exit steps still run.
+    EXPECT_EQ(r.out, kBanner + GetParam().message);
+    EXPECT_EQ(r.err, kBreakStep);
+}
+
+const std::string kNoFile = std::strerror(ENOENT);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramFailures,
+    ::testing::Values(
+        FailureCase{{"/X"}, "\"/X\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/NO"}, "\"/NO\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/KMX"}, "\"/KMX\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/ARCHIVE"}, "\"/ARCHIVE\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/MX"}, "\"/MX\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/NOA", "NOE"}, "\"NOE\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/V7"},
+                    "\"/V7\": Sorry, that video mode is not supported.\n"
+                    "\"/V7\": Command not recognized.\nProgram terminated.\n"},
+        FailureCase{{"/R0"}, "Error: \"0\": Invalid aspect ratio.\n"},
+        FailureCase{{"/R10001"}, "Error: \"10001\": Invalid aspect ratio.\n"},
+        FailureCase{{"/L", "/NOA"}, "Error: List file \"\": " + kNoFile + "\n"},
+        FailureCase{{"/Lnone.dat"}, "Error: List file \"none.dat\": " + kNoFile + "\n"},
+        FailureCase{{"/Inone.ini"}, "Error: INI file \"none.ini\": \n" + kNoFile + "\n"},
+        FailureCase{{"/COM1:9601"},
+                    "\"/COM1:9601\": Command not recognized.\nProgram terminated.\n"}));
+
+TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
+    write("KESTRA.INI", "[title]\nX\n");
+    write("kestra.dat", "");
+    ProgramRun r = run({"/ARC",   "/A7.5",      "/COM2:9600,E,7,1",
+                        "/D60",   "/H14",       "/KM",
+                        "/L",     "kestra.dat", "/MSG",
+                        "/M2.5",  "/NOE",       "/NOA",
+                        "/NOC",   "/NOM",       "/NOQ",
+                        "/NOFCS", "/NOGA",      "/PL6",
+                        "/R75",   "/SA2000",    "/V12",
+                        "/I",     "KESTRA.INI"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n");
+}
+
+}  // namespace

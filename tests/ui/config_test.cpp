@@ -1,0 +1,276 @@
+#include "ui/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "map/graticule.h"
+#include "map/places.h"
+#include "map/view.h"
+
+namespace kestra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               (std::string("kestra_config_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_cwd_ = fs::current_path();
+        fs::current_path(dir_);
+        reset_config_state();
+        reset_map_view_settings();
+        reset_graticule_settings();
+        reset_place_file();
+        set_configuration_file_name("k.ini");
+    }
+    void TearDown() override {
+        fs::current_path(saved_cwd_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        reset_config_state();
+        reset_map_view_settings();
+        reset_graticule_settings();
+        reset_place_file();
+    }
+    // Writes the file and reads it; returns the screen text.
+    std::string read(const std::string& content) {
+        std::ofstream(configuration_file_name(), std::ios::binary) << content;
+        std::ostringstream screen;
+        read_configuration(screen, errors_);
+        return screen.str();
+    }
+    fs::path dir_;
+    fs::path saved_cwd_;
+    std::ostringstream errors_;
+};
+
+TEST_F(ConfigTest, MissingFileWarnsAndKeepsEveryDefault) {
+    set_configuration_file_name("none.ini");
+    std::ostringstream screen;
+    read_configuration(screen, errors_);
+    EXPECT_EQ(screen.str(), "");
+    EXPECT_EQ(errors_.str(),
+              std::string("Warning: \"none.ini\" : ") + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(screen_colors(), kDefaultScreenColors);
+    EXPECT_EQ(title_text(), "Valtrenmoorsby's KESTRA");
+    EXPECT_EQ(config_state().age_count, 8);
+    EXPECT_FALSE(overlay_configured());
+}
+
+TEST_F(ConfigTest, LineCounterShowsTheLastLineNumber) {
+    EXPECT_EQ(read("[title]\n"), "Reading file   'k.ini' ... 0\n");
+    EXPECT_EQ(read("; a\n[colors]\nmenubar 2\n"), "Reading file   'k.ini' ... 2\n");
+    EXPECT_EQ(read(""), "Reading file   'k.ini' ... \n");
+}
+
+TEST_F(ConfigTest, DefaultScreenColoursInTableOrder) {
+    const int16_t expected[20] = {1, 9, 15, 1, 12, 3, 4,  14, 1,  4,
+                                  8, 4, 3,  3, 12, 9, 14, 13, 12, 11};
+    for (int i = 0; i < kScreenColorCount; ++i) {
+        EXPECT_EQ(screen_colour(static_cast<ScreenColor>(i)), expected[i]) << kScreenColorKeys[i];
+    }
+    EXPECT_STREQ(kScreenColorKeys[kColorMenuBar], "menubar");
+    EXPECT_STREQ(kScreenColorKeys[kColorCircle], "circle");
+}
+
+struct ColourCase {
+    const char* content;
+    ScreenColor which;
+    int16_t expected;
+    friend std::ostream& operator<<(std::ostream& o, const ColourCase& c) {
+        return o << kScreenColorKeys[c.which] << "=" << c.expected;
+    }
+};
+
+class ColourLines : public ConfigTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourLines, SetOrIgnored) {
+    read(GetParam().content);
+    EXPECT_EQ(screen_colour(GetParam().which), GetParam().expected) << GetParam().content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColourLines,
+    ::testing::Values(ColourCase{"[colors]\nMenuBar, 4\n", kColorMenuBar, 4},
+                      ColourCase{"[colors]\nmenubar 4x\n", kColorMenuBar, 1},
+                      ColourCase{"[colors]xyz\nmenubar 4\n", kColorMenuBar, 4},
+                      ColourCase{"[Colors]\nmenubar 4\n", kColorMenuBar, 1},
+                      ColourCase{"menubar 4\n[colors]\n", kColorMenuBar, 1},
+                      ColourCase{"[colors]\n; note\nCIRCLE:-3\n", kColorCircle, -3},
+                      ColourCase{"[colors]\nmapbackground\t7 ; blue\n", kColorMapBackground, 7},
+                      ColourCase{"[colors]\nmapbackground 99999\n", kColorMapBackground, 9},
+                      ColourCase{"[colors]\nmapbackground\n", kColorMapBackground, 9},
+                      ColourCase{"[colors]\nmenubar 4\n[title]\nmenubar 5\n", kColorMenuBar, 4},
+                      ColourCase{"[colors]\r\nlistcursor 6\r\n", kColorListCursor, 6}));
+
+TEST_F(ConfigTest, HeaderAloneEmptiesTheAgeTable) {
+    read("[quakecolors]\n");
+    EXPECT_EQ(config_state().age_count, 0);
+    for (int d : {-5, 0, 3, 100}) EXPECT_EQ(age_colour(d), 14);
+}
+
+TEST_F(ConfigTest, BuiltInAgeTable) {
+    EXPECT_EQ(config_state().age_count, 8);
+    for (int d : {-1, 0, 7, 365}) EXPECT_EQ(age_colour(d), 14);
+}
+
+TEST_F(ConfigTest, AgeColoursScanFromTheLastEntry) {
+    read("[quakecolors]\nage 0 color 12\nage 2, color: 10 extra\nage 5 color 7\n");
+    ASSERT_EQ(config_state().age_count, 3);
+    struct Case {
+        int days;
+        int16_t colour;
+    };
+    for (const Case& c : {Case{-1, 12}, Case{0, 12}, Case{1, 12}, Case{2, 10}, Case{4, 10},
+                          Case{5, 7}, Case{1000, 7}}) {
+        EXPECT_EQ(age_colour(c.days), c.colour) << c.days;
+    }
+}
+
+TEST_F(ConfigTest, AgeLinesThatAddNothingOrColourFourteen) {
+    read(
+        "[quakecolors]\n"
+        "age 3\n"              // colour 14
+        "age 4 colour 5\n"     // third word is not "color"
+        "Age 5 color 5\n"      // key is lower case only
+        "size 6 color 5\n"     // not an age line
+        "age\n"                // no age: ignored
+        "age 7 color\n"        // no colour: ignored
+        "age -2 color +6\n");  // signs allowed
+    ASSERT_EQ(config_state().age_count, 2);
+    EXPECT_EQ(config_state().ages[0].age_days, 3);
+    EXPECT_EQ(config_state().ages[0].colour, 14);
+    EXPECT_EQ(config_state().ages[1].age_days, -2);
+    EXPECT_EQ(config_state().ages[1].colour, 6);
+}
+
+TEST_F(ConfigTest, AtMostEightAgeEntries) {
+    std::string content = "[quakecolors]\n";
+    for (int i = 0; i < 12; ++i)
+        content += "age " + std::to_string(i) + " color " + std::to_string(i + 1) + "\n";
+    read(content);
+    EXPECT_EQ(config_state().age_count, 8);
+    EXPECT_EQ(age_colour(100), 8);
+}
+
+TEST_F(ConfigTest, MapViewKeys) {
+    read(
+        "[mapview]\n"
+        "toplatitude 40.5\n"
+        "bottomlatitude: 30.25\n"
+        "centralmeridian,-120\n"
+        "graticule 0.25\n");
+    const MapViewSettings& v = map_view_settings();
+    EXPECT_DOUBLE_EQ(v.configured_top, 40.5);
+    EXPECT_DOUBLE_EQ(v.configured_bottom, 30.25);
+    EXPECT_DOUBLE_EQ(v.configured_central_meridian, -120.0);
+    EXPECT_TRUE(graticule_shown());
+    EXPECT_DOUBLE_EQ(graticule_interval(), 0.25);
+}
+
+TEST_F(ConfigTest, MapViewKeysThatAreIgnored) {
+    read(
+        "[mapview]\n"
+        "TopLatitude 40\n"       // case matters
+        "toplatitude=40\n"       // one word
+        "bottomlatitude\n"       // no value
+        "centralmeridian inf\n"  // no decimal number: 0
+        "graticule\n");
+    const MapViewSettings& v = map_view_settings();
+    EXPECT_DOUBLE_EQ(v.configured_top, 36.66666667);
+    EXPECT_DOUBLE_EQ(v.configured_bottom, 32.33333333);
+    EXPECT_DOUBLE_EQ(v.configured_central_meridian, 0.0);
+    EXPECT_TRUE(graticule_shown());
+    EXPECT_DOUBLE_EQ(graticule_interval(), 1.0);
+
+    read("[mapview]\ngraticule 0.0001\n");
+    EXPECT_FALSE(graticule_shown());
+}
+
+TEST_F(ConfigTest, TitleRule) {
+    read("[title]\nFirst\nSecond title ;comment\n\n");
+    EXPECT_EQ(title_text(), "Second title ");
+    read("[title]\nWith line feed\n");
+    EXPECT_EQ(title_text(), "With line feed\n");
+    read("[title]\nDOS line\r\n");
+    EXPECT_EQ(title_text(), "DOS line\n");
+    read("[title]\n" + std::string(70, 'x') + "\n");
+    EXPECT_EQ(title_text(), std::string(63, 'x'));
+    read("[title]\n;only a comment\n");
+    EXPECT_EQ(title_text(), std::string(63, 'x'));
+}
+
+TEST_F(ConfigTest, LongLinesAreReadInPiecesOf254) {
+    std::string screen = read("[title]\n" + std::string(300, 'a') + "\n");
+    // Lines 0, 1 (the first 254 characters) and 2 (the other 46).
+    EXPECT_EQ(screen, "Reading file   'k.ini' ... 2\n");
+    EXPECT_EQ(title_text(), std::string(46, 'a') + "\n");
+}
+
+TEST_F(ConfigTest, MapFilesAreCheckedAndOverlayNoted) {
+    std::ofstream("coast.ovl") << "x";
+    std::ofstream("roads.ovl") << "x";
+    std::string screen = read(
+        "[mapfiles]\n"
+        "coast.ovl 3 solid\n"
+        "missing.ovl, 4\n"
+        "\n"
+        "OVERLAY roads.ovl 5\n"
+        "overlay: gone.ovl\n");
+    EXPECT_EQ(screen,
+              "Reading file   'k.ini' ... 5"
+              "\nWarning: \"missing.ovl\": Map file not found."
+              "\nWarning: \"gone.ovl\": Map file not found.\n");
+    EXPECT_TRUE(overlay_configured());
+}
+
+TEST_F(ConfigTest, OverlayWithoutANameChecksNothing) {
+    std::string screen = read("[mapfiles]\noverlay\n");
+    EXPECT_EQ(screen, "Reading file   'k.ini' ... 1\n");
+    EXPECT_TRUE(overlay_configured());
+}
+
+TEST_F(ConfigTest, ReferencePointFile) {
+    // A name with a drive letter and colon is one word here.
+    std::ofstream("C:\\DATA\\POINTS.DAT") << "x";
+    read("[reference]\npointfile = C:\\DATA\\POINTS.DAT\n");
+    EXPECT_EQ(place_file_name(), "C:\\DATA\\POINTS.DAT");
+
+    reset_place_file();
+    read("[reference]\npointfile = missing.dat\nPointFile C:\\DATA\\POINTS.DAT\n");
+    EXPECT_EQ(place_file_name(), "POINTS.DAT");
+}
+
+TEST_F(ConfigTest, BinaryAndTruncatedFilesKeepDefaults) {
+    std::string binary("[colors\0]\nmenubar 4\n\x01\x02\xff[title", 27);
+    read(binary);
+    EXPECT_EQ(screen_colors(), kDefaultScreenColors);
+    EXPECT_EQ(title_text(), "Valtrenmoorsby's KESTRA");
+
+    read("[colors]\nmenubar 6");  // no final line feed
+    EXPECT_EQ(screen_colour(kColorMenuBar), 6);
+}
+
+TEST_F(ConfigTest, FolderIsNoConfigurationFile) {
+    fs::create_directories("sub");
+    set_configuration_file_name("sub");
+    std::ostringstream screen;
+    read_configuration(screen, errors_);
+    EXPECT_EQ(screen.str(), "");
+    EXPECT_EQ(errors_.str(), std::string("Warning: \"sub\" : ") + std::strerror(EISDIR) + "\n");
+}
+
+}  // namespace
+}  // namespace kestra

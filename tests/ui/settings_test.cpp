@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "map/graticule.h"
+#include "map/view.h"
+#include "pager/decoders.h"
+#include "pager/framing.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "pager/station_db.h"
+#include "ui/alarm.h"
+#include "ui/blanker.h"
+#include "ui/command_options.h"
+#include "ui/config.h"
+#include "ui/main_loop.h"
+#include "ui/menus.h"
+#include "ui/video.h"
+
+namespace kestra {
+namespace {
+
+TEST(AlarmSettings, MagnitudeClampedToZeroThroughNine) {
+    struct Case {
+        double value;
+        double expected;
+    };
+    for (const Case& c : {Case{7.5, 7.5}, Case{12.0, 9.0}, Case{-1.0, 0.0}, Case{9.0, 9.0},
+                          Case{std::numeric_limits<double>::infinity(), 9.0}}) {
+        reset_alarm_settings();
+        set_alarm_magnitude(c.value);
+        EXPECT_DOUBLE_EQ(alarm_magnitude(), c.expected) << c.value;
+    }
+    reset_alarm_settings();
+    set_alarm_magnitude(5.0);
+    set_alarm_magnitude(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(alarm_magnitude(), 5.0);
+}
+
+TEST(AlarmSettings, DurationAndEnabled) {
+    reset_alarm_settings();
+    EXPECT_EQ(alarm_duration(), 30);
+    EXPECT_EQ(set_alarm_duration(45), 30);
+    EXPECT_EQ(set_alarm_duration(-5), 45);
+    EXPECT_EQ(alarm_duration(), 86400);
+    set_alarm_duration(int64_t{1} << 40);
+    EXPECT_EQ(alarm_duration(), 2147483647);
+    set_alarm_duration(0);
+    EXPECT_EQ(alarm_duration(), 0);
+
+    EXPECT_TRUE(alarm_enabled());
+    EXPECT_TRUE(set_alarm_enabled(false));
+    EXPECT_FALSE(set_alarm_enabled(true));
+    reset_alarm_settings();
+}
+
+TEST(BlankerSettings, MinutesFromZeroThrough1080) {
+    struct Case {
+        int64_t minutes;
+        bool accepted;
+        uint16_t seconds;
+    };
+    for (const Case& c : {Case{2000, false, 600}, Case{0, true, 0}, Case{1080, true, 64800},
+                          Case{1081, false, 600}, Case{-1, false, 600}, Case{15, true, 900}}) {
+        reset_blanker_settings();
+        EXPECT_EQ(set_blank_delay_minutes(c.minutes), c.accepted) << c.minutes;
+        EXPECT_EQ(blank_delay(), c.seconds) << c.minutes;
+    }
+    reset_blanker_settings();
+}
+
+// The whole command line through the real owners' setters.
+class CommandOptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        register_command_options();
+        reset_all();
+    }
+    void TearDown() override {
+        reset_all();
+        set_command_line_hook(nullptr);
+    }
+    static void reset_all() {
+        reset_alarm_settings();
+        reset_blanker_settings();
+        reset_main_loop_settings();
+        reset_menu_settings();
+        reset_map_view_settings();
+        reset_graticule_settings();
+        reset_pager_link_settings();
+        reset_pager_status();
+        reset_config_state();
+        set_checksum_test(true);
+        set_ground_motion_alarm(true);
+        set_video_mode(0);
+    }
+    static int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "kestra");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        return apply_command_line(static_cast<int>(argv.size()), argv.data()).status;
+    }
+};
+
+TEST_F(CommandOptionsTest, EverySettingReachesItsOwner) {
+    ASSERT_EQ(run({"/A7.5", "/D-5", "/KM", "/MSG", "/NOE", "/NOA", "/NOM", "/NOQ", "/NOFCS",
+                   "/NOGA", "/PL6", "/R75", "/SA15", "/V12", "/COM2:9600"}),
+              0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(), 7.5);
+    EXPECT_EQ(alarm_duration(), 86400);
+    EXPECT_EQ(distance_unit_name(nullptr), 0);
+    EXPECT_TRUE(pager_link_settings().raw_log);
+    EXPECT_FALSE(edit_allowed());
+    EXPECT_FALSE(alarm_enabled());
+    EXPECT_FALSE(menu_bar_shown());
+    EXPECT_FALSE(quit_allowed());
+    EXPECT_FALSE(framing_settings().checksum_test);
+    EXPECT_FALSE(decoder_settings().ground_motion_alarm);
+    EXPECT_EQ(pager_status_state().silence_limit, 6u * 3600u);
+    EXPECT_DOUBLE_EQ(aspect_factor(), 0.75);
+    EXPECT_EQ(blank_delay(), 900);
+    EXPECT_EQ(video_settings().mode, 0x12);
+    EXPECT_EQ(pager_link_settings().port_index, 1);
+    EXPECT_EQ(line_settings_baud(pager_link_settings().line_settings), 9600);
+}
+
+TEST_F(CommandOptionsTest, EdgeCases) {
+    EXPECT_EQ(run({"/A12"}), 0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(), 9.0);
+
+    EXPECT_EQ(run({"/SA2000"}), 0);
+    EXPECT_EQ(blank_delay(), 600);
+    EXPECT_EQ(run({"/SA0"}), 0);
+    EXPECT_EQ(blank_delay(), 0);
+
+    EXPECT_EQ(run({"/R75"}), 0);
+    EXPECT_DOUBLE_EQ(aspect_factor(), 0.75);
+    EXPECT_EQ(run({"/R0"}), 2);
+    EXPECT_EQ(run({"/R10001"}), 2);
+    EXPECT_EQ(run({"/R10000"}), 0);
+    EXPECT_DOUBLE_EQ(aspect_factor(), 100.0);
+
+    EXPECT_EQ(run({"/V7"}), 2);
+    EXPECT_EQ(run({"/V0"}), 2);
+    EXPECT_EQ(run({"/V102"}), 0);
+    EXPECT_EQ(video_settings().mode, 0x102);
+
+    EXPECT_EQ(run({"/COM3"}), 0);
+    EXPECT_EQ(pager_link_settings().port_index, 2);
+    EXPECT_EQ(run({"/NOC"}), 0);
+    EXPECT_EQ(pager_link_settings().port_index, -1);
+    EXPECT_EQ(run({"/COM1:9601"}), 2);
+
+    EXPECT_EQ(run({"/PL0"}), 0);
+    EXPECT_EQ(pager_status_state().silence_limit, 0u);
+}
+
+TEST_F(CommandOptionsTest, ProgramPathGoesToTheStationReader) {
+    namespace fs = std::filesystem;
+    reset_program_directory();
+    std::string folder = fs::temp_directory_path().string();
+    std::string program = (fs::temp_directory_path() / "kestra").string();
+    const char* argv[] = {program.c_str(), "/NOA"};
+    EXPECT_EQ(apply_command_line(2, argv).status, 0);
+    EXPECT_EQ(program_path(), program);
+    EXPECT_EQ(fs::path(program_directory()), fs::path(folder + "/"));
+    reset_program_directory();
+}
+
+TEST_F(CommandOptionsTest, ConfigurationFileName) {
+    namespace fs = std::filesystem;
+    fs::path file = fs::temp_directory_path() / "kestra_options_test.ini";
+    std::ofstream(file) << "[title]\n";
+    EXPECT_EQ(run({"/I" + file.string()}), 0);
+    EXPECT_EQ(configuration_file_name(), file.string());
+    fs::remove(file);
+}
+
+}  // namespace
+}  // namespace kestra
