@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/exit_steps.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 
 namespace kestra {
@@ -67,6 +68,12 @@ TEST_F(BreaksTest, InterruptSignalIsRecordedAndDoesNotEndTheProgram) {
     EXPECT_EQ(break_status(), 0xFF23);
     EXPECT_EQ(termination_signal(), 0);
     end_if_terminated();  // nothing to end
+}
+
+TEST_F(BreaksTest, WindowBreakKeyIsRecorded) {
+    keyboard_sink().break_key();
+    EXPECT_EQ(break_status(), 0xFF23);
+    EXPECT_FALSE(keys_queued());
 }
 
 void custom_handler(int) {}
