@@ -1,16 +1,308 @@
 #include "core/archive.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake.h"
+#include "platform/files.h"
+
 namespace kestra {
 
 namespace {
 ArchiveSettings g_settings;
+ArchiveState g_state;
+
+// Reads whole lines and knows the position after each.
+class LineScanner {
+  public:
+    explicit LineScanner(std::FILE* f) : f_(f) {}
+    // Next line without its line feed; false at the end.
+    bool next(std::string& line) {
+        line.clear();
+        int c;
+        bool any = false;
+        while ((c = std::getc(f_)) != EOF) {
+            any = true;
+            ++pos_;
+            if (c == '\n') {
+                newline_ = true;
+                return true;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        newline_ = false;
+        return any;
+    }
+    long position() const { return pos_; }
+    bool had_newline() const { return newline_; }
+    void seek(long pos) {
+        std::clearerr(f_);
+        std::fseek(f_, pos, SEEK_SET);
+        pos_ = pos;
+    }
+
+  private:
+    std::FILE* f_;
+    long pos_ = 0;
+    bool newline_ = false;
+};
+
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
+
+// The quake minutes of an "E" line that parses, or false.
+bool event_line_minutes(const std::string& line, int32_t& t, QuakeEvent* out = nullptr) {
+    if (line.empty() || line[0] != 'E') return false;
+    QuakeEvent e = blank_event();
+    std::string_view view(line);
+    if (view.size() > static_cast<size_t>(kListLineRoom)) view = view.substr(0, kListLineRoom);
+    if (parse_list_line(view, e) == 0) return false;
+    t = quake_minutes(e.gmt);
+    if (out) *out = e;
+    return true;
+}
+
+std::string folder_prefix(const std::string& data_file) {
+    size_t slash = data_file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : data_file.substr(0, slash + 1);
+}
+
+std::string extension_of(const std::string& data_file) {
+    size_t slash = data_file.find_last_of('/');
+    size_t dot = data_file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return data_file.substr(dot);
+}
+
+std::string temporary_name(const char* base) {
+    return folder_prefix(data_file_name()) + base;
+}
+
+BrokenDownTime local_now() {
+    BrokenDownTime t;
+    local_time(now_seconds(), t);
+    return t;
+}
+
+}  // namespace
 
 ArchiveSettings& archive_settings() {
     return g_settings;
 }
 void set_archiving(bool on) {
     g_settings.enabled = on;
+}
+
+ArchiveState& archive_state() {
+    return g_state;
+}
+void reset_archive_state() {
+    g_state = ArchiveState{};
+}
+
+int32_t month_start(const BrokenDownTime& d) {
+    BrokenDownTime first{};
+    first.day = 1;
+    first.month = d.month;
+    first.year = d.year;
+    return quake_minutes(first);
+}
+
+int32_t keep_start(const BrokenDownTime& d) {
+    int h = std::max<int>(list_settings().history_days, 14);
+    return month_start(d) - (h + 1) * 1440;
+}
+
+std::string archive_file_name(const BrokenDownTime& d) {
+    BrokenDownTime prev{};
+    prev.day = 1;
+    prev.month = static_cast<int16_t>(d.month - 1);
+    prev.year = d.year;
+    if (prev.month < 0) {
+        prev.month = 11;
+        --prev.year;
+    }
+    std::string month = format_time("%b", prev).substr(0, 3);
+    const std::string data = data_file_name();
+    std::string base = folder_prefix(data) + "ks" + std::to_string(prev.year) + month;
+    std::string name = base + extension_of(data);
+    if (!file_exists(name)) return name;
+    for (int n = 1; n <= 999; ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%03d", n);
+        name = base + ext;
+        if (!file_exists(name)) return name;
+    }
+    // Every name is taken: an old archive is never overwritten.
+    return "";
+}
+
+long find_archive_end(std::FILE* f) {
+    LineScanner in(f);
+    in.seek(0);
+    long end = 0;
+    std::string line;
+    while (in.next(line)) {
+        if (starts_with(line, kArchiveMarker)) end = in.position();
+    }
+    return end;
+}
+
+long find_event_position(int32_t t, std::FILE* f) {
+    LineScanner in(f);
+    in.seek(0);
+    std::string line;
+    long start = 0;
+    while (in.next(line)) {
+        int32_t m;
+        if (event_line_minutes(line, m) && m >= t) return start;
+        start = in.position();
+    }
+    return in.position();
+}
+
+std::string archive_marker_line(const BrokenDownTime& d, const std::string& name) {
+    return std::string(kArchiveMarker) + format_time(" %Y/%m/%d %H:%M:%S ", d) + "file= " + name +
+           "\n";
+}
+
+long write_archive(int32_t m, const std::string& name) {
+    if (name.empty()) return 0;
+    std::FILE* f = std::fopen(data_file_name().c_str(), "rb");
+    if (!f) return 0;
+    const std::string temp = temporary_name("~ksarc.tmp");
+    NewFile out;
+    if (!out.open(temp)) {
+        std::fclose(f);
+        out.abandon();
+        return 0;
+    }
+    long a = find_archive_end(f);
+    if (a != 0) out.write(data_file_header());
+    LineScanner in(f);
+    in.seek(a);
+    long end = a;
+    std::string line;
+    while (in.next(line)) {
+        int32_t t;
+        if (event_line_minutes(line, t) && t >= m) break;
+        out.write(line);
+        if (in.had_newline()) out.write("\n");
+        end = in.position();
+    }
+    bool read_ok = !std::ferror(f);
+    std::fclose(f);
+    // The archive is complete and on the disk before it takes its name.
+    if (!read_ok || !out.finish() || !replace_file(temp, name)) {
+        out.abandon();
+        remove_file(temp);
+        return 0;
+    }
+    return end;
+}
+
+bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s) {
+    const std::string data = data_file_name();
+    std::FILE* f = std::fopen(data.c_str(), "rb");
+    if (!f) return false;
+    const std::string temp = temporary_name("~ksdat.tmp");
+    NewFile out;
+    if (!out.open(temp)) {
+        std::fclose(f);
+        out.abandon();
+        return false;
+    }
+    const std::string marker = archive_marker_line(d, name);
+    long p = find_event_position(keep_start(d), f);
+    if (p != 0) out.write(data_file_header());
+    if (p >= s) {
+        p = s;
+        out.write(marker);
+    }
+    LineScanner in(f);
+    in.seek(p);
+    std::string line;
+    while (in.next(line)) {
+        out.write(line);
+        if (in.had_newline()) out.write("\n");
+        if (in.position() == s) out.write(marker);
+    }
+    bool read_ok = !std::ferror(f);
+    std::fclose(f);
+    if (p == 0 || !read_ok) {
+        out.abandon();
+        return false;
+    }
+    // Replaced by rename only once the new text is complete on the disk; the
+    // old file stays whole until that moment.
+    if (!out.finish() || !replace_file(temp, data)) {
+        out.abandon();
+        remove_file(temp);
+        return false;
+    }
+    return true;
+}
+
+long archive_data_file(const BrokenDownTime& d) {
+    std::string name = archive_file_name(d);
+    if (name.empty()) return 0;
+    long s = write_archive(month_start(d), name);
+    if (s == 0) return 0;
+    rewrite_data_file(d, name, s);
+    return s;
+}
+
+int check_data_file_size(int month) {
+    g_state.last_month = month;
+    if (!g_settings.enabled) return month;
+    const BrokenDownTime now = local_now();
+    std::FILE* f = std::fopen(data_file_name().c_str(), "rb");
+    if (!f) return month;
+    std::printf("\nChecking file  '%s'", data_file_name().c_str());
+    long a = find_archive_end(f);
+    long b = find_event_position(keep_start(now), f);
+    if (b - a > kArchiveSizeThreshold) {
+        LineScanner in(f);
+        in.seek(a);
+        std::string line;
+        QuakeEvent e;
+        int32_t t;
+        bool found = false;
+        while (in.next(line)) {
+            if (event_line_minutes(line, t, &e)) {
+                found = true;
+                break;
+            }
+        }
+        if (found && e.gmt.year > 0 && (e.gmt.month != now.month || e.gmt.year != now.year)) {
+            std::string name = archive_file_name(now);
+            std::printf("\nWriting file   '%s'", name.c_str());
+            std::printf("\nPlease wait ... ");
+            std::fflush(stdout);
+            long s = archive_data_file(now);
+            // The exact number of bytes in the archive: the lines copied, and
+            // the header written in front of them after an earlier marker.
+            long written = s == 0 ? 0 : s - a + (a != 0 ? long(data_file_header().size()) : 0);
+            std::printf("%ld bytes written to %s", written, name.c_str());
+        }
+    }
+    std::fflush(stdout);
+    std::fclose(f);
+    return month;
+}
+
+void monthly_archive_check() {
+    if (!g_settings.enabled) return;
+    BrokenDownTime local = local_now();
+    if (local.month == g_state.last_month) return;
+    g_state.last_month = local.month;
+    BrokenDownTime gmt;
+    gmt_time(now_seconds(), gmt);
+    archive_data_file(gmt);
 }
 
 }  // namespace kestra

@@ -42,34 +42,33 @@
 
 namespace kestra {
 
-constexpr char kStationSignature[16] = "IsamStationData";  // 15 characters and NUL
-constexpr int kStationSignatureSize = 16;
-constexpr uint8_t kStationVersionMajor = 1;
-constexpr uint8_t kStationVersionMinor = 0;
+constexpr char kSdbSignature[16] = "IsamStationData";  // 15 characters and NUL
+constexpr int kSdbSignatureSize = 16;
+constexpr uint8_t kSdbVersionMajor = 1;
+constexpr uint8_t kSdbVersionMinor = 0;
 
-constexpr int kStationHeaderSize = 512;
-constexpr int kStationIndexOffset = 512;
-constexpr int kStationIndexEntries = 10240;
-constexpr int kStationIndexEntrySize = 4;
-constexpr int kStationRecordsOffset =
-    kStationIndexOffset + kStationIndexEntries * kStationIndexEntrySize;  // 41472
-constexpr int kStationRecordSize = 39;
+constexpr int kSdbHeaderSize = 512;
+constexpr int kSdbIndexOffset = 512;
+constexpr int kSdbIndexEntries = 10240;
+constexpr int kSdbIndexEntrySize = 4;
+constexpr int kSdbRecordsOffset = kSdbIndexOffset + kSdbIndexEntries * kSdbIndexEntrySize;  // 41472
+constexpr int kSdbRecordSize = 39;
 // The highest station number the builder writes (the index has one more entry).
-constexpr int kStationHighestBuilt = 10238;
+constexpr int kSdbHighestBuilt = 10238;
 
 // Header field offsets and sizes.
-constexpr int kStationHeaderVersionMajor = 16;
-constexpr int kStationHeaderVersionMinor = 17;
-constexpr int kStationHeaderCreated = 18;
-constexpr int kStationHeaderCreatedAgain = 22;
-constexpr int kStationHeaderBroadcaster = 28;
-constexpr int kStationHeaderAbbreviation = 30;
-constexpr int kStationAbbreviationSize = 16;
-constexpr int kStationHeaderFullName = 46;
-constexpr int kStationFullNameSize = 64;
+constexpr int kSdbHeaderVersionMajor = 16;
+constexpr int kSdbHeaderVersionMinor = 17;
+constexpr int kSdbHeaderCreated = 18;
+constexpr int kSdbHeaderCreatedAgain = 22;
+constexpr int kSdbHeaderBroadcaster = 28;
+constexpr int kSdbHeaderAbbreviation = 30;
+constexpr int kSdbAbbreviationSize = 16;
+constexpr int kSdbHeaderFullName = 46;
+constexpr int kSdbFullNameSize = 64;
 
 constexpr int64_t station_index_entry_offset(int number) {
-    return kStationIndexOffset + int64_t{kStationIndexEntrySize} * number;
+    return kSdbIndexOffset + int64_t{kSdbIndexEntrySize} * number;
 }
 
 // One station record as stored.
@@ -85,7 +84,7 @@ struct StationRecord {
     char field_c[3] = {};
 };
 
-inline void encode_station_record(const StationRecord& r, uint8_t (&out)[kStationRecordSize]) {
+inline void encode_station_record(const StationRecord& r, uint8_t (&out)[kSdbRecordSize]) {
     put_le_double(out + 0, r.latitude);
     put_le_double(out + 8, r.longitude);
     put_le_float(out + 16, r.elevation);
@@ -113,7 +112,7 @@ inline StationRecord decode_station_record(const uint8_t* in) {
 
 // True when the first bytes of a header are the signature and its NUL.
 inline bool station_signature_valid(const uint8_t* header) {
-    return std::memcmp(header, kStationSignature, kStationSignatureSize) == 0;
+    return std::memcmp(header, kSdbSignature, kSdbSignatureSize) == 0;
 }
 
 }  // namespace kestra

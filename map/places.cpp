@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/fields.h"
+#include "map/graticule.h"
 
 namespace kestra {
 
@@ -173,6 +174,14 @@ int describe_location(double latitude, double longitude, int distance_unit, char
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);
+}
+
+std::string describe_location(double latitude, double longitude) {
+    return describe_location(latitude, longitude, graticule_settings().distance_unit);
+}
+
+int describe_location(double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, graticule_settings().distance_unit, out, room);
 }
 
 }  // namespace kestra

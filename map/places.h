@@ -51,5 +51,8 @@ const char* compass_name(double azimuth_deg);
 std::string describe_location(double latitude, double longitude, int distance_unit);
 // The same into out[room]; returns the length written.
 int describe_location(double latitude, double longitude, int distance_unit, char* out, size_t room);
+// Both in the map's current distance unit.
+std::string describe_location(double latitude, double longitude);
+int describe_location(double latitude, double longitude, char* out, size_t room);
 
 }  // namespace kestra

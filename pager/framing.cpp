@@ -26,7 +26,15 @@ constexpr bool is_line_char(int c) {
 }
 
 void log_raw(const char* text, size_t length) {
-    if (g_hooks.log_raw) g_hooks.log_raw(g_hooks.user, text, length);
+    if (g_hooks.log_raw) {
+        g_hooks.log_raw(g_hooks.user, text, length);
+    } else {
+        log_raw_message(text, static_cast<int>(length));
+    }
+}
+
+int resident_next(void*) {
+    return resident_read();
 }
 
 int ring_read(void*, bool take) {
@@ -191,6 +199,10 @@ char* clean_message(char* text, int length) {
     }
     start[out] = '\0';
     return start;
+}
+
+void drain_resident_messages() {
+    drain_resident_messages(&resident_next, nullptr);
 }
 
 int16_t process_message(char* text, int length) {

@@ -42,8 +42,9 @@ struct CharacterSource {
 // The pager port's receive ring and its idle wait.
 CharacterSource pager_port_source();
 
-// Where collected messages go besides the processing: the raw message log.
-// With nothing registered nothing is logged.
+// Where collected messages go besides the processing.  With nothing
+// registered they go to the raw message log (log_raw_message), which writes
+// only when the log is enabled.
 struct FramingHooks {
     void* user = nullptr;
     void (*log_raw)(void* user, const char* text, size_t length) = nullptr;
@@ -63,6 +64,8 @@ int16_t read_pager_message();
 // logging and processing each message.  The drain logs one record even
 // when the buffer is empty from the start.
 void drain_resident_messages(int (*next_character)(void* user), void* user);
+// The same on the resident buffer service (resident_read).
+void drain_resident_messages();
 
 // The cleaning of process_message: skips leading line characters, cuts
 // trailing ones and the tail after an ETB or a late LF, deletes the other

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/exit_steps.h"
 #include "core/fields.h"
+#include "pager/framing.h"
+#include "pager/pager_status.h"
 #include "platform/resident_client.h"
 #include "platform/resident_socket.h"
 
@@ -31,6 +34,34 @@ struct LinkState {
 LinkState g_link;
 
 constexpr uint16_t kPortBase[2] = {0x3F8, 0x2F8};
+
+void log_raw_hook(void*, const char* text, size_t length) {
+    log_raw_message(text, static_cast<int>(std::min<size_t>(length, 32767)));
+}
+
+// The framing writes what it collects to the raw message log.
+void attach_raw_log() {
+    FramingHooks hooks;
+    hooks.log_raw = &log_raw_hook;
+    set_framing_hooks(hooks);
+}
+
+int next_resident_character(void*) {
+    return resident_read();
+}
+
+// After a question: "y" or "Y" goes on without the pager.
+void answer_or_end() {
+    std::fflush(stdout);
+    int key = g_link.read_key();
+    if (key == 'y' || key == 'Y') {
+        pager_status_state().status = kPagerAbsent;
+        return;
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    exit_program(1);
+}
 
 constexpr int32_t kBaudRates[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 // Each rate may also be given by its first two digits.
@@ -223,6 +254,41 @@ bool port_wait(int64_t timeout_ms) {
 
 void set_pager_question_reader(int (*read_key)()) {
     g_link.read_key = read_key ? read_key : read_stdin_key;
+}
+
+void open_pager_port() {
+    attach_raw_log();
+    int index = g_settings.port_index;
+    if (index == -1) return;  // no pager port: the status stays absent
+    if (index != 0 && index != 1) {
+        std::printf("Serial port COM%d is not supported by this program.\n", index + 1);
+        std::fputs("Run program without pager? (y/n):", stdout);
+        answer_or_end();
+        return;
+    }
+    if (port_open(index) != 0) {
+        register_exit_step("port_close", port_close);
+        port_set_line(g_settings.line_settings);
+        mark_pager_active();
+        return;
+    }
+    std::printf("Unable to open serial port %d.\n", index + 1);
+    std::fputs("Do you want to run program without pager? (y/n):", stdout);
+    answer_or_end();
+}
+
+int16_t poll_pager(int full) {
+    if (pager_status() == kPagerAbsent) return 0;
+    if (port_read(false) < 0) return 0;
+    if (full == 1) return read_pager_message();
+    return 1;
+}
+
+void take_over_resident_buffer() {
+    attach_raw_log();
+    if (resident_buffer_present()) drain_resident_messages(&next_resident_character, nullptr);
+    // Without the line to hold, the connection has no more use.
+    if (!g_link.resident.holds_port) resident_client_close(g_link.resident);
 }
 
 bool resident_buffer_present() {

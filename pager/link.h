@@ -68,10 +68,21 @@ bool port_is_open();
 // when one waits.
 bool port_wait(int64_t timeout_ms);
 
-// Start-up: opens the pager's port, asking whether to go on without a pager
-// when it is not supported or does not open.  Returns 0 to go on, or the
-// exit status (1) when the user declined.
-int16_t open_pager_port();
+// Start-up: opens the pager's port (registering its closing as an exit
+// step, applying the line settings and marking the pager active), or asks
+// whether to go on without a pager when the port is not supported or does
+// not open.  "y" or "Y" goes on with the pager absent; any other answer
+// ends the program with status 1.
+void open_pager_port();
+
+// The pager poll: 0 when the pager is absent or nothing waits; with
+// full = 1 the result of reading and processing one message, with full = 0
+// just 1 when a character waits (it stays in the ring).
+int16_t poll_pager(int full);
+
+// Start-up: when the resident buffer is present, hands everything waiting
+// in it to the start-up framing.
+void take_over_resident_buffer();
 // Where open_pager_port reads its answer key (default: one character of
 // standard input).  nullptr puts the default back.
 void set_pager_question_reader(int (*read_key)());

@@ -17,6 +17,12 @@ struct File {
     }
 };
 
+// libpng's messages are not for the user: a failure is the function's result.
+void quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quiet_warning(png_structp, png_const_charp) {}
+
 // Writes rows with libpng; `palette` non-null for a palette image.
 bool write_image(const std::string& path, int width, int height, int bytes_per_pixel,
                  const uint8_t* data, const png_color* palette, int palette_size) {
@@ -27,7 +33,8 @@ bool write_image(const std::string& path, int width, int height, int bytes_per_p
         File file;
         file.f = std::fopen(tmp.c_str(), "wb");
         if (!file.f) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_structp png =
+            png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         if (png && info && setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, file.f);
@@ -79,7 +86,8 @@ bool read_png(const std::string& path, Surface& surface) {
     File file;
     file.f = std::fopen(path.c_str(), "rb");
     if (!file.f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {

@@ -1,12 +1,49 @@
 #include "ui/video.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "map/kit.h"
+#include "platform/sdl_screen.h"
+#include "platform/text.h"
+
 namespace kestra {
 
 namespace {
-VideoSettings g_settings;
-}
 
-VideoSettings& video_settings() { return g_settings; }
+constexpr std::array<Rgb6, 16> kPalette = {{{0, 42, 42},
+                                            {0, 0, 21},
+                                            {0, 42, 0},
+                                            {0, 0, 0},
+                                            {42, 0, 0},
+                                            {42, 0, 42},
+                                            {42, 21, 0},
+                                            {42, 42, 42},
+                                            {21, 21, 21},
+                                            {21, 21, 63},
+                                            {21, 63, 21},
+                                            {21, 63, 63},
+                                            {63, 21, 21},
+                                            {63, 21, 63},
+                                            {63, 63, 21},
+                                            {63, 63, 63}}};
+
+struct VideoState {
+    VideoSettings settings;
+    ScreenBackend* backend = nullptr;
+    std::unique_ptr<ScreenBackend> own_window;
+    std::string title = "KESTRA";
+    bool active = false;
+    std::array<Rgb6, 16> previous{};
+};
+
+VideoState g_video;
+
+}  // namespace
+
+VideoSettings& video_settings() {
+    return g_video.settings;
+}
 
 bool video_mode_supported(int mode) {
     return mode == 0x06 || (mode >= 0x0E && mode <= 0x13) || mode == 0x102;
@@ -14,8 +51,58 @@ bool video_mode_supported(int mode) {
 
 bool set_video_mode(int mode) {
     if (mode != 0 && !video_mode_supported(mode)) return false;
-    g_settings.mode = static_cast<int16_t>(mode);
+    g_video.settings.mode = static_cast<int16_t>(mode);
     return true;
+}
+
+const std::array<Rgb6, 16>& kestra_palette() {
+    return kPalette;
+}
+
+void set_video_backend(ScreenBackend* backend) {
+    g_video.backend = backend;
+}
+void set_video_title(const std::string& title) {
+    g_video.title = title;
+}
+
+int start_video() {
+    const int mode = g_video.settings.mode != 0 ? g_video.settings.mode : 0x12;
+    ScreenBackend* backend = g_video.backend;
+    if (!backend) {
+        if (!g_video.own_window) g_video.own_window = make_sdl_screen();
+        backend = g_video.own_window.get();
+    }
+    if (!video_mode_supported(mode) || !open_screen(mode, backend, g_video.title)) {
+        std::fputs(kVideoErrorMessage, stdout);
+        std::fflush(stdout);
+        return kVideoErrorStatus;
+    }
+    g_video.active = true;
+    screen_painter().clear_screen();
+    reset_kit();
+    kit_ready();
+    for (int i = 0; i < 16; ++i) {
+        g_video.previous[static_cast<size_t>(i)] = screen_palette(i);
+        set_palette_entry(screen_surface(), i, kPalette[static_cast<size_t>(i)]);
+    }
+    screen_present(true);
+    return 0;
+}
+
+void restore_video() {
+    if (!g_video.active) return;
+    screen_painter().clear_screen();
+    for (int i = 0; i < 16; ++i)
+        set_palette_entry(screen_surface(), i, g_video.previous[static_cast<size_t>(i)]);
+    free_map_fonts();
+    reset_kit();
+    close_screen();
+    g_video.active = false;
+}
+
+bool graphics_active() {
+    return g_video.active;
 }
 
 }  // namespace kestra

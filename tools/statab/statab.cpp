@@ -111,13 +111,13 @@ bool write_at(std::FILE* f, int64_t offset, const void* data, size_t size) {
 // A station through the index: found only when its entry points past the
 // entry itself and a whole record can be read there.
 bool read_station(std::FILE* f, int number, StationRecord& out) {
-    if (number < 0 || number > kStationHighestBuilt) return false;
+    if (number < 0 || number > kSdbHighestBuilt) return false;
     int64_t entry_offset = station_index_entry_offset(number);
     uint8_t entry[4];
     if (!read_at(f, entry_offset, entry, sizeof entry)) return false;
     int64_t offset = static_cast<int32_t>(get_le32(entry));
     if (offset <= entry_offset) return false;
-    uint8_t record[kStationRecordSize];
+    uint8_t record[kSdbRecordSize];
     if (!read_at(f, offset, record, sizeof record)) return false;
     out = decode_station_record(record);
     return true;
@@ -188,7 +188,7 @@ StationRecord parse_station_line(const char* line, int64_t& number) {
                 break;
         }
     }
-    if (number >= 1 && number <= kStationHighestBuilt) r.number = static_cast<int16_t>(number);
+    if (number >= 1 && number <= kSdbHighestBuilt) r.number = static_cast<int16_t>(number);
     return r;
 }
 
@@ -198,21 +198,21 @@ void write_text_field(uint8_t* out, size_t keep, const std::string& text) {
     std::memcpy(out, text.data(), text.size() < keep ? text.size() : keep);
 }
 
-void make_header(uint8_t (&h)[kStationHeaderSize], const std::string& broadcaster,
+void make_header(uint8_t (&h)[kSdbHeaderSize], const std::string& broadcaster,
                  const std::string& abbreviation, const std::string& full_name, int64_t created) {
     std::memset(h, 0, sizeof h);
-    std::memcpy(h, kStationSignature, kStationSignatureSize);
-    h[kStationHeaderVersionMajor] = kStationVersionMajor;
-    h[kStationHeaderVersionMinor] = kStationVersionMinor;
+    std::memcpy(h, kSdbSignature, kSdbSignatureSize);
+    h[kSdbHeaderVersionMajor] = kSdbVersionMajor;
+    h[kSdbHeaderVersionMinor] = kSdbVersionMinor;
     // Four bytes of seconds since 1970, unsigned: good until 2106.
     uint32_t t = created < 0                     ? 0
                  : created > int64_t{UINT32_MAX} ? UINT32_MAX
                                                  : static_cast<uint32_t>(created);
-    put_le32(h + kStationHeaderCreated, t);
-    put_le32(h + kStationHeaderCreatedAgain, t);
-    write_text_field(h + kStationHeaderBroadcaster, 2, broadcaster);
-    write_text_field(h + kStationHeaderAbbreviation, kStationAbbreviationSize - 1, abbreviation);
-    write_text_field(h + kStationHeaderFullName, kStationFullNameSize - 1, full_name);
+    put_le32(h + kSdbHeaderCreated, t);
+    put_le32(h + kSdbHeaderCreatedAgain, t);
+    write_text_field(h + kSdbHeaderBroadcaster, 2, broadcaster);
+    write_text_field(h + kSdbHeaderAbbreviation, kSdbAbbreviationSize - 1, abbreviation);
+    write_text_field(h + kSdbHeaderFullName, kSdbFullNameSize - 1, full_name);
 }
 
 // The C library's ctime form: "Wed Jun 30 21:49:08 1993\n".
@@ -239,15 +239,15 @@ std::string field_text(const void* data, size_t size) {
 }
 
 bool show_header(std::FILE* f) {
-    uint8_t h[kStationHeaderSize];
+    uint8_t h[kSdbHeaderSize];
     if (!read_at(f, 0, h, sizeof h) || !station_signature_valid(h)) return false;
-    std::printf("\n%s  Version: %d.%d\nCreated on:      %s", kStationSignature,
-                h[kStationHeaderVersionMajor], h[kStationHeaderVersionMinor],
-                ctime_text(get_le32(h + kStationHeaderCreated)).c_str());
+    std::printf("\n%s  Version: %d.%d\nCreated on:      %s", kSdbSignature,
+                h[kSdbHeaderVersionMajor], h[kSdbHeaderVersionMinor],
+                ctime_text(get_le32(h + kSdbHeaderCreated)).c_str());
     std::printf("Broadcaster ID:  %s\nSeismic Network: %s\nDescription:     %s\n",
-                field_text(h + kStationHeaderBroadcaster, 2).c_str(),
-                field_text(h + kStationHeaderAbbreviation, kStationAbbreviationSize).c_str(),
-                field_text(h + kStationHeaderFullName, kStationFullNameSize).c_str());
+                field_text(h + kSdbHeaderBroadcaster, 2).c_str(),
+                field_text(h + kSdbHeaderAbbreviation, kSdbAbbreviationSize).c_str(),
+                field_text(h + kSdbHeaderFullName, kSdbFullNameSize).c_str());
     return true;
 }
 
@@ -264,14 +264,14 @@ bool build(Statab& s) {
     ask("Please enter Seismic Network Full Name (63 char) > ", full_name);
 
     std::FILE* out = s.output.file();
-    uint8_t header[kStationHeaderSize];
+    uint8_t header[kSdbHeaderSize];
     make_header(header, broadcaster, abbreviation, full_name, now_seconds());
     bool ok = write_at(out, 0, header, sizeof header);
     static const uint8_t kZeros[1024] = {};
-    for (int i = 0; i < kStationIndexEntries * kStationIndexEntrySize / 1024; ++i) {
+    for (int i = 0; i < kSdbIndexEntries * kSdbIndexEntrySize / 1024; ++i) {
         ok = std::fwrite(kZeros, 1, sizeof kZeros, out) == sizeof kZeros && ok;
     }
-    int64_t end = kStationRecordsOffset;
+    int64_t end = kSdbRecordsOffset;
 
     long written = 0;
     char line[kTextLineMax + 1];
@@ -279,14 +279,14 @@ bool build(Statab& s) {
         if (line[0] == '#' || line[0] == '\r' || line[0] == '\n') continue;
         int64_t number = 0;
         StationRecord r = parse_station_line(line, number);
-        if (number >= 1 && number <= kStationHighestBuilt) {
-            uint8_t record[kStationRecordSize];
+        if (number >= 1 && number <= kSdbHighestBuilt) {
+            uint8_t record[kSdbRecordSize];
             encode_station_record(r, record);
             uint8_t entry[4];
             put_le32(entry, static_cast<uint32_t>(end));
             bool stored = write_at(out, end, record, sizeof record) &&
                           write_at(out, station_index_entry_offset(r.number), entry, 4);
-            if (stored) end += kStationRecordSize;
+            if (stored) end += kSdbRecordSize;
             StationRecord back;
             if (!stored || !read_station(out, r.number, back) || !same_station(back, r)) {
                 std::fputs("\nInvalid station.", stdout);

@@ -1,0 +1,194 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace kestra {
+
+namespace {
+
+FileFaultHook g_fault = nullptr;
+void* g_fault_user = nullptr;
+
+// True when the hook makes this step fail (errno set).
+bool faulted(FileStep step, const std::string& path) {
+    if (!g_fault) return false;
+    int err = g_fault(g_fault_user, step, path);
+    if (err == 0) return false;
+    errno = err;
+    return true;
+}
+
+bool write_all(int fd, const char* data, size_t size, const std::string& path) {
+    while (size > 0) {
+        if (faulted(FileStep::kWrite, path)) return false;
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    std::filesystem::path p(path);
+    std::filesystem::path parent = p.parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+void set_file_fault_hook(FileFaultHook hook, void* user) {
+    g_fault = hook;
+    g_fault_user = user;
+}
+
+bool append_whole(const std::string& path, std::string_view header, std::string_view data) {
+    if (faulted(FileStep::kOpen, path)) return false;
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0) return false;
+    off_t old_size = 0;
+    if (!created) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        old_size = st.st_size;
+    }
+    std::string whole;
+    std::string_view out = data;
+    if (created && !header.empty()) {
+        whole.reserve(header.size() + data.size());
+        whole.append(header);
+        whole.append(data);
+        out = whole;
+    }
+    bool ok = write_all(fd, out.data(), out.size(), path);
+    if (!ok) {
+        int e = errno;
+        // Never leave part of a line behind: the next append would join it.
+        if (created) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        } else {
+            if (!faulted(FileStep::kTruncate, path)) {
+                [[maybe_unused]] int r = ::ftruncate(fd, old_size);
+            }
+            ::close(fd);
+        }
+        errno = e;
+        return false;
+    }
+    if (faulted(FileStep::kClose, path)) {
+        ::close(fd);
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool NewFile::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    failed_ = false;
+    written_ = 0;
+    buffer_.clear();
+    path_ = path;
+    if (faulted(FileStep::kOpen, path)) return false;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+}
+
+bool NewFile::flush_buffer() {
+    if (failed_ || fd_ < 0) return false;
+    if (buffer_.empty()) return true;
+    if (!write_all(fd_, buffer_.data(), buffer_.size(), path_)) {
+        failed_ = true;
+        return false;
+    }
+    written_ += buffer_.size();
+    buffer_.clear();
+    return true;
+}
+
+bool NewFile::write(std::string_view data) {
+    if (failed_ || fd_ < 0) return false;
+    buffer_.append(data);
+    if (buffer_.size() >= 65536) return flush_buffer();
+    return true;
+}
+
+bool NewFile::finish() {
+    if (fd_ < 0) return false;
+    bool ok = flush_buffer();
+    if (ok) {
+        if (faulted(FileStep::kSync, path_) || ::fsync(fd_) != 0) ok = false;
+    }
+    int e = errno;
+    bool close_fault = faulted(FileStep::kClose, path_);
+    if (::close(fd_) != 0 || close_fault) ok = false;
+    fd_ = -1;
+    if (!ok) {
+        failed_ = true;
+        errno = e;
+    }
+    return ok;
+}
+
+void NewFile::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    failed_ = true;
+    buffer_.clear();
+    if (!path_.empty()) remove_file(path_);
+}
+
+bool sync_folder_of(const std::string& path) {
+    std::string folder = folder_of(path);
+    if (faulted(FileStep::kSyncFolder, folder)) return false;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    if (faulted(FileStep::kRename, to)) return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    return sync_folder_of(to);
+}
+
+bool remove_file(const std::string& path) {
+    if (faulted(FileStep::kRemove, path)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace kestra

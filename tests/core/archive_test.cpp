@@ -1,0 +1,268 @@
+#include "core/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "list_test_support.h"
+
+namespace kestra {
+namespace {
+
+using test::ListFixture;
+using test::read_all;
+using test::unix_seconds;
+using test::write_all;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> v;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        v.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return v;
+}
+
+class ArchiveTest : public ListFixture {
+  protected:
+    void SetUp() override {
+        ListFixture::SetUp();
+        reset_archive_state();
+        set_archiving(true);
+    }
+    void TearDown() override {
+        reset_archive_state();
+        ListFixture::TearDown();
+    }
+    // Events every six hours from the first day of `from_month` 2024 up to
+    // (not including) `to_day` of `to_month`.
+    std::string events(int from_month, int to_month, int to_day) {
+        std::string text;
+        int n = 0;
+        for (int month = from_month; month <= to_month; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                if (month == to_month && day >= to_day) return text;
+                if (day > 29 && month == 2) continue;
+                if (day > 30 && (month == 4 || month == 6 || month == 9 || month == 11)) continue;
+                for (int hour = 0; hour < 24; hour += 6) {
+                    char id[11];
+                    std::snprintf(id, sizeof id, "%08dCI", ++n);
+                    text += event_line(id, 2024, month, day, hour, 0, 0, 34, -118, 5, 3.0);
+                }
+            }
+        }
+        return text;
+    }
+    std::string header() { return std::string(data_file_header()); }
+    std::string archive_path(const std::string& base) { return dir_ + "/" + base; }
+};
+
+TEST_F(ArchiveTest, ArchiveNamesTakeTheNextFreeExtension) {
+    BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.dat"));
+    BrokenDownTime january{0, 0, 0, 15, 0, 96, 0, 0, 0};
+    EXPECT_EQ(archive_file_name(january), archive_path("ks95Dec.dat"));
+    write_all(archive_path("ks124Feb.dat"), "x");
+    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.001"));
+    write_all(archive_path("ks124Feb.001"), "x");
+    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.002"));
+}
+
+TEST_F(ArchiveTest, KeepStartFollowsTheHistoryLength) {
+    BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    const int32_t start = month_start(march);
+    BrokenDownTime first{0, 0, 0, 1, 2, 124, 0, 0, 0};
+    EXPECT_EQ(start, quake_minutes(first));
+    EXPECT_EQ(keep_start(march), start - 15 * 1440);
+    set_history_length(30);
+    EXPECT_EQ(keep_start(march), start - 31 * 1440);
+    set_history_length(-1);
+    EXPECT_EQ(keep_start(march), start - 15 * 1440);
+}
+
+TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
+    const std::string original = header() + events(1, 3, 15);
+    write_all(path_, original);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_data_file_size(2), 2);
+    std::string out = testing::internal::GetCapturedStdout();
+
+    const std::string archive = read_all(archive_path("ks124Feb.dat"));
+    const std::string data = read_all(path_);
+    // The archive: the old header and every line up to the first of March.
+    const std::string march_first = event_line("00000241CI", 2024, 3, 1, 0, 0, 0, 34, -118, 5, 3.0);
+    size_t cut = original.find(march_first);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(archive, original.substr(0, cut));
+    EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" +
+                       archive_path("ks124Feb.dat") + "'\nPlease wait ... " + std::to_string(cut) +
+                       " bytes written to " + archive_path("ks124Feb.dat"));
+    // The data file: header, 15 days before March, the marker, March.
+    const std::string feb_15 = event_line("00000181CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
+    size_t keep = original.find(feb_15);
+    ASSERT_NE(keep, std::string::npos);
+    const std::string marker =
+        "***ARCHIVE*** 2024/03/15 12:00:00 file= " + archive_path("ks124Feb.dat") + "\n";
+    EXPECT_EQ(data, header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
+    // The list still loads every recent event.
+    EXPECT_EQ(load_quake_list(), 7 * 4);  // 8 ... 14 March
+
+    // A second start-up finds nothing old enough to archive.
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
+}
+
+TEST_F(ArchiveTest, ASmallOldPartIsNotArchived) {
+    // About 4000 bytes of February before the keep start: 40 lines of 100.
+    std::string text = header();
+    std::string feb = events(2, 2, 30);
+    std::vector<std::string> lines = lines_of(feb);
+    std::string small;
+    for (size_t i = lines.size() - 60 - 1; i < lines.size(); ++i) small += lines[i] + "\n";
+    write_all(path_, text + small + events(3, 3, 15));
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+}
+
+TEST_F(ArchiveTest, OnlyTheCurrentMonthIsNeverArchived) {
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 31, 12));
+    write_all(path_, header() + events(3, 3, 31));
+    const std::string before = read_all(path_);
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_all(path_), before);
+}
+
+TEST_F(ArchiveTest, ArchivingOffDoesNothing) {
+    set_archiving(false);
+    write_all(path_, header() + events(1, 3, 15));
+    const std::string before = read_all(path_);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_data_file_size(2), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    monthly_archive_check();
+    EXPECT_EQ(read_all(path_), before);
+}
+
+TEST_F(ArchiveTest, TheMonthlyCheckArchivesWhenTheMonthChanges) {
+    clock_.set_calendar_seconds(unix_seconds(2024, 1, 31, 23, 0));
+    write_all(path_, header() + events(1, 2, 1));
+    testing::internal::CaptureStdout();
+    check_data_file_size(0);  // only January: nothing to do
+    testing::internal::GetCapturedStdout();
+    monthly_archive_check();
+    EXPECT_FALSE(std::filesystem::exists(archive_path("ks123Dec.dat")));
+    // Still running on 1 February.
+    clock_.set_calendar_seconds(unix_seconds(2024, 2, 1, 0, 30));
+    std::string text =
+        read_all(path_) + event_line("99999999CI", 2024, 2, 1, 0, 10, 0, 34, -118, 5, 3);
+    write_all(path_, text);
+    monthly_archive_check();
+    const std::string archive = read_all(archive_path("ks124Jan.dat"));
+    EXPECT_EQ(lines_of(archive).size(), 4u + 31 * 4);
+    const std::string data = read_all(path_);
+    EXPECT_NE(data.find("***ARCHIVE*** 2024/02/01 00:30:00 file= "), std::string::npos);
+    EXPECT_NE(data.find("99999999CI"), std::string::npos);
+    // Once per change of month.
+    monthly_archive_check();
+    EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Jan.001")));
+}
+
+TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
+    write_all(path_, header() + events(1, 3, 15));
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    ASSERT_GT(archive_data_file(now), 0);
+    const std::string first = read_all(archive_path("ks124Feb.dat"));
+    ASSERT_GT(archive_data_file(now), 0);
+    const std::string second = read_all(archive_path("ks124Feb.001"));
+    // Nothing copied twice: only the header.
+    EXPECT_EQ(second, header());
+    EXPECT_GT(first.size(), 10000u);
+}
+
+// --- faults -------------------------------------------------------------
+
+struct FaultPlan {
+    std::vector<FileStep> seen;
+    int fail_at = -1;  // index of the step that fails
+    int error = 0;
+    bool crash = false;  // every later step fails too
+    int index = 0;
+};
+
+int plan_hook(void* user, FileStep step, const std::string&) {
+    FaultPlan& p = *static_cast<FaultPlan*>(user);
+    int i = p.index++;
+    p.seen.push_back(step);
+    if (p.fail_at >= 0 && (i == p.fail_at || (p.crash && i > p.fail_at))) return p.error;
+    return 0;
+}
+
+TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
+    const std::string original = header() + events(1, 3, 15);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+
+    // A clean run, to learn the steps and the result.
+    write_all(path_, original);
+    FaultPlan count;
+    set_file_fault_hook(plan_hook, &count);
+    ASSERT_GT(archive_data_file(now), 0);
+    set_file_fault_hook(nullptr, nullptr);
+    const std::string good_data = read_all(path_);
+    const std::string good_archive = read_all(archive_path("ks124Feb.dat"));
+    const int steps = count.index;
+    ASSERT_GE(steps, 6);
+
+    const std::vector<std::string> all = lines_of(original);
+    struct Kind {
+        const char* name;
+        int error;
+        bool crash;
+    };
+    const Kind kinds[] = {
+        {"full disk", ENOSPC, false}, {"read-only", EROFS, false}, {"crash", EIO, true}};
+    for (const Kind& kind : kinds) {
+        for (int k = 0; k < steps; ++k) {
+            SCOPED_TRACE(std::string(kind.name) + " at step " + std::to_string(k));
+            for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+                std::filesystem::remove(entry.path());
+            }
+            write_all(path_, original);
+            FaultPlan plan;
+            plan.fail_at = k;
+            plan.error = kind.error;
+            plan.crash = kind.crash;
+            set_file_fault_hook(plan_hook, &plan);
+            archive_data_file(now);
+            set_file_fault_hook(nullptr, nullptr);
+
+            const std::string data = read_all(path_);
+            ASSERT_TRUE(data == original || data == good_data);
+            std::string archive;
+            if (std::filesystem::exists(archive_path("ks124Feb.dat"))) {
+                archive = read_all(archive_path("ks124Feb.dat"));
+                // An archive under its name is always complete.
+                EXPECT_EQ(archive, good_archive);
+            }
+            if (data == good_data) EXPECT_EQ(archive, good_archive);
+            std::set<std::string> kept;
+            for (const std::string& l : lines_of(data + archive)) kept.insert(l);
+            for (const std::string& l : all) ASSERT_TRUE(kept.count(l)) << l;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestra

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/list_file.h"
+#include "core/quake_list.h"
+#include "list_test_support.h"
+
+namespace kestra {
+namespace {
+
+using test::ListFixture;
+using test::read_all;
+using test::write_all;
+
+struct Progress {
+    std::string start;
+    std::vector<long> counts;
+    std::string warning;
+};
+
+LoadProgressHooks recording(Progress& p) {
+    LoadProgressHooks h;
+    h.user = &p;
+    h.show_start = [](void* u, std::string_view t) { static_cast<Progress*>(u)->start = t; };
+    h.show_count = [](void* u, long n) { static_cast<Progress*>(u)->counts.push_back(n); };
+    h.show_warning = [](void* u, std::string_view t) { static_cast<Progress*>(u)->warning = t; };
+    return h;
+}
+
+class LoadTest : public ListFixture {
+  protected:
+    std::string line(const char* id, int day, int hour, char version = 'A', double magnitude = 3.0,
+                     const std::string& note = "") {
+        std::string id10 = std::string(8 - std::strlen(id), ' ') + id + "CI";
+        return event_line(id10, 2024, 3, day, hour, 0, 0.0, 34.0, -118.0, 5.0, magnitude, version,
+                          'E', note);
+    }
+    std::vector<std::string> ids() {
+        std::vector<std::string> v;
+        for (int i = 0; i < list_count(); ++i) {
+            std::string s(list_record(i).id, 8);
+            v.push_back(s.substr(s.find_first_not_of(' ')));
+        }
+        return v;
+    }
+};
+
+TEST_F(LoadTest, ReplaysRevisionsRepeatsDeletionsAndNotesInFileOrder) {
+    std::string text = std::string(data_file_header());
+    text += line("1", 14, 1);
+    text += line("2", 14, 2);
+    text += "; a comment\n";
+    text += line("3", 14, 3);
+    text += line("1", 14, 1);       // repeat
+    text += line("2", 14, 5, 'B');  // revision, moves after 3
+    text += "DE       3CIA\n";      // deletion
+    text += "ME       1CIAFelt in town\n";
+    text += line("4", 14, 6);
+    text += "ME       4CIA$Strong\n";
+    text += "DE       9CI\n";  // not held: nothing
+    text += "***ARCHIVE*** 2024/03/01 00:00:00 file= ks124Feb.dat\n";
+    write_all(path_, text);
+    Progress p;
+    set_load_progress_hooks(recording(p));
+    EXPECT_EQ(load_quake_list(), 3);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2", "4"}));
+    EXPECT_EQ(list_record(1).version, 'B');
+    EXPECT_STREQ(list_entry(0).note_text, "Felt in town");
+    EXPECT_STREQ(list_entry(2).note_text, "Strong");
+    EXPECT_EQ(p.start, "Reading file   '" + path_ + "' ... ");
+    ASSERT_FALSE(p.counts.empty());
+    EXPECT_EQ(p.counts.back(), 16);  // every line, comments included
+    EXPECT_EQ(last_load_line_count(), 16);
+    EXPECT_TRUE(p.warning.empty());
+}
+
+TEST_F(LoadTest, AMissingFileWarnsAndLeavesTheListEmpty) {
+    std::filesystem::remove(path_);
+    Progress p;
+    set_load_progress_hooks(recording(p));
+    EXPECT_EQ(load_quake_list(), 0);
+    EXPECT_EQ(p.warning, "\nWarning: '" + path_ + "': No such file or directory\n");
+    EXPECT_TRUE(p.start.empty());
+    // Without a warning hook (graphics screen) it is silent.
+    LoadProgressHooks quiet;
+    set_load_progress_hooks(quiet);
+    EXPECT_EQ(load_quake_list(), 0);
+}
+
+TEST_F(LoadTest, TextScreenProgressOnStandardOutput) {
+    write_all(path_, std::string(data_file_header()) + line("1", 14, 1));
+    set_load_progress_hooks(text_screen_progress());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_quake_list(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading file   '" + path_ + "' ... 5");
+}
+
+TEST_F(LoadTest, ReloadEmptiesTheListFirst) {
+    write_all(path_, line("1", 14, 1) + line("2", 14, 2));
+    EXPECT_EQ(load_quake_list(), 2);
+    write_all(path_, line("3", 14, 3));
+    int cleared = 0, redrawn = 0;
+    struct Counts {
+        int* cleared;
+        int* redrawn;
+    } counts{&cleared, &redrawn};
+    QuakeListHooks h;
+    h.user = &counts;
+    h.clear_list_window = [](void* u) { ++*static_cast<Counts*>(u)->cleared; };
+    h.redraw_screen = [](void* u) { ++*static_cast<Counts*>(u)->redrawn; };
+    set_quake_list_hooks(h);
+    EXPECT_EQ(reload_quake_list(), 1);
+    EXPECT_EQ(ids(), std::vector<std::string>{"3"});
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(redrawn, 1);
+}
+
+TEST_F(LoadTest, SmallestEventNumberCountsOldLinesButNotBrokenOnes) {
+    std::string old = event_line("      -5CI", 2020, 1, 1, 0, 0, 0, 1, 1, 1, 1);
+    std::string broken = event_line("     -90CI", 2020, 1, 1, 0, 0, 0, 1, 1, 1, 1);
+    broken.replace(19, 2, "13");  // month 13: not a usable line
+    std::string broken_late = line("-80", 14, 1);
+    broken_late.replace(19, 2, "13");
+    write_all(path_, old + broken + broken_late + line("-3", 14, 1) + line("12", 14, 2));
+    EXPECT_EQ(load_quake_list(), 2);
+    EXPECT_EQ(smallest_event_number(), -5);
+}
+
+TEST_F(LoadTest, DosLineEndsAndLongLines) {
+    std::string a = line("1", 14, 1);
+    a.insert(a.size() - 1, "\r");
+    std::string note(400, 'n');
+    std::string b = line("2", 14, 2, 'A', 3.0, note);
+    // A long line counts once; what follows it on the next line is read.
+    write_all(path_, a + b + "ME       2CIAshort\r\n");
+    EXPECT_EQ(load_quake_list(), 2);
+    EXPECT_EQ(last_load_line_count(), 3);
+    EXPECT_STREQ(list_entry(1).note_text, "short");
+    EXPECT_EQ(list_record(0).version, 'A');
+}
+
+TEST_F(LoadTest, ALineLongerThanTheReadBlock) {
+    std::string huge = "M" + std::string(200000, 'x') + "\n";
+    write_all(path_, line("1", 14, 1) + huge + line("2", 14, 2) + line("3", 14, 3).substr(0, 70));
+    EXPECT_EQ(load_quake_list(), 3);  // the last line has no line feed
+    EXPECT_EQ(last_load_line_count(), 4);
+}
+
+TEST_F(LoadTest, AppendedEventsReadBack) {
+    std::filesystem::remove(path_);
+    for (int i = 0; i < 30; ++i) {
+        QuakeEvent e = blank_event();
+        e.line_type = i % 3 == 0 ? 'C' : 'E';
+        e.line_type2 = ' ';
+        std::string id = "0000" + std::to_string(1000 + i) + "CI";
+        std::memcpy(e.id, id.data(), 10);
+        e.kind = e.line_type;
+        e.version = 'A';
+        e.gmt = BrokenDownTime{int16_t(i), int16_t(i), int16_t(i % 24), 14, 2, 124, 0, 0, 0};
+        e.milliseconds = int16_t(i * 31 % 1000);
+        e.latitude = -60 + i * 3.3;
+        e.longitude = 170 - i * 11.1;
+        e.depth = i * 1.5;
+        e.magnitude = i * 0.2;
+        ASSERT_TRUE(append_event(e));
+    }
+    EXPECT_EQ(load_quake_list(), 30);
+    for (int i = 0; i < list_count(); ++i) {
+        const QuakeRecord& r = list_record(i);
+        int n = std::stoi(std::string(r.id, 8)) - 1000;
+        EXPECT_EQ(r.kind, n % 3 == 0 ? 'C' : 'E');
+        EXPECT_NEAR(r.latitude, -60 + n * 3.3, 0.5 / 3600 + 1e-5);
+        EXPECT_NEAR(r.longitude, 170 - n * 11.1, 0.5 / 3600 + 1e-5);
+        EXPECT_EQ(r.depth, record_depth(n * 1.5));
+        // Milliseconds are kept to tenths of a second.
+        int ms = (n * 31 % 1000 + 50) / 100 * 100;
+        EXPECT_EQ(r.second_offset % 1000, ms % 1000);
+    }
+}
+
+}  // namespace
+}  // namespace kestra

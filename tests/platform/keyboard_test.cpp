@@ -1,0 +1,218 @@
+// Keys, the headless screen's key scripts, PNG files and the speaker signals.
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/headless_screen.h"
+#include "platform/png.h"
+#include "platform/speaker.h"
+
+namespace kestra {
+namespace {
+
+std::vector<int> drain() {
+    std::vector<int> out;
+    while (key_waiting()) out.push_back(read_key());
+    return out;
+}
+
+struct ScriptCase {
+    const char* script;
+    std::vector<int> bytes;
+};
+
+class KeyScriptTest : public ::testing::TestWithParam<ScriptCase> {
+  protected:
+    void SetUp() override { reset_keyboard(); }
+    void TearDown() override {
+        close_screen();
+        reset_keyboard();
+    }
+};
+
+TEST_P(KeyScriptTest, DeliversTheDosBytes) {
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.add_script(GetParam().script));
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    EXPECT_EQ(drain(), GetParam().bytes);
+    EXPECT_TRUE(screen.script_done());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyScriptTest,
+                         ::testing::Values(ScriptCase{"aZ1 ", {'a', 'Z', '1', ' '}},
+                                           ScriptCase{"<Esc><Tab><Enter><BS>", {27, 9, 13, 8}},
+                                           ScriptCase{"<F1><S-Tab><Home><Up><PgUp>",
+                                                      {0, 59, 0, 15, 0, 71, 0, 72, 0, 73}},
+                                           ScriptCase{"<Left><Right><End><Down><PgDn><Del>",
+                                                      {0, 75, 0, 77, 0, 79, 0, 80, 0, 81, 0, 83}},
+                                           ScriptCase{"<A-a><A-z><A-q><A-m><A-1><A-0>",
+                                                      {0, 30, 0, 44, 0, 16, 0, 50, 0, 120, 0, 129}},
+                                           ScriptCase{"<F10><C-a><lt>", {0, 68, 1, '<'}}));
+
+TEST(KeyScriptErrors, AreRefusedWithAReason) {
+    HeadlessScreen screen;
+    std::string why;
+    EXPECT_FALSE(screen.add_script("ab<Nope>", &why));
+    EXPECT_NE(why.find("Nope"), std::string::npos);
+    EXPECT_FALSE(screen.add_script("<wait x>", &why));
+    EXPECT_FALSE(screen.add_script("<Esc", &why));
+    EXPECT_TRUE(screen.script_done());  // nothing was added
+}
+
+TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
+    reset_keyboard();
+    FakeClock fake(1000, 5000);
+    set_clock(&fake);
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.add_script("a<wait 500>b"));
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    EXPECT_EQ(drain(), (std::vector<int>{'a'}));
+    fake.advance_ms(499);
+    EXPECT_FALSE(key_waiting());
+    fake.advance_ms(1);
+    EXPECT_EQ(drain(), (std::vector<int>{'b'}));
+    close_screen();
+    set_clock(nullptr);
+}
+
+TEST(KeyScriptBreak, RecordsABreakInsteadOfAKey) {
+    reset_keyboard();
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.add_script("<C-c>x"));
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    EXPECT_EQ(drain(), (std::vector<int>{'x'}));
+    EXPECT_TRUE(break_recorded());
+    clear_break();
+    EXPECT_FALSE(break_recorded());
+    close_screen();
+}
+
+TEST(Keyboard, DiscardDropsTypeAhead) {
+    reset_keyboard();
+    push_key('a');
+    push_extended_key(72);
+    discard_keys();
+    EXPECT_FALSE(key_waiting());
+}
+
+TEST(HeadlessSnapshot, IsWrittenAfterTheEarlierKeysAreRead) {
+    reset_keyboard();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestra_snap_test";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "s.png").string();
+    std::filesystem::remove(file);
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.add_script("k<snap " + file + ">"));
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    EXPECT_TRUE(key_waiting());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(read_key(), 'k');
+    screen_painter().set_colour(4);
+    screen_painter().set_pixel(3, 2);
+    EXPECT_FALSE(key_waiting());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    Surface back;
+    ASSERT_TRUE(read_png(file, back));
+    EXPECT_EQ(back.at(3, 2), 4);
+    close_screen();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Png, RoundTripKeepsIndicesAndPalette) {
+    Surface s;
+    init_surface(s, 17, 5, 16);
+    for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<uint8_t>(i % 16);
+    set_palette_entry(s, 0, {0, 42, 42});
+    set_palette_entry(s, 14, {63, 63, 21});
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "kestra_png_test.png").string();
+    ASSERT_TRUE(write_png(file, s));
+    Surface back;
+    ASSERT_TRUE(read_png(file, back));
+    EXPECT_EQ(back.width, 17);
+    EXPECT_EQ(back.height, 5);
+    EXPECT_EQ(back.pixels, s.pixels);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(back.palette[static_cast<size_t>(i)], s.palette[static_cast<size_t>(i)]);
+    std::filesystem::remove(file);
+}
+
+TEST(Png, BadFilesAreRefused) {
+    Surface back;
+    EXPECT_FALSE(read_png("/nonexistent/x.png", back));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "kestra_png_bad.png").string();
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("\x89PNG\r\n\x1a\nnot really", f);
+    std::fclose(f);
+    EXPECT_FALSE(read_png(file, back));
+    std::filesystem::remove(file);
+    Surface empty;
+    EXPECT_FALSE(write_png(file, empty));
+    EXPECT_FALSE(write_png("/nonexistent/dir/x.png", back));
+}
+
+struct SignalCase {
+    int kind;
+    std::vector<int> start_divisors;  // of each tone, in order
+    int total_ms;
+};
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTest, PlaysTheTones) {
+    RecordingSpeaker rec;
+    set_speaker(&rec);
+    sound_signal(GetParam().kind);
+    set_speaker(nullptr);
+    ASSERT_EQ(rec.played.size(), GetParam().start_divisors.size());
+    int total = 0;
+    for (size_t i = 0; i < rec.played.size(); ++i) {
+        EXPECT_NEAR(rec.played[i].start_hz, 1193182.0 / GetParam().start_divisors[i], 1e-9);
+        total += rec.played[i].duration_ms;
+    }
+    EXPECT_EQ(total, GetParam().total_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SignalTest,
+                         ::testing::Values(SignalCase{1, {900}, 3},
+                                           SignalCase{2, {2700, 2699, 1800, 2700}, 340},
+                                           SignalCase{3, {800, 1200}, 110}, SignalCase{0, {}, 0},
+                                           SignalCase{4, {}, 0}));
+
+TEST(Signal, ErrorSweepRisesToDivisor1800) {
+    RecordingSpeaker rec;
+    set_speaker(&rec);
+    sound_signal(kSignalError);
+    set_speaker(nullptr);
+    ASSERT_EQ(rec.played.size(), 4u);
+    EXPECT_NEAR(rec.played[1].end_hz, 1193182.0 / 1800, 1e-9);
+    EXPECT_GT(rec.played[1].end_hz, rec.played[1].start_hz);
+}
+
+TEST(Signal, AlarmToneSetsTheBackgroundBackToCyan) {
+    HeadlessScreen screen;
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    set_screen_palette(0, {63, 63, 21});
+    RecordingSpeaker rec;
+    set_speaker(&rec);
+    sound_signal(kSignalAlarm);
+    set_speaker(nullptr);
+    EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
+    EXPECT_EQ(rec.calls, 2);
+    close_screen();
+}
+
+TEST(Signal, WithoutASpeakerIsSilent) {
+    set_speaker(nullptr);
+    sound_signal(kSignalError);  // returns at once, no error
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace kestra

@@ -1,0 +1,164 @@
+// ovlconv run as a user runs it: its argument checks and questions, and the
+// binary file compared byte for byte with an independent Python conversion
+// and read back by an independent Python reader.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_run.h"
+
+namespace kestra {
+namespace {
+
+using namespace tooltest;
+namespace fs = std::filesystem;
+
+const char kOvlconv[] = OVLCONV_PROGRAM;
+
+// Converts `source` (in `dir`) and checks the result against the Python
+// conversion of the same text.
+void expect_same_as_reference_conversion(const fs::path& dir, const std::string& source) {
+    RunResult r = run_tool(kOvlconv, {source, "out.bin"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    run_python("ovl_reference.py", {source, "expected.bin"}, dir);
+    std::string actual = read_file(dir / "out.bin");
+    std::string expected = read_file(dir / "expected.bin");
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected) << "out.bin differs from the reference conversion";
+}
+
+TEST(Ovlconv, ConvertsTheEdgeCases) {
+    fs::path dir = work_dir();
+    fs::copy_file(data_dir() / "ovl_edges.txt", dir / "edges.txt");
+    RunResult r = run_tool(kOvlconv, {"edges.txt", "edges.bin"}, "", dir);
+    EXPECT_EQ(r.status, 0);
+    expect_reference(r.out, "ovlconv_edges.out");
+    // Records, boxes and points as an independent reader sees them.
+    expect_reference(run_python("read_ovl.py", {"edges.bin"}, dir), "ovlconv_edges.bin.txt");
+    expect_same_as_reference_conversion(dir, "edges.txt");
+}
+
+TEST(Ovlconv, LastLineWithoutLineFeed) {
+    fs::path dir = work_dir();
+    fs::copy_file(data_dir() / "ovl_no_newline.txt", dir / "in.txt");
+    expect_same_as_reference_conversion(dir, "in.txt");
+}
+
+TEST(Ovlconv, EmptySourceGivesOneEmptyHeader) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "");
+    expect_same_as_reference_conversion(dir, "in.txt");
+    EXPECT_EQ(fs::file_size(dir / "out.bin"), 38u);
+}
+
+// A group longer than a record's 16-bit count goes on in further records,
+// each starting at the last point of the one before.
+TEST(Ovlconv, LongGroupIsSplitIntoRecords) {
+    fs::path dir = work_dir();
+    std::string text = "$\n";
+    char line[64];
+    for (int i = 0; i < 70000; ++i) {
+        std::snprintf(line, sizeof line, "%.5f %.5f\n", -179.0 + i * 0.005, 60.0 - i * 0.001);
+        text += line;
+    }
+    text += "$\n1 1\n";
+    write_file(dir / "in.txt", text);
+    expect_same_as_reference_conversion(dir, "in.txt");
+    std::string dump = run_python("read_ovl.py", {"out.bin"}, dir);
+    EXPECT_NE(dump.find("count 32767"), std::string::npos);
+    EXPECT_NE(dump.find("count 4468"), std::string::npos);  // 70000 - 2 * 32767 + 2
+    RunResult r = run_tool(kOvlconv, {"in.txt", "again.bin"}, "", dir);
+    EXPECT_NE(r.out.find("Number of points converted = 70001\nNumber of polygons = 4"),
+              std::string::npos)
+        << r.out;
+}
+
+struct ArgCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+    bool destination_present;  // "old.bin" exists before the run
+    int status;
+    bool converted;
+    friend void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OvlconvArguments : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(OvlconvArguments, OutputStatusAndDestination) {
+    const ArgCase& c = GetParam();
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "$\n1 2\n3 4\n");
+    if (c.destination_present) write_file(dir / "old.bin", "old contents");
+    RunResult r = run_tool(kOvlconv, c.args, c.input, dir);
+    EXPECT_EQ(r.status, c.status);
+    expect_reference(r.out, std::string("ovlconv_") + c.name + ".out");
+    if (c.destination_present) {
+        std::string now = read_file(dir / "old.bin");
+        if (c.converted)
+            EXPECT_EQ(now.size(), 38u + 2 * 8);
+        else
+            EXPECT_EQ(now, "old contents");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ovlconv, OvlconvArguments,
+    ::testing::Values(ArgCase{"help_question_mark", {"?"}, "", false, 0, false},
+                      ArgCase{"help_word", {"hElP", "x", "y"}, "", false, 0, false},
+                      ArgCase{"no_arguments", {}, "", false, 2, false},
+                      ArgCase{"one_argument", {"in.txt"}, "", false, 2, false},
+                      ArgCase{"three_arguments", {"in.txt", "a", "b"}, "", false, 2, false},
+                      ArgCase{"missing_source", {"missing.txt", "new.bin"}, "", false, 1, false},
+                      ArgCase{"overwrite_declined", {"in.txt", "old.bin"}, "N\n", true, 1, false},
+                      ArgCase{"overwrite_no_answer", {"in.txt", "old.bin"}, "", true, 1, false},
+                      ArgCase{"overwrite_accepted", {"in.txt", "old.bin"}, "y\n", true, 0, true},
+                      ArgCase{"new_destination", {"in.txt", "new.bin"}, "", false, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n");
+    write_file(dir / "ro.bin", "read only");
+    ::chmod((dir / "ro.bin").c_str(), 0444);
+    std::FILE* probe = std::fopen((dir / "ro.bin").c_str(), "r+b");
+    if (probe) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user may write read-only files";
+    }
+    RunResult r = run_tool(kOvlconv, {"in.txt", "ro.bin"}, "y\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Destination: ro.bin: is a read only file. Can't write output."),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
+}
+
+TEST(Ovlconv, UnwritableFolderIsAFailure) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n");
+    RunResult r = run_tool(kOvlconv, {"in.txt", "no/such/folder/out.bin"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: cannot write file: no/such/folder/out.bin"), std::string::npos)
+        << r.out;
+}
+
+// On a terminal the count goes up in place: each new figure backs over the
+// one before.
+TEST(Ovlconv, CountsInPlaceOnATerminal) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n3 4\n");
+    std::string cmd = "cd " + quoted(dir.string()) + " && script -qec " +
+                      quoted(quoted(kOvlconv) + " in.txt out.bin") + " /dev/null > tty.out";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    std::string out = read_file(dir / "tty.out");
+    EXPECT_NE(out.find("Number of points converted = 0\b2"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kestra
