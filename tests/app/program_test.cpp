@@ -50,16 +50,25 @@ class ProgramTest : public ::testing::Test {
     void write(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
-    ProgramRun run(const std::vector<std::string>& args) {
+    // Runs the program with `input` as its standard input.  Its serial
+    // ports name devices that do not exist, and its resident buffer service
+    // would live in the scratch folder, so nothing outside is touched.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
         fs::path out = dir_ / ".stdout";
         fs::path err = dir_ / ".stderr";
+        fs::path in = dir_ / ".stdin";
+        std::ofstream(in, std::ios::binary) << input;
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+                !freopen(in.c_str(), "r", stdin))
                 _exit(126);
             setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
+            setenv("KESTRA_COM2", (dir_ / "no-such-com2").c_str(), 1);
+            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
             std::vector<char*> argv;
             std::string path = program_.string();
             argv.push_back(path.data());
@@ -77,6 +86,7 @@ class ProgramTest : public ::testing::Test {
         r.err = slurp(err);
         fs::remove(out);
         fs::remove(err);
+        fs::remove(in);
         return r;
     }
     fs::path program_;
@@ -84,31 +94,57 @@ class ProgramTest : public ::testing::Test {
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
+const std::string kListStep = "exit step: release_quake_list\n";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 TEST_F(ProgramTest, StartsAndEndsCleanlyWithoutConfiguration) {
-    ProgramRun r = run({});
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    EXPECT_EQ(r.out.find("Reading file   'KESTRA.INI'"), std::string::npos);
+    // The exit steps ran in the reverse order of their registration: the
+    // break handlers, taken over first, were restored last.
     EXPECT_EQ(r.err, std::string("Warning: \"KESTRA.INI\" : ") + std::strerror(ENOENT) + "\n" +
-                         kBreakStep);
+                         kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ReadsTheConfigurationFile) {
     write("KESTRA.INI", "[title]\nDemo\n[mapfiles]\nmissing.ovl 3\n");
-    ProgramRun r = run({});
+    write("kestra.dat", "");
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner +
-                         "Reading file   'KESTRA.INI' ... 3"
-                         "\nWarning: \"missing.ovl\": Map file not found.\n");
-    // The exit steps ran: the break handlers were restored last of all.
-    EXPECT_EQ(r.err, kBreakStep);
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 3"
+                                             "\nWarning: \"missing.ovl\": Map file not found.\n"))
+        << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
     write("other.ini", "[title]\nX\n");
-    ProgramRun r = run({"/I", "other.ini", "/NOA"});
+    ProgramRun r = run({"/I", "other.ini", "/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner + "Reading file   'other.ini' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'other.ini' ... 1\n")) << r.out;
+}
+
+TEST_F(ProgramTest, DecliningToRunWithoutThePagerEndsWithStatusOne) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({}, "n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    // The configuration was not read; only the break handlers were taken.
+    EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kBreakStep);
+}
+
+TEST_F(ProgramTest, AgreeingToRunWithoutThePagerGoesOn) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({"/COM2"}, "y\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Reading file   'KESTRA.INI' ... 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
 }
 
 struct FailureCase {
@@ -166,7 +202,7 @@ TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
                         "/R75",   "/SA2000",    "/V12",
                         "/I",     "KESTRA.INI"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n")) << r.out;
 }
 
 }  // namespace
