@@ -126,6 +126,18 @@ TEST_P(TerminationDeathTest, EndsThroughTheExitStepsByTheSignal) {
         ::testing::KilledBySignal(signal_number), "^still running\nran b\nran a\n$");
 }
 
+TEST(ExitAfterTerminationDeathTest, AnyExitEndsByTheSignalOnceOneArrived) {
+    EXPECT_EXIT(
+        {
+            reset_exit_state();
+            reset_break_table();
+            register_exit_step("a", trace_a);
+            note_termination_signal(SIGTERM);
+            exit_program(1);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^ran a\n$");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationDeathTest, ::testing::Values(SIGTERM, SIGHUP));
 
 }  // namespace
