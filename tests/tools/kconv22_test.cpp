@@ -86,7 +86,7 @@ TEST_F(Kconv22, CountsInPlaceOnATerminal) {
                       quoted(quoted(kKconv22) + " old.txt new.dat") + " /dev/null > tty.out";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no pseudo-terminal";
     std::string out = read_file(dir / "tty.out");
-    EXPECT_NE(out.find("Reading file 'old.txt' ... 0\b\b10 events written to new.dat"),
+    EXPECT_NE(out.find("Reading file 'old.txt' ... 0\b10 events written to new.dat"),
               std::string::npos)
         << out;
 }
