@@ -49,9 +49,8 @@ void register_quake_list_hooks() {
 
 void load_list() {
     register_quake_list_hooks();
-    bool had_memory = quake_list_allocated();
+    // The list registers the release of its memory itself, once allocated.
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
-    if (!had_memory) register_exit_step("release_quake_list", release_quake_list);
 }
 
 }  // namespace
