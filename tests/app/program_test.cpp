@@ -147,7 +147,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
-const std::string kListStep = "exit step: quake list\n";
+const std::string kListStep = "exit step: release_quake_list\n";
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
