@@ -278,8 +278,11 @@ int check_data_file_size(int month) {
                 break;
             }
         }
-        if (found && e.gmt.year > 0 && (e.gmt.month != now.month || e.gmt.year != now.year)) {
-            std::string name = archive_file_name(now);
+        // Every archive name taken: nothing is archived (and nothing
+        // overwritten).
+        std::string name = archive_file_name(now);
+        if (found && !name.empty() && e.gmt.year > 0 &&
+            (e.gmt.month != now.month || e.gmt.year != now.year)) {
             std::printf("\nWriting file   '%s'", name.c_str());
             std::printf("\nPlease wait ... ");
             std::fflush(stdout);

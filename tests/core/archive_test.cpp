@@ -74,6 +74,24 @@ TEST_F(ArchiveTest, ArchiveNamesTakeTheNextFreeExtension) {
     EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.002"));
 }
 
+TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
+    write_all(archive_path("ks124Feb.dat"), "x");
+    for (int n = 1; n <= 999; ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%03d", n);
+        write_all(archive_path("ks124Feb") + ext, "old archive");
+    }
+    BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    EXPECT_EQ(archive_file_name(march), "");
+    const std::string original = header() + events(1, 3, 15);
+    write_all(path_, original);
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(read_all(path_), original);
+    EXPECT_EQ(read_all(archive_path("ks124Feb.999")), "old archive");
+}
+
 TEST_F(ArchiveTest, KeepStartFollowsTheHistoryLength) {
     BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
     const int32_t start = month_start(march);
