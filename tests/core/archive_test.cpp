@@ -138,18 +138,26 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
-TEST_F(ArchiveTest, ASmallOldPartIsNotArchived) {
-    // About 4000 bytes of February before the keep start: 40 lines of 100.
-    std::string text = header();
-    std::string feb = events(2, 2, 30);
-    std::vector<std::string> lines = lines_of(feb);
-    std::string small;
-    for (size_t i = lines.size() - 60 - 1; i < lines.size(); ++i) small += lines[i] + "\n";
-    write_all(path_, text + small + events(3, 3, 15));
+class ArchiveThreshold : public ArchiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
+    // The old part runs from the file's start (no marker yet) to the first
+    // event of the keep start, 15 February; a comment pads it to the size.
+    const int size = GetParam();
+    std::string old = header() + events(2, 2, 10);
+    ASSERT_LT(old.size() + 2, size_t(size));
+    std::string pad = ";" + std::string(size_t(size) - old.size() - 2, 'p') + "\n";
+    std::string text = old + pad + events(2, 3, 15).substr(events(2, 2, 15).size());
+    const std::string feb_15 = event_line("00000057CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
+    ASSERT_EQ(text.find(feb_15), size_t(size));
+    write_all(path_, text);
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Writing file") != std::string::npos, size > 4000) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ArchiveThreshold, ::testing::Values(3999, 4000, 4001, 6000));
 
 TEST_F(ArchiveTest, OnlyTheCurrentMonthIsNeverArchived) {
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 31, 12));
