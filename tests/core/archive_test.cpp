@@ -217,6 +217,22 @@ TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
     EXPECT_GT(first.size(), 10000u);
 }
 
+TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {
+    write_all(path_, header() + events(1, 3, 15));
+    namespace fs = std::filesystem;
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    ASSERT_GT(archive_data_file(now), 0);
+    EXPECT_NE(read_all(path_).find("***ARCHIVE***"), std::string::npos);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
 // --- faults -------------------------------------------------------------
 
 struct FaultPlan {
@@ -283,6 +299,12 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
                 EXPECT_EQ(archive, good_archive);
             }
             if (data == good_data) EXPECT_EQ(archive, good_archive);
+            if (!kind.crash && plan.seen.size() > size_t(k) &&
+                plan.seen[size_t(k)] != FileStep::kRemove) {
+                // A refused step is cleaned up after: no temporary file stays.
+                EXPECT_FALSE(std::filesystem::exists(dir_ + "/~ksdat.tmp"));
+                EXPECT_FALSE(std::filesystem::exists(dir_ + "/~ksarc.tmp"));
+            }
             std::set<std::string> kept;
             for (const std::string& l : lines_of(data + archive)) kept.insert(l);
             for (const std::string& l : all) ASSERT_TRUE(kept.count(l)) << l;
