@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/exit_steps.h"
 #include "platform/fonts.h"
 #include "platform/screen.h"
 
@@ -84,6 +85,7 @@ int load_map_font() {
     if (kit_font().rows == nullptr) return 0;
     g_kit.font_count = 1;
     g_kit.angle = 0;
+    register_exit_step("free_map_fonts", free_map_fonts);
     // The rotated copies are drawn by turning each glyph as it is written.
     g_kit.font_count = 2;
     g_kit.font_count = 3;

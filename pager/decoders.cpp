@@ -232,10 +232,19 @@ int describe_into(double latitude, double longitude, char* out, size_t room) {
     return n;
 }
 
+void tell(DecodeOutcome what, const QuakeEvent& e, int result) {
+    if (g_hooks.outcome) g_hooks.outcome(g_hooks.user, what, e, result);
+}
+
+void reject_for_checksum(QuakeEvent& e) {
+    log_checksum_rejection(e);
+    tell(DecodeOutcome::kChecksumError, e, 0);
+}
+
 // The end of every earthquake decoder: the check, then the list.
 int16_t finish_checked(QuakeEvent& e, int result, bool check_ok) {
     if (framing_settings().checksum_test && !check_ok) {
-        log_checksum_rejection(e);
+        reject_for_checksum(e);
         return 0;
     }
     if (result > 0) record_new_event(e);
@@ -539,7 +548,7 @@ int16_t decode_station_motion_message(char* text) {
         if (!framing_settings().checksum_test || crc_ok) {
             record_new_event(e);
         } else {
-            log_checksum_rejection(e);
+            reject_for_checksum(e);
         }
     }
     station_db_close();
@@ -578,7 +587,7 @@ int16_t decode_delete_message(char* text) {
         e.version = ' ';
     }
     list_append_event(e);
-    list_delete_by_id(e);
+    tell(DecodeOutcome::kDeletion, e, list_delete_by_id(e));
     return 0;
 }
 
@@ -587,7 +596,9 @@ int16_t decode_comment_message(char* text) {
     int n = read_short_head(text, 'M', e);
     if (n == 0) return 0;
     if (n > 12) e.note = std::string_view(text + 12, static_cast<size_t>(n - 12));
-    if (list_set_note(e) >= -1) list_append_event(e);
+    int r = list_set_note(e);
+    if (r >= -1) list_append_event(e);
+    tell(DecodeOutcome::kNote, e, r);
     return 0;
 }
 
@@ -601,8 +612,10 @@ int16_t decode_activity_message(char* text) {
         std::string line(text, static_cast<size_t>(n));
         line += '\n';
         list_append_text_line(line.c_str());
+        tell(DecodeOutcome::kActivity, g_state.event, 1);
     } else if ((text[0] == 'A' && text[1] == ' ') || (text[0] == '0' && text[1] == '-')) {
         mark_pager_active();
+        tell(DecodeOutcome::kActivity, g_state.event, 0);
     }
     return 0;
 }
@@ -632,6 +645,11 @@ int16_t decode_old_format_message(char* text) {
     if (!gmt_time(now_seconds(), today)) return 0;
 
     if (conversions < 11) {
+        int32_t smallest = list_smallest_event_number();
+        if (smallest != g_state.applied_smallest) {
+            lower_old_format_counter(smallest);
+            g_state.applied_smallest = smallest;
+        }
         number = --g_state.old_format_counter;
         if (g_state.old_format_counter < -9999) g_state.old_format_counter = -1;
     }
@@ -684,6 +702,7 @@ int16_t decode_old_format_message(char* text) {
 int16_t record_new_event(QuakeEvent& event) {
     int r = list_merge(event);
     if (r >= -1) list_append_event(event);
+    tell(DecodeOutcome::kRecorded, event, r);
     if (r < 0) return static_cast<int16_t>(r);
     if (g_hooks.show_new_event) g_hooks.show_new_event(g_hooks.user, r);
     if (event.magnitude <= -9.0) event.magnitude = 0.0;

@@ -1,8 +1,11 @@
 #include "ui/video.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
+#include "core/exit_steps.h"
+#include "core/list_file.h"
 #include "map/kit.h"
 #include "platform/sdl_screen.h"
 #include "platform/text.h"
@@ -66,7 +69,7 @@ void set_video_title(const std::string& title) {
     g_video.title = title;
 }
 
-int start_video() {
+int open_video() {
     const int mode = g_video.settings.mode != 0 ? g_video.settings.mode : 0x12;
     ScreenBackend* backend = g_video.backend;
     if (!backend) {
@@ -79,6 +82,8 @@ int start_video() {
         return kVideoErrorStatus;
     }
     g_video.active = true;
+    // The screenshot key saves beside the list data file.
+    set_screenshot_folder(std::filesystem::path(data_file_name()).parent_path().string());
     screen_painter().clear_screen();
     reset_kit();
     kit_ready();
@@ -88,6 +93,16 @@ int start_video() {
     }
     screen_present(true);
     return 0;
+}
+
+void start_video() {
+    register_exit_step("restore_text_screen", restore_text_screen);
+    if (open_video() != 0) exit_program(kVideoErrorStatus);
+    register_exit_step("restore_video", restore_video);
+}
+
+void restore_text_screen() {
+    print_exit_messages();
 }
 
 void restore_video() {

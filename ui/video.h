@@ -44,14 +44,22 @@ void set_video_title(const std::string& title);
 inline constexpr const char* kVideoErrorMessage = "\nVideo error: incompatible video mode.\n";
 inline constexpr int kVideoErrorStatus = 7;
 
+// The start-up step: registers restore_text_screen as an exit step, opens
+// the screen with open_video, and registers restore_video as an exit step.
+// When no screen can be opened the program ends with kVideoErrorStatus
+// (after kVideoErrorMessage on standard output).
+void start_video();
 // Opens the screen: 0 on success (graphics active, palette loaded, kit
-// made ready); otherwise prints kVideoErrorMessage on standard output and
-// returns kVideoErrorStatus, which the caller ends the program with.  The
-// caller registers restore_video as an exit step after a success.
-int start_video();
+// made ready, screenshots saved in the list data file's folder); otherwise prints kVideoErrorMessage on standard output and
+// returns kVideoErrorStatus.
+int open_video();
 // Clears the screen, puts back the palette the mode had, and closes the
-// screen (the window).  Does nothing when start_video did not succeed.
+// screen (the window).  Does nothing when the screen is not open.
 void restore_video();
+// After restore_video at exit: a window leaves the user's terminal as it
+// was, so there is no saved text screen to copy back; prints the
+// exit-message list.
+void restore_text_screen();
 // True between a successful start_video and restore_video.
 bool graphics_active();
 

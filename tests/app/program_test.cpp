@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -50,16 +54,25 @@ class ProgramTest : public ::testing::Test {
     void write(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
-    ProgramRun run(const std::vector<std::string>& args) {
+    // Runs the program with `input` as its standard input.  Its serial
+    // ports name devices that do not exist, and its resident buffer service
+    // would live in the scratch folder, so nothing outside is touched.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
         fs::path out = dir_ / ".stdout";
         fs::path err = dir_ / ".stderr";
+        fs::path in = dir_ / ".stdin";
+        std::ofstream(in, std::ios::binary) << input;
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+                !freopen(in.c_str(), "r", stdin))
                 _exit(126);
             setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
+            setenv("KESTRA_COM2", (dir_ / "no-such-com2").c_str(), 1);
+            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
             std::vector<char*> argv;
             std::string path = program_.string();
             argv.push_back(path.data());
@@ -77,6 +90,56 @@ class ProgramTest : public ::testing::Test {
         r.err = slurp(err);
         fs::remove(out);
         fs::remove(err);
+        fs::remove(in);
+        return r;
+    }
+    // Starts the program with a pipe as its standard input (returned in
+    // `input`), so it waits at its first question.
+    pid_t start(const std::vector<std::string>& args, int& input) {
+        fs::path out = dir_ / ".stdout";
+        fs::path err = dir_ / ".stderr";
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[1]);
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+                dup2(fds[0], 0) < 0)
+                _exit(126);
+            setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
+            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
+            std::vector<char*> argv;
+            std::string path = program_.string();
+            argv.push_back(path.data());
+            std::vector<std::string> copies(args);
+            for (auto& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input = fds[1];
+        return pid;
+    }
+    // Waits (at most 30 s) until the program's output holds `text`.
+    bool wait_for_output(const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            if (slurp(dir_ / ".stdout").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ProgramRun finish(pid_t pid, int input) {
+        close(input);
+        ProgramRun r;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+        r.out = slurp(dir_ / ".stdout");
+        r.err = slurp(dir_ / ".stderr");
         return r;
     }
     fs::path program_;
@@ -84,31 +147,84 @@ class ProgramTest : public ::testing::Test {
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
+const std::string kListStep = "exit step: release_quake_list\n";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 TEST_F(ProgramTest, StartsAndEndsCleanlyWithoutConfiguration) {
-    ProgramRun r = run({});
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    EXPECT_EQ(r.out.find("Reading file   'KESTRA.INI'"), std::string::npos);
+    // The exit steps ran in the reverse order of their registration: the
+    // break handlers, taken over first, were restored last.
     EXPECT_EQ(r.err, std::string("Warning: \"KESTRA.INI\" : ") + std::strerror(ENOENT) + "\n" +
-                         kBreakStep);
+                         kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ReadsTheConfigurationFile) {
     write("KESTRA.INI", "[title]\nDemo\n[mapfiles]\nmissing.ovl 3\n");
-    ProgramRun r = run({});
+    write("kestra.dat", "");
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner +
-                         "Reading file   'KESTRA.INI' ... 3"
-                         "\nWarning: \"missing.ovl\": Map file not found.\n");
-    // The exit steps ran: the break handlers were restored last of all.
-    EXPECT_EQ(r.err, kBreakStep);
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 3"
+                                             "\nWarning: \"missing.ovl\": Map file not found.\n"))
+        << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
     write("other.ini", "[title]\nX\n");
-    ProgramRun r = run({"/I", "other.ini", "/NOA"});
+    ProgramRun r = run({"/I", "other.ini", "/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner + "Reading file   'other.ini' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'other.ini' ... 1\n")) << r.out;
+}
+
+TEST_F(ProgramTest, DecliningToRunWithoutThePagerEndsWithStatusOne) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({}, "n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    // The configuration was not read; only the break handlers were taken.
+    EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kBreakStep);
+}
+
+TEST_F(ProgramTest, AgreeingToRunWithoutThePagerGoesOn) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({"/COM2"}, "y\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Reading file   'KESTRA.INI' ... 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
+}
+
+TEST_F(ProgramTest, InterruptKeyDoesNotEndTheProgram) {
+    int input = -1;
+    pid_t pid = start({}, input);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_output("(y/n):"));
+    kill(pid, SIGINT);
+    // Still waiting for the answer: it goes on when given one.
+    ASSERT_EQ(::write(input, "y\n", 2), 2);
+    ProgramRun r = finish(pid, input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err.substr(r.err.size() - kBreakStep.size()), kBreakStep);
+}
+
+TEST_F(ProgramTest, TerminationSignalEndsThroughTheExitSteps) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        int input = -1;
+        pid_t pid = start({}, input);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_for_output("(y/n):"));
+        kill(pid, signal_number);
+        ProgramRun r = finish(pid, input);
+        EXPECT_EQ(r.status, 1000 + signal_number) << r.out;
+        EXPECT_NE(r.err.find(kBreakStep), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    }
 }
 
 struct FailureCase {
@@ -166,7 +282,7 @@ TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
                         "/R75",   "/SA2000",    "/V12",
                         "/I",     "KESTRA.INI"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n")) << r.out;
 }
 
 }  // namespace

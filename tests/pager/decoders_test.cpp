@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_fixture.h"
 #include "message_builders.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
@@ -28,8 +29,10 @@ class Decoders : public ::testing::Test {
         reset_decoder_state();
         reset_pager_status();
         set_checksum_test(true);
+        list.set_up();
     }
     void TearDown() override {
+        list.tear_down();
         clear_decoder_hooks();
         set_checksum_test(true);
         set_clock(nullptr);
@@ -46,6 +49,7 @@ class Decoders : public ::testing::Test {
 
     FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
     std::vector<char> buffer;
+    ListFiles list;
 };
 
 TEST_F(Decoders, FullEventMessage) {
@@ -73,8 +77,8 @@ TEST_F(Decoders, FullEventMessage) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(e.quality[i], q[i]) << i;
     EXPECT_EQ(e.magnitude_type, 'l');
     EXPECT_EQ(e.location_method, 'H');
-    EXPECT_EQ(e.source, m);
-    EXPECT_FALSE(e.note.has_value());  // no place names registered
+    EXPECT_EQ(e.source, m.substr(0, 79));  // as the data file line keeps it
+    EXPECT_FALSE(e.note.has_value());      // no place names registered
 }
 
 TEST_F(Decoders, ShortestEventMessage) {
@@ -95,8 +99,11 @@ TEST_F(Decoders, ShortestEventMessage) {
     ASSERT_EQ(m.size(), 43u);
     EXPECT_EQ(run(m), 12);
     EXPECT_DOUBLE_EQ(event().depth, -999.9);
-    EXPECT_DOUBLE_EQ(event().magnitude, -999.9);
+    EXPECT_DOUBLE_EQ(event().magnitude,
+                     0.0);  // no magnitude: 0.0 for the alarm test after the merge
     EXPECT_EQ(event().quality[0], -9999);
+    ASSERT_EQ(list.lines().size(), 1u);
+    EXPECT_EQ(list.lines()[0].substr(58, 10), " ????? ???");
 }
 
 struct Refusal {
@@ -168,7 +175,7 @@ TEST_F(Decoders, BracketsInTheDeletionRangeGo) {
     std::string m = full_event();
     std::string with = m.substr(0, 60) + "[" + m.substr(60);  // 81 characters
     EXPECT_EQ(run(with), 25);
-    EXPECT_EQ(event().source, m);
+    EXPECT_EQ(event().source, m.substr(0, 79));
 }
 
 TEST_F(Decoders, UnreadableOptionalFieldsStayUnknown) {
@@ -428,12 +435,12 @@ TEST_F(Decoders, OldFormatFields) {
 TEST_F(Decoders, OldFormatCounter) {
     EXPECT_EQ(run("-93412-1730-301215"), 8);
     EXPECT_EQ(id(), "-1        ");
-    EXPECT_DOUBLE_EQ(event().magnitude, -999.9);
+    EXPECT_DOUBLE_EQ(event().magnitude, 0.0);  // none given; 0.0 after the merge
     EXPECT_EQ(event().location_method, 0);
     EXPECT_EQ(run("453412-1730-301215H"), 9);
     EXPECT_EQ(id(), "-2        ");
     EXPECT_EQ(event().location_method, 'H');
-    EXPECT_EQ(event().version, 0);
+    EXPECT_EQ(event().version, ' ');  // none given; the data file line has a blank
     decoder_state().old_format_counter = -9999;
     run("453412-1730-301215");
     EXPECT_EQ(id(), "-10000    ");

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Renders the golden screen images again (after a deliberate change to the
+# drawing) into tests/*/golden/.  Look at every picture before committing it.
+set -eu
+cd "$(dirname "$0")/.."
+cmake --preset debug >/dev/null
+cmake --build --preset debug --target gfx_tests
+KESTRA_REGEN_GOLDEN=1 ./build/debug/tests/gfx/gfx_tests --gtest_filter='GoldenTest.*'
+git status --short -- tests/*/golden

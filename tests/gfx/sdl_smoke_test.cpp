@@ -1,0 +1,197 @@
+// The real window under a virtual X server: it opens, keys typed into it
+// arrive as their DOS codes, and its pixels equal the headless render.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/sdl_screen.h"
+#include "platform/speaker.h"
+#include "tests/gfx/test_card.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The X and SDL libraries keep some allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11\nleak:libSDL2\nleak:libxcb\nleak:libdbus\nleak:libXi\nleak:libGLX\n"
+           "leak:libEGL\nleak:libGL\nleak:libLLVM\nleak:swrast\nleak:dri\nleak:libXi\nleak:"
+           "libXext\n";
+}
+
+namespace kestra {
+namespace {
+
+// SDL loads the X and GL libraries itself and unloads them when it shuts
+// down; kept loaded, their allocations stay attributable to them (and so
+// match the suppressions above) when the leak checker runs at exit.
+void keep_window_libraries_loaded() {
+    for (const char* lib :
+         {"libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libXext.so.6", "libXcursor.so.1",
+          "libXi.so.6", "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3", "libXrender.so.1",
+          "libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3",
+          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+// An Xvfb server on the first free display number, ended with the test.
+class VirtualDisplay {
+  public:
+    bool start() {
+        for (int n = 90; n < 140; ++n) {
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
+            const pid_t pid = fork();
+            if (pid < 0) return false;
+            if (pid == 0) {
+                const std::string display = ":" + std::to_string(n);
+                std::freopen("/dev/null", "w", stderr);
+                std::freopen("/dev/null", "w", stdout);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            pid_ = pid;
+            // Bounded wait for the server's socket (or its early exit).
+            for (int i = 0; i < 100; ++i) {
+                if (std::filesystem::exists(sock)) {
+                    name_ = ":" + std::to_string(n);
+                    return true;
+                }
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    ~VirtualDisplay() { stop(); }
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+// The window's pixels as the X server holds them, compared with the surface.
+int differing_pixels(Display* dpy, Window w, const Surface& s) {
+    XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(s.width),
+                            static_cast<unsigned>(s.height), AllPlanes, ZPixmap);
+    if (!img) return -1;
+    int diff = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const unsigned long px = XGetPixel(img, x, y);
+            const Rgb8 want = to_rgb8(s.palette[s.at(x, y)]);
+            const Rgb8 got{static_cast<uint8_t>((px >> 16) & 0xFF),
+                           static_cast<uint8_t>((px >> 8) & 0xFF), static_cast<uint8_t>(px & 0xFF)};
+            diff += !(got == want);
+        }
+    XDestroyImage(img);
+    return diff;
+}
+
+TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
+    if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay x;
+    if (!x.start()) GTEST_SKIP() << "Xvfb could not start";
+    setenv("DISPLAY", x.name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);  // no GL driver in the virtual server
+
+    keep_window_libraries_loaded();
+    reset_keyboard();
+    reset_kit();
+    std::unique_ptr<ScreenBackend> window = make_sdl_screen();
+    ASSERT_TRUE(open_screen(0x12, window.get(), "KESTRA smoke test"));
+    draw_test_card();
+    screen_present(true);
+
+    const std::string id = run("xdotool search --sync --name 'KESTRA smoke test' | head -1");
+    ASSERT_FALSE(id.empty());
+    const Window xid = std::strtoul(id.c_str(), nullptr, 10);
+    Display* dpy = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(dpy, nullptr);
+
+    // The window maps asynchronously: present until its pixels settle.
+    int diff = -1;
+    for (int i = 0; i < 100 && diff != 0; ++i) {
+        screen_pump();
+        screen_present(true);
+        XSync(dpy, False);
+        diff = differing_pixels(dpy, xid, screen_surface());
+        if (diff != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(diff, 0) << "the window's pixels differ from the surface";
+
+    // Keys typed into the window.
+    run("xdotool windowfocus --sync " + std::to_string(xid) + " 2>/dev/null");
+    run("xdotool key --delay 5 Escape Tab Return BackSpace a shift+z F1 shift+Tab Home Up Prior "
+        "Left Right End Down Next Delete alt+a alt+z");
+    const std::vector<int> want = {27, 9,  13, 8,  'a', 'Z', 0, 59, 0, 15, 0, 71, 0, 72, 0, 73,
+                                   0,  75, 0,  77, 0,   79,  0, 80, 0, 81, 0, 83, 0, 30, 0, 44};
+    std::vector<int> got;
+    for (int i = 0; i < 200 && got.size() < want.size(); ++i) {
+        while (key_waiting()) got.push_back(read_key());
+        if (got.size() < want.size()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(got, want);
+
+    // Ctrl-C is a break, not a key.
+    clear_break();
+    run("xdotool key ctrl+c");
+    for (int i = 0; i < 200 && !break_recorded(); ++i) {
+        screen_pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(break_recorded());
+    EXPECT_FALSE(key_waiting());
+
+    // Sound without an audio device is silence, not an error.
+    std::unique_ptr<SpeakerBackend> sound = make_sdl_speaker();
+    set_speaker(sound.get());
+    sound_signal(kSignalClick);
+    set_speaker(nullptr);
+
+    XCloseDisplay(dpy);
+    close_screen();
+    window.reset();
+}
+
+}  // namespace
+}  // namespace kestra

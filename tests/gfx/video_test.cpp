@@ -1,0 +1,121 @@
+// Video start-up and restore on the headless back-end, and the failure path.
+#include "ui/video.h"
+
+#include <gtest/gtest.h>
+
+#include "core/exit_steps.h"
+#include "map/kit.h"
+#include "platform/headless_screen.h"
+
+namespace kestra {
+namespace {
+
+class RefusingScreen final : public ScreenBackend {
+  public:
+    bool open(const Surface&, const std::string&) override { return false; }
+    void present(const Surface&) override {}
+    void poll(InputSink&) override {}
+    void close() override {}
+};
+
+struct VideoFixture : ::testing::Test {
+    void TearDown() override {
+        restore_video();
+        set_video_backend(nullptr);
+        set_video_mode(0);
+    }
+};
+
+using VideoTest = VideoFixture;
+
+TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
+    HeadlessScreen screen;
+    set_video_backend(&screen);
+    ASSERT_EQ(open_video(), 0);
+    EXPECT_TRUE(graphics_active());
+    EXPECT_TRUE(screen.is_open());
+    EXPECT_EQ(screen_mode(), 0x12);
+    EXPECT_EQ(screen_surface().width, 640);
+    EXPECT_EQ(screen_surface().height, 480);
+    EXPECT_EQ(text_metrics().columns, 80);
+    EXPECT_EQ(text_metrics().rows, 30);
+    EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
+    EXPECT_EQ(screen_palette(3), (Rgb6{0, 0, 0}));
+    EXPECT_EQ(screen_palette(14), (Rgb6{63, 63, 21}));
+    EXPECT_TRUE(kit_ready());
+    restore_video();
+    EXPECT_FALSE(graphics_active());
+    EXPECT_FALSE(screen.is_open());
+    EXPECT_FALSE(screen_is_open());
+}
+
+struct ModeCase {
+    int mode, width, height, colours, rows;
+};
+
+class VideoModeTest : public VideoFixture, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(VideoModeTest, ChosenModeGivesItsSurface) {
+    HeadlessScreen screen;
+    set_video_backend(&screen);
+    ASSERT_TRUE(set_video_mode(GetParam().mode));
+    ASSERT_EQ(open_video(), 0);
+    EXPECT_EQ(screen_surface().width, GetParam().width);
+    EXPECT_EQ(screen_surface().height, GetParam().height);
+    EXPECT_EQ(screen_surface().colours, GetParam().colours);
+    EXPECT_EQ(text_metrics().rows, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VideoModeTest,
+    ::testing::Values(ModeCase{0x06, 640, 200, 2, 25}, ModeCase{0x0E, 640, 200, 16, 25},
+                      ModeCase{0x0F, 640, 350, 2, 25}, ModeCase{0x10, 640, 350, 16, 25},
+                      ModeCase{0x11, 640, 480, 2, 30}, ModeCase{0x12, 640, 480, 16, 30},
+                      ModeCase{0x13, 320, 200, 256, 25}, ModeCase{0x102, 800, 600, 16, 37}));
+
+TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
+    RefusingScreen refusing;
+    set_video_backend(&refusing);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_video(), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nVideo error: incompatible video mode.\n");
+    EXPECT_FALSE(graphics_active());
+    restore_video();  // harmless
+}
+
+TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
+    reset_exit_state();
+    HeadlessScreen screen;
+    set_video_backend(&screen);
+    start_video();
+    ASSERT_EQ(exit_state().steps.size(), 2u);
+    EXPECT_STREQ(exit_state().steps[0].name, "restore_text_screen");
+    EXPECT_STREQ(exit_state().steps[1].name, "restore_video");
+    add_exit_message("last words");
+    testing::internal::CaptureStdout();
+    run_exit_steps();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "last words\n");
+    EXPECT_FALSE(graphics_active());
+    EXPECT_FALSE(screen.is_open());
+    reset_exit_state();
+}
+
+TEST(VideoDeathTest, NoScreenEndsTheProgramWithStatus7) {
+    EXPECT_EXIT(
+        {
+            reset_exit_state();
+            RefusingScreen refusing;
+            set_video_backend(&refusing);
+            start_video();
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+TEST_F(VideoTest, UnsupportedModesAreRefusedBySetting) {
+    EXPECT_FALSE(set_video_mode(0x104));
+    EXPECT_FALSE(set_video_mode(3));
+    EXPECT_TRUE(set_video_mode(0x102));
+}
+
+}  // namespace
+}  // namespace kestra

@@ -1,0 +1,356 @@
+// kdecode: decodes a recorded pager feed through the monitor's own message
+// processing, appends to the list data file what the monitor would, and
+// prints one line per message: the decoder's result, what became of the
+// message, and the message as received.
+//
+//   kdecode [--ini FILE] [--data FILE] [--history DAYS] [--min-magnitude M]
+//           [--no-checksum] (--lines FILE | --raw FILE)
+//
+// Exit status: 0 done, 1 an input or data file could not be used, 2 a
+// command-line error.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+#include "map/places.h"
+#include "pager/decoders.h"
+#include "pager/framing.h"
+#include "ui/config.h"
+
+namespace kestra {
+namespace {
+
+const char kUsage[] =
+    "Usage: kdecode [OPTION]... (--lines FILE | --raw FILE)\n"
+    "Decode recorded pager messages as the monitor does, append to the list data\n"
+    "file what the monitor would, and print one line per message:\n"
+    "the decoder's result, what became of the message, and the message.\n"
+    "\n"
+    "  --ini FILE           configuration file (default KESTRA.INI); its\n"
+    "                       [reference] pointfile names the place file\n"
+    "  --data FILE          list data file (default kestra.dat); created when missing\n"
+    "  --history DAYS       days of history the list keeps (default 7; negative: all)\n"
+    "  --min-magnitude M    smallest magnitude the list takes (default 0.0: any)\n"
+    "  --no-checksum        do not refuse messages for a wrong check character\n"
+    "  --lines FILE         a text file with one message per line\n"
+    "  --raw FILE           a raw message log (kestra.msg): <nnn> then nnn bytes\n"
+    "  --help               show this help and exit\n"
+    "\n"
+    "Outcomes: stored, refused, repeat, checksum error, deletion, note, activity,\n"
+    "or ignored.  Exit status: 0 done, 1 a file could not be used, 2 usage error.\n";
+
+enum class InputKind { kNone, kLines, kRaw };
+
+struct Options {
+    std::string ini = "KESTRA.INI";
+    std::string data = "kestra.dat";
+    std::optional<int> history;
+    std::optional<double> minimum_magnitude;
+    bool no_checksum = false;
+    bool help = false;
+    InputKind kind = InputKind::kNone;
+    std::string input;
+};
+
+bool parse_int(const std::string& s, int& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e;
+}
+
+bool parse_double(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size();
+}
+
+// GNU style: "--name VALUE" or "--name=VALUE".  Returns 0, or 2 with a
+// message on `err`.
+int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string name = arg, value;
+        bool has_value = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= argc) {
+                err << "kdecode: option '" << name << "' requires an argument\n";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto no_value = [&]() -> bool {
+            if (!has_value) return true;
+            err << "kdecode: option '" << name << "' doesn't allow an argument\n";
+            return false;
+        };
+        if (name == "--help") {
+            if (!no_value()) return 2;
+            o.help = true;
+        } else if (name == "--no-checksum") {
+            if (!no_value()) return 2;
+            o.no_checksum = true;
+        } else if (name == "--ini") {
+            if (!take_value()) return 2;
+            o.ini = value;
+        } else if (name == "--data") {
+            if (!take_value()) return 2;
+            o.data = value;
+        } else if (name == "--history") {
+            if (!take_value()) return 2;
+            int days = 0;
+            if (!parse_int(value, days)) {
+                err << "kdecode: invalid number of days '" << value << "'\n";
+                return 2;
+            }
+            o.history = days;
+        } else if (name == "--min-magnitude") {
+            if (!take_value()) return 2;
+            double m = 0;
+            if (!parse_double(value, m)) {
+                err << "kdecode: invalid magnitude '" << value << "'\n";
+                return 2;
+            }
+            o.minimum_magnitude = m;
+        } else if (name == "--lines" || name == "--raw") {
+            if (!take_value()) return 2;
+            if (o.kind != InputKind::kNone) {
+                err << "kdecode: give only one of --lines and --raw\n";
+                return 2;
+            }
+            o.kind = name == "--lines" ? InputKind::kLines : InputKind::kRaw;
+            o.input = value;
+        } else {
+            err << "kdecode: unrecognized option '" << arg << "'\n";
+            return 2;
+        }
+    }
+    if (!o.help && o.kind == InputKind::kNone) {
+        err << "kdecode: one of --lines and --raw is required\n";
+        return 2;
+    }
+    return 0;
+}
+
+// The outcomes of one message, as the decoders report them.
+struct MessageReport {
+    std::string outcomes;
+    void add(const char* what) {
+        if (!outcomes.empty()) outcomes += ", ";
+        outcomes += what;
+    }
+};
+
+void note_outcome(void* user, DecodeOutcome what, const QuakeEvent&, int result) {
+    auto* r = static_cast<MessageReport*>(user);
+    switch (what) {
+        case DecodeOutcome::kRecorded:
+            r->add(result >= 0 ? "stored" : result == -2 ? "repeat" : "refused");
+            break;
+        case DecodeOutcome::kChecksumError:
+            r->add("checksum error");
+            break;
+        case DecodeOutcome::kDeletion:
+            r->add("deletion");
+            break;
+        case DecodeOutcome::kNote:
+            r->add("note");
+            break;
+        case DecodeOutcome::kActivity:
+            r->add("activity");
+            break;
+    }
+}
+
+int place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+
+std::string escaped(const char* text, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\r':
+                s += "\\r";
+                break;
+            case '\n':
+                s += "\\n";
+                break;
+            case '\t':
+                s += "\\t";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            default:
+                if (c < 32 || c >= 127) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    s += hex;
+                } else {
+                    s += static_cast<char>(c);
+                }
+        }
+    }
+    return s;
+}
+
+// One collected message through the monitor's processing, and its line.
+void decode_message(const char* bytes, size_t n, std::ostream& out) {
+    static char buffer[kMessageBufferSize];
+    if (n > static_cast<size_t>(kMessageMaxLength)) n = kMessageMaxLength;
+    std::memcpy(buffer, bytes, n);
+    buffer[n] = '\0';
+    MessageReport report;
+    DecoderHooks hooks;
+    hooks.user = &report;
+    hooks.describe_location = &place_text;
+    hooks.outcome = &note_outcome;
+    set_decoder_hooks(hooks);
+    int16_t result = process_message(buffer, static_cast<int>(n));
+    clear_decoder_hooks();
+    if (report.outcomes.empty()) report.outcomes = "ignored";
+    out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
+}
+
+// A text file, one message per line (the line feed is not part of it).
+int decode_lines(std::FILE* in, std::ostream& out) {
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            decode_message(line.data(), line.size(), out);
+            line.clear();
+            any = false;
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (any) decode_message(line.data(), line.size(), out);
+    return std::ferror(in) ? 1 : 0;
+}
+
+// A raw message log: records of "<nnn>" and nnn bytes, one after another.
+int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
+    long offset = 0;
+    for (;;) {
+        int c = std::fgetc(in);
+        if (c == EOF) break;
+        char head[5];
+        head[0] = static_cast<char>(c);
+        size_t got = 1 + std::fread(head + 1, 1, 4, in);
+        int length = 0;
+        bool ok = got == 5 && head[0] == '<' && head[4] == '>';
+        for (int i = 1; ok && i <= 3; ++i) {
+            if (head[i] < '0' || head[i] > '9') ok = false;
+            length = length * 10 + (head[i] - '0');
+        }
+        if (!ok) {
+            err << "kdecode: " << name << ": no record header at byte " << offset << "\n";
+            return 1;
+        }
+        std::string message(static_cast<size_t>(length), '\0');
+        size_t n = length > 0 ? std::fread(message.data(), 1, message.size(), in) : 0;
+        if (n != message.size()) {
+            err << "kdecode: " << name << ": record at byte " << offset << " is cut short\n";
+            message.resize(n);
+            decode_message(message.data(), message.size(), out);
+            return 1;
+        }
+        decode_message(message.data(), message.size(), out);
+        offset += 5 + length;
+    }
+    return std::ferror(in) ? 1 : 0;
+}
+
+// The list data file, created with its header when it does not exist.
+bool use_data_file(const std::string& name, std::ostream& err) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        if (!append_to_list_file(name, "")) {
+            err << "kdecode: cannot create '" << name << "': " << std::strerror(errno) << "\n";
+            return false;
+        }
+    }
+    if (!set_data_file_name(name)) {
+        err << "kdecode: cannot write '" << name << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    if (int status = parse_arguments(argc, argv, o, std::cerr); status != 0) {
+        std::cerr << "Try 'kdecode --help' for more information.\n";
+        return status;
+    }
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    // The configuration's progress goes where the decoded lines do not.
+    set_configuration_file_name(o.ini);
+    read_configuration(std::cerr, std::cerr);
+    if (o.history) set_history_length(*o.history);
+    if (o.minimum_magnitude) set_minimum_magnitude(*o.minimum_magnitude);
+    set_checksum_test(!o.no_checksum);
+    if (!use_data_file(o.data, std::cerr)) return 1;
+
+    std::FILE* in = std::fopen(o.input.c_str(), "rb");
+    if (!in) {
+        std::cerr << "kdecode: cannot open '" << o.input << "': " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    // Loading the data file is the monitor's load, its progress on the
+    // error output.
+    LoadProgressHooks progress;
+    progress.show_warning = [](void*, std::string_view text) { std::cerr << text; };
+    set_load_progress_hooks(progress);
+    int loaded = load_quake_list();
+    if (loaded < 0) {
+        std::cerr << "kdecode: not enough memory for the quake list\n";
+        std::fclose(in);
+        return 1;
+    }
+    std::cerr << "kdecode: " << loaded << " quakes in the list from '" << o.data << "'\n";
+
+    int status = o.kind == InputKind::kLines ? decode_lines(in, std::cout)
+                                             : decode_raw(in, o.input, std::cout, std::cerr);
+    std::fclose(in);
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace
+}  // namespace kestra
+
+int main(int argc, char** argv) {
+    return kestra::run(argc, argv);
+}
