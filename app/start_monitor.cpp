@@ -47,11 +47,10 @@ void register_quake_list_hooks() {
     set_quake_list_hooks(hooks);
 }
 
+// The list registers the release of its memory as an exit step itself.
 void load_list() {
     register_quake_list_hooks();
-    bool had_memory = quake_list_allocated();
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
-    if (!had_memory) register_exit_step("release_quake_list", release_quake_list);
 }
 
 }  // namespace

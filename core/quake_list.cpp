@@ -298,7 +298,7 @@ int prepare_quake_list() {
     // The memory goes back at exit, however the program ends.
     static bool registered = false;
     if (!registered) {
-        register_exit_step("quake list", release_quake_list);
+        register_exit_step("release_quake_list", release_quake_list);
         registered = true;
     }
     g_list.count = 0;

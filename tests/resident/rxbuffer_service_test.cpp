@@ -11,6 +11,7 @@
 
 #include "pager/link.h"
 #include "platform/resident_client.h"
+#include "platform/resident_server.h"
 #include "platform/resident_socket.h"
 #include "tests/link/pseudo_terminal.h"
 
@@ -297,6 +298,35 @@ TEST_F(RxbufferService, ASecondMonitorCannotTakeAHeldLine) {
     ASSERT_TRUE(resident_client_connect(third));
     EXPECT_EQ(resident_take_port(third, com2_.name()), 2);
     resident_client_close(third);
+}
+
+TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("ab");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const std::string& path = com1_.name();
+    std::string first = {char(kResidentPresent), char(kResidentNext), char(kResidentTakePort),
+                         static_cast<char>(path.size())};
+    std::string second = std::string(1, '\0') + path + char(kResidentNext);
+    ASSERT_TRUE(resident_send_all(fd, first.data(), first.size()));
+    uint8_t reply[5] = {};
+    ASSERT_TRUE(resident_receive_all(fd, reply, 3, 20000));
+    EXPECT_EQ(reply[0], 0xFF);
+    EXPECT_EQ(reply[1], 'a');
+    EXPECT_EQ(reply[2], 0);
+    ASSERT_TRUE(resident_send_all(fd, second.data(), second.size()));
+    ASSERT_TRUE(resident_receive_all(fd, reply, 3, 20000));
+    EXPECT_EQ(reply[0], kTakeHandedOver);
+    EXPECT_EQ(reply[1], 'b');
+    EXPECT_EQ(reply[2], 0);
+    // An unknown request changes nothing and gets no answer.
+    char unknown[2] = {char(0x7E), char(kResidentPresent)};
+    ASSERT_TRUE(resident_send_all(fd, unknown, 2));
+    ASSERT_TRUE(resident_receive_all(fd, reply, 1, 20000));
+    EXPECT_EQ(reply[0], 0xFF);
+    ::close(fd);
 }
 
 // A program answering on the socket with another identification is no
