@@ -126,7 +126,11 @@ void screen_present(bool force) {
     ScreenState& s = state();
     if (!s.open || !s.backend) return;
     if (!force && s.presented_generation == s.surface.generation) return;
-    const int64_t now = now_ms();
+    // Real time, not the program's clock: a test's fake clock must not stop
+    // the window from being redrawn.
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     if (!force && now - s.last_present_ms < kPresentIntervalMs) return;
     s.backend->present(s.surface);
     s.presented_generation = s.surface.generation;
