@@ -101,6 +101,18 @@ TEST_F(RxbufferService, SocketIsPrivateToItsUser) {
     EXPECT_EQ(st.st_uid, ::getuid());
 }
 
+TEST_F(RxbufferService, MakesAMissingDirectoryPrivateAndTheMonitorMakesNone) {
+    const std::string sub = runtime_.path() + "/sub";
+    ::setenv("KESTRA_RUNTIME_DIR", sub.c_str(), 1);
+    EXPECT_FALSE(resident_buffer_present());
+    EXPECT_FALSE(std::filesystem::exists(sub));
+    ASSERT_TRUE(service_.start()) << service_.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(resident_buffer_present());
+}
+
 TEST_F(RxbufferService, RefusesADirectoryOpenToOthers) {
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
     RunResult r = run_program({rxbuffer(), "--foreground"});
