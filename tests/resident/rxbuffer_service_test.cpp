@@ -157,6 +157,20 @@ TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
     EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
 
+TEST_F(RxbufferService, AKilledServiceCanBeInstalledAgain) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    ::kill(service_.pid(), SIGKILL);
+    service_.wait();
+    // Its socket file is left behind, but nobody answers on it.
+    EXPECT_TRUE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+    EXPECT_FALSE(resident_buffer_present());
+    resident_disconnect();
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("again");
+    ASSERT_TRUE(eventually([&] { return held() == 5; }));
+    EXPECT_EQ(collect(), "again");
+}
+
 TEST_F(RxbufferService, OffWithNothingResident) {
     RunResult r = run_program({rxbuffer(), "OFF"});
     EXPECT_EQ(r.status, 255);
