@@ -47,9 +47,9 @@ void register_quake_list_hooks() {
     set_quake_list_hooks(hooks);
 }
 
+// The list registers the release of its memory as an exit step itself.
 void load_list() {
     register_quake_list_hooks();
-    // The list registers the release of its memory itself, once allocated.
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
 }
 
