@@ -8,6 +8,8 @@
 #include "core/exit_steps.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
+#include "map/places.h"
+#include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "ui/alarm.h"
@@ -47,9 +49,26 @@ void register_quake_list_hooks() {
     set_quake_list_hooks(hooks);
 }
 
+// What the decoders ask of the map and the screen side that exist so far:
+// the place description of a new quake and the alarm threshold.
+int decoder_place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+double decoder_alarm_magnitude(void*) {
+    return alarm_magnitude();
+}
+
+void register_decoder_hooks() {
+    DecoderHooks hooks;
+    hooks.describe_location = decoder_place_text;
+    hooks.alarm_magnitude = decoder_alarm_magnitude;
+    set_decoder_hooks(hooks);
+}
+
+// The list registers the release of its memory as an exit step itself.
 void load_list() {
     register_quake_list_hooks();
-    // The list registers the release of its memory itself, once allocated.
+    register_decoder_hooks();
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
 }
 

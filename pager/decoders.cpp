@@ -16,6 +16,41 @@
 #include "pager/station_db.h"
 #include "platform/clock.h"
 
+// Message layouts (positions from 0, after the cleaning and the bracket
+// rule; numbers right-aligned and blank-padded, each field read only when
+// it fills its columns exactly):
+//
+//   "E" event, 43-80 characters, check character last
+//     0 "E"  1 blank or digit  2 event number (8)  10 network (2)  12 version
+//     13 year (4)  17 month  19 day  21 hour  23 minute (2 each)
+//     25 seconds in tenths (3)  28 latitude 0.0001 deg (7)  35 longitude (8)
+//     optional: 43 depth 0.1 km (4)  47 magnitude 0.1 (2)  49 Nst (3)
+//     52 Nph (3)  55 Dmin (4)  59 Rmss (4)  63 Erhz (4)  67 Erzz (4)
+//     71 Gp (2)  73 magnitude type  74 Nm (2)  76 Em (2)  78 location method
+//   "C" centroid, 41-80 characters, CRC suffix last
+//     0 "C"  1 blank  2 number  10 network  12 version  13 year in century
+//     15 month  17 day  19 hour  21 minute  23 tenths (3)  26 latitude (7)
+//     33 longitude (8); optional: 41 depth (4)  45 magnitude (2)
+//     47 quality 10 (5)  52 quality 11 (3)  55 Nst (3)  58 Dmin (4)
+//     62 Rmss (4)  66 Erhz (3)  69 Erzz (3)  72 Gp (2)  74 Em (2)
+//     76 location method
+//   "G" ground motion, 61-66 characters, CRC suffix last
+//     as "C" up to 40 (12 is the quantity A, V or D; the position is the
+//     station's); 41 network (2)  43 station (4)  47 channel (3)
+//     50 azimuth (3, optional)  53 inclination (2, optional)
+//     55 bound flag C or N (optional)  56 amplitude (5)
+//   "g" compact station, 14-80 printable characters, CRC suffix last,
+//     numbers in base 95 (character - 32)
+//     1 broadcaster (2)  3 unused  4 serial * 8 + type (3)
+//     7 base time in tens of seconds from 1996-01-01 (4)
+//     11, 17, ... readings of 6: station number (2), then flags + 8 *
+//     time offset (mod 300) + 2400 * amplitude (4)
+//   "D" deletion, "M" note: 0 letter  1 kind C, E or G  2 number  10 network
+//     (D) 12 version  13 note; (M) 12 note
+//   "A" / "0-" activity; anything else the old "%2d%2d%2d-%2d%2d-%2d%2d%2d
+//     %1c%1c-%3d" form (magnitude, latitude, longitude beyond 100 W, day,
+//     hour, minute, marker, version, event number), its remark from 25.
+
 namespace kestra {
 
 namespace {

@@ -42,7 +42,7 @@ class ProgramTest : public ::testing::Test {
         program_ = fs::path(KESTRA_BINARY_DIR) / "app" / "kestra";
         ASSERT_TRUE(fs::exists(program_)) << program_;
         dir_ = fs::temp_directory_path() /
-               (std::string("kestra_program_") +
+               (std::string("kestra_program_") + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -229,5 +229,25 @@ TEST_F(LoadTest, QuickAgeRefusalAgreesWithTheFullParse) {
     EXPECT_LT(expected, -90000);
 }
 
+TEST_F(LoadTest, SecondsThatRoundUpToSixtyReadBackAsTheNextMinute) {
+    std::filesystem::remove(path_);
+    QuakeEvent e = blank_event();
+    e.line_type = 'E';
+    e.line_type2 = ' ';
+    std::memcpy(e.id, "00000001CI", 10);
+    e.kind = 'E';
+    e.version = 'A';
+    e.gmt = BrokenDownTime{59, 59, 23, 14, 2, 124, 0, 0, 0};
+    e.milliseconds = 960;
+    e.latitude = 34;
+    e.longitude = -118;
+    ASSERT_TRUE(append_event(e));
+    EXPECT_NE(read_all(path_).find("2024/03/14 23:59:60.0"), std::string::npos);
+    ASSERT_EQ(load_quake_list(), 1);
+    BrokenDownTime next{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    EXPECT_EQ(list_record(0).time, quake_minutes(next));
+    EXPECT_EQ(list_record(0).second_offset, 0);
+}
+
 }  // namespace
 }  // namespace kestra

@@ -187,6 +187,67 @@ TEST_F(Decoders, UnreadableOptionalFieldsStayUnknown) {
     EXPECT_EQ(event().quality[0], -9999);
 }
 
+TEST_F(Decoders, ControlCharactersInTheHeadArriveAsCarets) {
+    std::string body = event_head() + event_tail();
+    body[5] = '\x01';
+    std::string shown = body;
+    shown[5] = '^';
+    // The sender's check is over what the decoder sees.
+    std::string m = body + e_check_character(shown);
+    EXPECT_EQ(run(m), 25);
+    EXPECT_EQ(id(), "123^5678CI");
+    body = event_head() + event_tail();
+    body[16] = '\x02';  // inside the year: "^" is no digit
+    shown = body;
+    shown[16] = '^';
+    EXPECT_EQ(run(body + e_check_character(shown)), 0);
+}
+
+TEST_F(Decoders, BracketAsTheLastCharacterStays) {
+    // A message whose check character is a bracket: position 79 is beyond
+    // the deletion range.
+    std::string m;
+    for (int n = 0; n < 20000 && m.empty(); ++n) {
+        EventFields f;
+        f.latitude = 100000 + n * 7001 % 800000;
+        std::string body = event_head(f) + event_tail();
+        char c = e_check_character(body);
+        if (c == '[' || c == ']') m = body + c;
+    }
+    ASSERT_EQ(m.size(), 80u);
+    EXPECT_EQ(run(m), 25);
+}
+
+TEST_F(Decoders, GroundMotionFieldCount) {
+    std::string body = centroid_head('G', 'V') +
+                       "CI"
+                       "PASA"
+                       "HLE"
+                       "   "
+                       "  "
+                       " "
+                       "  100";
+    EXPECT_EQ(run(with_crc(body)), 13);  // no azimuth, no inclination
+    EXPECT_EQ(note(), "10.0 cm/sec peak velocity at PASA.HLE");
+    body = centroid_head('G', 'V') +
+           "CI"
+           "PASA"
+           "HLE"
+           " 45"
+           "  "
+           "N"
+           "  100";
+    EXPECT_EQ(run(with_crc(body)), 14);
+    EXPECT_EQ(note(), "<10.0 cm/sec peak velocity at PASA.HLE");
+}
+
+TEST_F(Decoders, ShortCentroidHasNoOptionalFields) {
+    std::string m = with_crc(centroid_head('C', 'B'));  // 44 characters
+    EXPECT_EQ(run(m), 12);                              // the depth's four columns run past the end
+    EXPECT_DOUBLE_EQ(event().depth, -999.9);
+    EXPECT_EQ(event().quality[kQuality9], -9999);
+}
+
 TEST_F(Decoders, YearsBeyond2036AreTaken) {
     EXPECT_EQ(run(full_event(f_with(&EventFields::year, 2040))), 25);
     EXPECT_EQ(event().gmt.year, 140);

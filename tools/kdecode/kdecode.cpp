@@ -270,9 +270,8 @@ std::string escaped(const char* text, size_t n) {
 }
 
 // One collected message through the monitor's processing, and its line.
-void decode_message(const char* bytes, size_t n, std::ostream& out) {
+void decode_piece(const char* bytes, size_t n, std::ostream& out) {
     static char buffer[kMessageBufferSize];
-    if (n > static_cast<size_t>(kMessageMaxLength)) n = kMessageMaxLength;
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
     MessageReport report;
@@ -285,6 +284,18 @@ void decode_message(const char* bytes, size_t n, std::ostream& out) {
     clear_decoder_hooks();
     if (report.outcomes.empty()) report.outcomes = "ignored";
     out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
+}
+
+// A text longer than the monitor's message buffer is cut as the live
+// framing cuts it: the rest is the next message.
+void decode_message(const char* bytes, size_t n, std::ostream& out) {
+    const size_t room = static_cast<size_t>(kMessageMaxLength);
+    while (n > room) {
+        decode_piece(bytes, room, out);
+        bytes += room;
+        n -= room;
+    }
+    decode_piece(bytes, n, out);
 }
 
 // A text file, one message per line (the line feed is not part of it).
