@@ -82,9 +82,18 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 std::string shown(std::string message) {
-    // kdecode shows CR and LF as \r and \n.
+    // kdecode shows CR, LF and the backslash as \r, \n and \\.
     std::string s;
-    for (char c : message) s += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    for (char c : message) {
+        if (c == '\r')
+            s += "\\r";
+        else if (c == '\n')
+            s += "\\n";
+        else if (c == '\\')
+            s += "\\\\";
+        else
+            s += c;
+    }
     return s;
 }
 
