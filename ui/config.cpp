@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/breaks.h"
 #include "core/command_line.h"
 #include "core/fields.h"
 #include "map/graticule.h"
@@ -210,6 +211,7 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
         return;
     }
     screen << "Reading file   '" << name << "' ... ";
+    screen.flush();  // shown while the file is read
 
     // The warnings of missing overlay files come on their own lines below
     // the line counter, as they would on a text screen.
@@ -218,6 +220,9 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
     std::string piece;
     long line_number = -1;
     while (read_piece(f, piece)) {
+        // A file that never ends (a device, a pipe that keeps writing)
+        // must not keep a termination request waiting.
+        end_if_terminated();
         ++line_number;
         if (!piece.empty() && piece[0] == ';') continue;
         size_t cut = piece.find(';');

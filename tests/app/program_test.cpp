@@ -229,6 +229,35 @@ TEST_F(ProgramTest, TerminationSignalEndsThroughTheExitSteps) {
     }
 }
 
+// A configuration "file" that never ends keeps the program reading; a
+// termination request still ends it, through its exit steps.
+TEST_F(ProgramTest, TerminationSignalEndsAnEndlessConfigurationRead) {
+    int input = -1;
+    pid_t pid = start({"/NOC", "/I/dev/zero"}, input);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(wait_for_output("Reading file   '/dev/zero' ... "));
+    kill(pid, SIGTERM);
+    // A program that does not end is killed after 30 s, so the test fails
+    // instead of waiting for ever.
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+            ended = true;
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(input);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(slurp(dir_ / ".stderr"), kBreakStep);
+}
+
 struct FailureCase {
     std::vector<std::string> args;
     std::string message;

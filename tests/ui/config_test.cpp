@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/breaks.h"
+#include "core/exit_steps.h"
 #include "map/graticule.h"
 #include "map/places.h"
 #include "map/view.h"
+#include "platform/signals.h"
 
 namespace kestra {
 namespace {
@@ -271,6 +276,34 @@ TEST_F(ConfigTest, FolderIsNoConfigurationFile) {
     read_configuration(screen, errors_);
     EXPECT_EQ(screen.str(), "");
     EXPECT_EQ(errors_.str(), std::string("Warning: \"sub\" : ") + std::strerror(EISDIR) + "\n");
+}
+
+void say_step_ran() {
+    std::fputs("exit step ran\n", stderr);
+}
+
+// A termination request that arrives while the file is read (a device
+// or a pipe that never ends, say) ends the program through its exit steps
+// by that signal, instead of waiting for the end of the file.
+using ConfigDeathTest = ConfigTest;
+
+TEST_F(ConfigDeathTest, TerminationRequestEndsTheReading) {
+    std::string content = "[colors]\n";
+    for (int i = 0; i < 1000; ++i) content += "menubar 4\n";
+    std::ofstream(configuration_file_name(), std::ios::binary) << content;
+    EXPECT_EXIT(
+        {
+            reset_exit_state();
+            reset_break_table();
+            register_exit_step("say", say_step_ran);
+            note_termination_signal(SIGTERM);
+            std::ostringstream screen;
+            std::ostringstream errors;
+            read_configuration(screen, errors);
+            std::fputs("read to the end\n", stderr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^exit step ran\n$");
 }
 
 }  // namespace
