@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -121,6 +122,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"[colors]\nmenubar 4\n[title]\nmenubar 5\n", kColorMenuBar, 4},
                       ColourCase{"[colors]\r\nlistcursor 6\r\n", kColorListCursor, 6}));
 
+// The [colors] keys, their places in the table and their defaults.
+struct ColourKeyCase {
+    const char* key;
+    int index;  // place in the ScreenColors table
+    int16_t default_colour;
+    friend std::ostream& operator<<(std::ostream& o, const ColourKeyCase& c) { return o << c.key; }
+};
+
+class ColourKeys : public ConfigTest, public ::testing::WithParamInterface<ColourKeyCase> {};
+
+// Each key, written in capitals, sets its own entry and no other.
+TEST_P(ColourKeys, SetsItsOwnEntryOnly) {
+    const ColourKeyCase& c = GetParam();
+    EXPECT_EQ(screen_colors()[static_cast<size_t>(c.index)], c.default_colour);
+    std::string key = c.key;
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    read("[colors]\n" + key + " 15\n");
+    ScreenColors expected = kDefaultScreenColors;
+    expected[static_cast<size_t>(c.index)] = 15;
+    EXPECT_EQ(screen_colors(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColourKeys,
+    ::testing::Values(ColourKeyCase{"menubar", 0, 1}, ColourKeyCase{"menutext", 1, 9},
+                      ColourKeyCase{"menukey", 2, 15}, ColourKeyCase{"title", 3, 1},
+                      ColourKeyCase{"titlebar", 4, 12}, ColourKeyCase{"headings", 5, 3},
+                      ColourKeyCase{"datatext", 6, 4}, ColourKeyCase{"dataverified", 7, 14},
+                      ColourKeyCase{"listtext", 8, 1}, ColourKeyCase{"listtextverified", 9, 4},
+                      ColourKeyCase{"statusbar", 10, 8}, ColourKeyCase{"statustext", 11, 4},
+                      ColourKeyCase{"legend", 12, 3}, ColourKeyCase{"listcursor", 13, 3},
+                      ColourKeyCase{"selectedquake", 14, 12}, ColourKeyCase{"mapbackground", 15, 9},
+                      ColourKeyCase{"acceleration", 16, 14}, ColourKeyCase{"velocity", 17, 13},
+                      ColourKeyCase{"intensity", 18, 12}, ColourKeyCase{"circle", 19, 11}));
+
 TEST_F(ConfigTest, HeaderAloneEmptiesTheAgeTable) {
     read("[quakecolors]\n");
     EXPECT_EQ(config_state().age_count, 0);
@@ -216,6 +252,14 @@ TEST_F(ConfigTest, TitleRule) {
     EXPECT_EQ(title_text(), std::string(63, 'x'));
     read("[title]\n;only a comment\n");
     EXPECT_EQ(title_text(), std::string(63, 'x'));
+    // The 63 characters count the line feed.
+    read("[title]\n" + std::string(62, 'y') + "\n");
+    EXPECT_EQ(title_text(), std::string(62, 'y') + "\n");
+    read("[title]\n" + std::string(63, 'z') + "\n");
+    EXPECT_EQ(title_text(), std::string(63, 'z'));
+    // Blanks are text; only a line that is empty leaves the title.
+    read("[title]\n   \n\n");
+    EXPECT_EQ(title_text(), "   \n");
 }
 
 TEST_F(ConfigTest, LongLinesAreReadInPiecesOf254) {
