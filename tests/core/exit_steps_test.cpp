@@ -61,6 +61,25 @@ TEST_F(ExitStepsTest, MessagesArePrintedLastAppendedFirst) {
     EXPECT_TRUE(exit_messages_in_print_order().empty());
 }
 
+void say_a() {
+    std::fputs("step a\n", stdout);
+}
+void say_b() {
+    std::fputs("step b\n", stdout);
+}
+
+// With no text screen to restore, the exit messages come after every step.
+TEST_F(ExitStepsTest, MessagesArePrintedAfterTheSteps) {
+    register_exit_step("a", say_a);
+    add_exit_message("first");
+    register_exit_step("b", say_b);
+    add_exit_message("error: invalid map view parameters: program terminated.");
+    ::testing::internal::CaptureStdout();
+    run_exit_steps();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "step b\nstep a\nerror: invalid map view parameters: program terminated.\nfirst\n");
+}
+
 void trace_a() {
     std::fputs("ran a\n", stderr);
 }
