@@ -37,6 +37,11 @@ bool install_signal_handlers() {
     bool ok = true;
     for (int i = 0; i < 3; ++i) {
         if (g_installed[i]) continue;
+        // Started under nohup, the hang-up stays ignored.
+        struct sigaction current {};
+        if (kSignals[i] == SIGHUP && sigaction(SIGHUP, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action {};
         action.sa_handler = on_signal;
         sigemptyset(&action.sa_mask);

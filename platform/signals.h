@@ -15,7 +15,8 @@ namespace kestra {
 enum class InterruptKey : uint8_t { ctrl_break = 0, ctrl_c = 1 };
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP, keeping the previous
-// ones.  False when the system refused one (those installed stay).
+// ones; a SIGHUP that is ignored already (as under nohup) stays ignored.
+// False when the system refused one (those installed stay).
 bool install_signal_handlers();
 // Puts the previous handlers back; does nothing when none are installed.
 void restore_signal_handlers();

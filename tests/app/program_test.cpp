@@ -106,6 +106,7 @@ class ProgramTest : public ::testing::Test {
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[1]);
+            std::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
             if (chdir(dir_.c_str()) != 0) _exit(126);
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
                 dup2(fds[0], 0) < 0)

@@ -97,6 +97,29 @@ TEST_F(BreaksTest, RestorePutsThePreviousHandlersBack) {
     restore_break_handlers();
 }
 
+// Started under nohup the hang-up is ignored already; it stays ignored
+// and is no reason to end.
+TEST_F(BreaksTest, HangUpIgnoredBeforeStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &saved), 0);
+    install_break_handlers();
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    std::raise(SIGHUP);
+    EXPECT_EQ(termination_signal(), 0);
+    // The other signals are taken over as always.
+    std::raise(SIGINT);
+    EXPECT_EQ(break_status(), 0xFF23);
+    restore_break_handlers();
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &saved, nullptr);
+}
+
 void trace_a() {
     std::fputs("ran a\n", stderr);
 }
@@ -112,6 +135,7 @@ TEST_P(TerminationDeathTest, EndsThroughTheExitStepsByTheSignal) {
         {
             reset_exit_state();
             reset_break_table();
+            std::signal(signal_number, SIG_DFL);  // even when the tests run under nohup
             install_break_handlers();
             register_exit_step("restore_break_handlers", restore_break_handlers);
             register_exit_step("a", trace_a);
