@@ -100,6 +100,8 @@ class ProgramTest : public ::testing::Test {
     pid_t start(const std::vector<std::string>& args, int& input) {
         fs::path out = dir_ / ".stdout";
         fs::path err = dir_ / ".stderr";
+        // Nothing of an earlier run may answer wait_for_output.
+        fs::remove(out);
         int fds[2];
         if (pipe(fds) != 0) return -1;
         std::fflush(nullptr);
