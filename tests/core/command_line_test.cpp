@@ -242,6 +242,12 @@ TEST_F(CommandLineTest, ListDataFile) {
               std::string("Error: List file \"\": ") + std::strerror(ENOENT) + "\n");
     EXPECT_EQ(data_file_name(), dat_);
 
+    // A folder is no list file to write to.
+    outcome = run({"/L", "folder"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.message,
+              std::string("Error: List file \"folder\": ") + std::strerror(EISDIR) + "\n");
+
     std::string missing = (dir_ / "none.dat").string();
     outcome = run({"/L" + missing});
     EXPECT_EQ(outcome.status, 2);
