@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -175,7 +176,9 @@ TEST_F(CommandOptionsTest, ProgramPathGoesToTheStationReader) {
 
 TEST_F(CommandOptionsTest, ConfigurationFileName) {
     namespace fs = std::filesystem;
-    fs::path file = fs::temp_directory_path() / "kestra_options_test.ini";
+    // Named by process: test runs of several checkouts share the folder.
+    fs::path file =
+        fs::temp_directory_path() / ("kestra_options_test_" + std::to_string(getpid()) + ".ini");
     std::ofstream(file) << "[title]\n";
     EXPECT_EQ(run({"/I" + file.string()}), 0);
     EXPECT_EQ(configuration_file_name(), file.string());
