@@ -126,6 +126,50 @@ TEST(Statab, UnreadableSourceLeavesNoDatabase) {
     EXPECT_FALSE(fs::exists(dir / "new.sdb"));
 }
 
+// The broadcaster code is the answer's first two characters, zeros when the
+// answer is empty; the names keep at most 15 and 63 characters, NUL-padded.
+struct AnswerCase {
+    const char* name;
+    std::string answers;
+    std::string broadcaster;   // header bytes 28-29
+    std::string abbreviation;  // the characters kept
+    std::string full_name;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatabAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+std::string padded(const std::string& text, size_t size) {
+    return text + std::string(size - text.size(), '\0');
+}
+
+TEST_P(StatabAnswers, HeaderFields) {
+    const AnswerCase& c = GetParam();
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    RunResult r = run_tool(kStatab, {"one.txt", "ci.sdb"}, c.answers, dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string db = read_file(dir / "ci.sdb");
+    ASSERT_EQ(db.size(), 41472u + 39u);
+    EXPECT_EQ(db.substr(28, 2), c.broadcaster);
+    EXPECT_EQ(db.substr(30, 16), padded(c.abbreviation, 16));
+    EXPECT_EQ(db.substr(46, 64), padded(c.full_name, 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statab, StatabAnswers,
+    ::testing::Values(AnswerCase{"empty_answers", "\n\n\n", std::string(2, '\0'), "", ""},
+                      AnswerCase{"no_answers_at_all", "", std::string(2, '\0'), "", ""},
+                      AnswerCase{"one_character", "C\nA\nN\n", std::string("C\0", 2), "A", "N"},
+                      AnswerCase{
+                          "longest_kept",
+                          "NCX\n" + std::string(15, 'a') + "\n" + std::string(63, 'f') + "\n", "NC",
+                          std::string(15, 'a'), std::string(63, 'f')},
+                      AnswerCase{"one_more_cut",
+                                 "NC\n" + std::string(16, 'a') + "\n" + std::string(64, 'f') + "\n",
+                                 "NC", std::string(15, 'a'), std::string(63, 'f')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct EndCase {
     const char* name;
     std::vector<std::string> args;
