@@ -1,9 +1,16 @@
 // statab run as a user runs it: names on the command line or answered,
 // answers on standard input, the output and the database checked against
 // reference files and an independent Python reader.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +176,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  "NC\n" + std::string(16, 'a') + "\n" + std::string(64, 'f') + "\n",
                                  "NC", std::string(15, 'a'), std::string(63, 'f')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The progress marks show while the build runs, not only at its end: the
+// source is a pipe fed one line at a time, and each mark must arrive before
+// the next line is given.
+TEST(Statab, ProgressMarksShowAsTheyAreMade) {
+    fs::path dir = work_dir();
+    ASSERT_EQ(::mkfifo((dir / "feed.txt").c_str(), 0600), 0);
+    write_file(dir / ".stdin", "CI\nX\nY\n");
+    std::string cmd =
+        "cd " + quoted(dir.string()) + " && exec " + quoted(kStatab) + " feed.txt ci.sdb < .stdin";
+    std::FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    int feed = ::open((dir / "feed.txt").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    // Each line is not written (number 0), so the count stays 0 and every
+    // line makes a mark.
+    std::string seen;
+    for (int line = 0; line < 3; ++line) {
+        ASSERT_EQ(::write(feed, "ONLY\n", 5), 5);
+        // Waits for the mark; the limit only keeps a broken build from
+        // hanging the test.
+        while (std::count(seen.begin(), seen.end(), '=') <= line) {
+            pollfd p{::fileno(out), POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 30000), 1) << "no mark after line " << line << ": " << seen;
+            char buffer[256];
+            ssize_t n = ::read(::fileno(out), buffer, sizeof buffer);
+            ASSERT_GT(n, 0) << seen;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(feed);
+    for (int c; (c = std::fgetc(out)) != EOF;) seen += static_cast<char>(c);
+    EXPECT_EQ(::pclose(out), 0);
+    EXPECT_NE(seen.find("(63 char) > ===\n0 stations written"), std::string::npos) << seen;
+}
 
 struct EndCase {
     const char* name;
