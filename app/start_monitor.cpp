@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/archive.h"
 #include "core/breaks.h"
 #include "core/command_line.h"
 #include "core/exit_steps.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
+#include "map/places.h"
+#include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "ui/alarm.h"
@@ -32,6 +35,12 @@ void check_operating_system() {
     exit_program(1);
 }
 
+int current_local_month() {
+    BrokenDownTime now;
+    if (!local_time(now_seconds(), now)) return 0;
+    return now.month;
+}
+
 // What the quake list asks of the screen side that exists so far.
 int list_age_colour(void*, int32_t age_days) {
     return age_colour(age_days);
@@ -47,9 +56,26 @@ void register_quake_list_hooks() {
     set_quake_list_hooks(hooks);
 }
 
+// What the decoders ask of the map and the screen side that exist so far:
+// the place description of a new quake and the alarm threshold.
+int decoder_place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+double decoder_alarm_magnitude(void*) {
+    return alarm_magnitude();
+}
+
+void register_decoder_hooks() {
+    DecoderHooks hooks;
+    hooks.describe_location = decoder_place_text;
+    hooks.alarm_magnitude = decoder_alarm_magnitude;
+    set_decoder_hooks(hooks);
+}
+
 // The list registers the release of its memory as an exit step itself.
 void load_list() {
     register_quake_list_hooks();
+    register_decoder_hooks();
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
 }
 
@@ -87,8 +113,11 @@ void start_monitor(int argc, char** argv) {
     read_configuration();
     end_if_terminated();
 
-    // 8. Clock start-up and the data-file size check: clock_start comes
-    //    here with the clock.
+    // 8. Clock start-up: the data-file size check with the current local
+    //    month (it may archive the data file).  The day of the week and
+    //    the blanker timer come here with the clock.
+    check_data_file_size(current_local_month());
+    end_if_terminated();
 
     // 9. Quake list allocation and loading of the list data file.
     load_list();

@@ -71,7 +71,10 @@ void bios_put_char(uint8_t character, uint8_t colour) {
 }
 
 void bios_put_text(std::string_view text, uint8_t colour) {
-    for (char c : text) bios_put_char(static_cast<uint8_t>(c), colour);
+    for (char c : text) {
+        if (c == '\0') break;  // the end of a C string
+        bios_put_char(static_cast<uint8_t>(c), colour);
+    }
 }
 
 void bios_put_text_n(std::string_view text, uint8_t colour, int n) {

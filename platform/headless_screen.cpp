@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -86,6 +88,19 @@ bool HeadlessScreen::add_script(std::string_view script, std::string* error) {
     }
     steps_.insert(steps_.end(), parsed.begin(), parsed.end());
     return true;
+}
+
+bool HeadlessScreen::add_script_file(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read the key script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string script = text.str();
+    std::erase_if(script, [](char c) { return c == '\n' || c == '\r'; });
+    return add_script(script, error);
 }
 
 bool HeadlessScreen::open(const Surface&, const std::string&) {

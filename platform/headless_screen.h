@@ -26,6 +26,9 @@ class HeadlessScreen final : public ScreenBackend {
     // Parses a script and appends it to the pending steps; false (nothing
     // added, `error` says why) when it does not parse.
     bool add_script(std::string_view script, std::string* error = nullptr);
+    // Reads a script from a file (line ends are ignored, so a script can be
+    // spread over lines); false when it cannot be read or does not parse.
+    bool add_script_file(const std::string& path, std::string* error = nullptr);
     // True when every step of the scripts has been delivered.
     bool script_done() const { return next_ == steps_.size(); }
     int presents() const { return presents_; }

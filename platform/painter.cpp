@@ -323,11 +323,37 @@ void Painter::polyline(std::span<const Point> points) {
     if (points.empty()) return;
     const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
                         st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
-    SpanSet set;
-    if (points.size() == 1 && box.contains(points[0].x, points[0].y))
-        set.add(points[0].y, points[0].x, points[0].x);
-    for (size_t i = 0; i + 1 < points.size(); ++i) line_spans(set, points[i], points[i + 1], box);
-    for (const Span& s : set.spans()) span(s.y, s.x0, s.x1);
+    if (st_.line_style == 0xFFFF) {
+        SpanSet set;
+        if (points.size() == 1 && box.contains(points[0].x, points[0].y))
+            set.add(points[0].y, points[0].x, points[0].x);
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            line_spans(set, points[i], points[i + 1], box);
+        for (const Span& s : set.spans()) span(s.y, s.x0, s.x1);
+        return;
+    }
+    // Styled: each segment without its last pixel (the next one starts
+    // there), the last segment whole; the pattern runs on along the line.
+    if (points.size() == 1) styled_line(points[0].x, points[0].y, points[0].x, points[0].y);
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point a = points[i];
+        const Point b = points[i + 1];
+        if (a == b) continue;
+        const bool last = i + 2 == points.size();
+        const int64_t len = std::max(std::abs(static_cast<int64_t>(b.x) - a.x),
+                                     std::abs(static_cast<int64_t>(b.y) - a.y)) +
+                            1;
+        const int64_t drawn = last ? len : len - 1;
+        const int start_bit = st_.style_bit;
+        const uint16_t pattern = st_.line_style;
+        rasterise_line(a.x, a.y, b.x, b.y, box.left, box.top, box.right, box.bottom,
+                       [&](int x, int y, int64_t k) {
+                           if (k >= drawn) return;
+                           const int bit = static_cast<int>(((start_bit - k) % 16 + 16) % 16);
+                           if ((pattern >> bit) & 1) span(y, x, x);
+                       });
+        st_.style_bit = static_cast<int>(((start_bit - drawn) % 16 + 16) % 16);
+    }
 }
 
 void Painter::ellipse_two_colour(int x1, int y1, int x2, int y2, bool fill_inside,

@@ -97,7 +97,7 @@ class Painter {
     // Closed polygon through the points: the outline in the line style, or
     // filled (even-odd rule, the outline included).
     void polygon(Fill fill, std::span<const Point> points);
-    // Open polyline through the points, each pixel once (no line style).
+    // Open polyline through the points in the line style, each pixel once.
     void polyline(std::span<const Point> points);
 
     // The kit's two-colour shapes: fill (the inside, in fill_colour) and the

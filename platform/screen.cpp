@@ -26,7 +26,7 @@ struct ScreenState {
     bool open = false;
     int mode = 0;
     Surface surface;
-    std::unique_ptr<Painter> painter;
+    Painter painter{surface};  // one painter for the screen's life, reset on each open
     TextMetrics metrics;
     ScreenBackend* backend = nullptr;
     uint64_t presented_generation = ~uint64_t{0};
@@ -77,7 +77,7 @@ bool open_screen(int mode, ScreenBackend* backend, const std::string& title) {
     s.backend = backend;
     s.mode = mode;
     s.metrics = metrics_for(info->width, info->height);
-    s.painter = std::make_unique<Painter>(s.surface);
+    s.painter.reset();
     s.presented_generation = ~uint64_t{0};
     s.last_present_ms = 0;
     s.open = true;
@@ -95,7 +95,7 @@ void close_screen() {
     s.mode = 0;
     s.metrics = TextMetrics{};
     init_surface(s.surface, 0, 0, 16);
-    s.painter = std::make_unique<Painter>(s.surface);
+    s.painter.reset();
 }
 
 bool screen_is_open() {
@@ -110,9 +110,7 @@ Surface& screen_surface() {
 }
 
 Painter& screen_painter() {
-    ScreenState& s = state();
-    if (!s.painter) s.painter = std::make_unique<Painter>(s.surface);
-    return *s.painter;
+    return state().painter;
 }
 
 const TextMetrics& text_metrics() {
@@ -126,7 +124,11 @@ void screen_present(bool force) {
     ScreenState& s = state();
     if (!s.open || !s.backend) return;
     if (!force && s.presented_generation == s.surface.generation) return;
-    const int64_t now = now_ms();
+    // Real time, not the program's clock: a test's fake clock must not stop
+    // the window from being redrawn.
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     if (!force && now - s.last_present_ms < kPresentIntervalMs) return;
     s.backend->present(s.surface);
     s.presented_generation = s.surface.generation;

@@ -63,6 +63,7 @@ bool screen_is_open();
 int screen_mode();  // 0 when closed
 
 Surface& screen_surface();
+// The same painter for the program's life (reset whenever a screen opens).
 Painter& screen_painter();
 const TextMetrics& text_metrics();
 ScreenBackend* screen_backend();

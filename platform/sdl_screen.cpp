@@ -19,7 +19,7 @@ namespace {
 // pending at a time).
 class SdlIdleWaiter final : public IdleWaiter {
   public:
-    explicit SdlIdleWaiter(uint32_t type) : type_(type) {}
+    void set_type(uint32_t type) { type_ = type; }
     void wait(int64_t max_ms) override {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(max_ms < 0 ? 0 : max_ms));
         pending_ = false;
@@ -28,17 +28,50 @@ class SdlIdleWaiter final : public IdleWaiter {
         if (pending_.exchange(true)) return;
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
-        e.type = type_;
+        e.type = type_.load();
         SDL_PushEvent(&e);
     }
     void drained() { pending_ = false; }
 
   private:
-    uint32_t type_;
+    std::atomic<uint32_t> type_{0};
     std::atomic<bool> pending_{false};
 };
 
-uint8_t extended_scan(SDL_Keycode k) {
+// One waiter for the program's life: another thread may still be calling
+// wake() on it just as the window closes and the default waiter returns.
+SdlIdleWaiter& sdl_waiter() {
+    static SdlIdleWaiter w;
+    return w;
+}
+
+uint8_t extended_scan(SDL_Keycode k, bool num_lock) {
+    if (!num_lock) {  // the keypad's navigation keys
+        switch (k) {
+            case SDLK_KP_7:
+                return keys::kHome;
+            case SDLK_KP_8:
+                return keys::kUp;
+            case SDLK_KP_9:
+                return keys::kPageUp;
+            case SDLK_KP_4:
+                return keys::kLeft;
+            case SDLK_KP_6:
+                return keys::kRight;
+            case SDLK_KP_1:
+                return keys::kEnd;
+            case SDLK_KP_2:
+                return keys::kDown;
+            case SDLK_KP_3:
+                return keys::kPageDown;
+            case SDLK_KP_0:
+                return keys::kInsert;
+            case SDLK_KP_PERIOD:
+                return keys::kDelete;
+            default:
+                break;
+        }
+    }
     switch (k) {
         case SDLK_HOME:
             return keys::kHome;
@@ -132,8 +165,9 @@ class SdlScreen final : public ScreenBackend {
         argb_.assign(static_cast<size_t>(width_) * height_, 0);
         wake_type_ = SDL_RegisterEvents(1);
         if (wake_type_ != static_cast<uint32_t>(-1)) {
-            waiter_ = std::make_unique<SdlIdleWaiter>(wake_type_);
-            set_idle_waiter(waiter_.get());
+            sdl_waiter().set_type(wake_type_);
+            set_idle_waiter(&sdl_waiter());
+            waiting_ = true;
         }
         SDL_StartTextInput();
         return true;
@@ -161,7 +195,7 @@ class SdlScreen final : public ScreenBackend {
         bool redraw = false;
         while (SDL_PollEvent(&e)) {
             if (e.type == wake_type_) {
-                if (waiter_) waiter_->drained();
+                sdl_waiter().drained();
                 continue;
             }
             switch (e.type) {
@@ -188,10 +222,8 @@ class SdlScreen final : public ScreenBackend {
     }
 
     void close() override {
-        if (waiter_) {
-            set_idle_waiter(nullptr);
-            waiter_.reset();
-        }
+        if (waiting_) set_idle_waiter(nullptr);
+        waiting_ = false;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) {
@@ -263,7 +295,7 @@ class SdlScreen final : public ScreenBackend {
             default:
                 break;
         }
-        if (const uint8_t scan = extended_scan(k)) sink.extended_key(scan);
+        if (const uint8_t scan = extended_scan(k, ks.mod & KMOD_NUM)) sink.extended_key(scan);
     }
 
     SDL_Window* window_ = nullptr;
@@ -274,7 +306,7 @@ class SdlScreen final : public ScreenBackend {
     std::vector<uint32_t> argb_;
     const Surface* last_ = nullptr;
     uint32_t wake_type_ = static_cast<uint32_t>(-1);
-    std::unique_ptr<SdlIdleWaiter> waiter_;
+    bool waiting_ = false;  // the SDL waiter is installed
     bool suppress_text_ = false;
 };
 

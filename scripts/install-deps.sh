@@ -7,7 +7,7 @@ set -eu
 packages="
   clang libclang-rt-14-dev cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libpng-dev
+  libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev libx11-dev
   console-setup-linux xfonts-base
   python3 xvfb xdotool xauth geographiclib-tools
 "

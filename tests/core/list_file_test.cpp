@@ -370,19 +370,26 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(FormatEventLine, GroundMotionLineHasNoMagnitudeAndKeepsItsValueColumns) {
+TEST(FormatEventLine, GroundMotionValueReadsBackFromItsColumns) {
+    // A ground-motion message as the decoders keep it: network, station,
+    // channel, azimuth, inclination, bound flag, then the amplitude at
+    // positions 56-60, then the check characters.
+    const std::string src = "G 00001000CIA" + std::string(28, ' ') + "CIPAS HLZ00090C00123XYZ";
+    ASSERT_EQ(src.substr(56, 5), "00123");
     QuakeEvent e = sample_event();
-    // A G message: its ground-motion value lands in columns 84-88.
-    std::string src = "G " + std::string(39, 'x') + "   abcdefghijklm  1e6zzzz";
-    src.resize(63, 'z');
     e.line_type = 'G';
     e.kind = 'G';
     e.version = 'A';
     e.source = src;
     std::string line = format_event_line(e);
     EXPECT_EQ(line.substr(64, 4), "    ");
-    EXPECT_EQ(line.substr(68, src.size() - 41), src.substr(41));
+    EXPECT_EQ(line.substr(68), " CIPAS HLZ00090C00123XY\n");
+    EXPECT_EQ(line.substr(84, 5), "00123");
     EXPECT_EQ(e.source.size(), 63u);
+    QuakeEvent back = blank_event();
+    ASSERT_GT(parse_list_line(line, back), 0);
+    EXPECT_EQ(back.kind, 'G');
+    EXPECT_NEAR(back.magnitude, 1.1 * std::log(123.0), 1e-12);
 }
 
 // --- appending --------------------------------------------------------------

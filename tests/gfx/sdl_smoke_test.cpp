@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/sdl_screen.h"
 #include "platform/speaker.h"
@@ -181,6 +182,18 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     }
     EXPECT_TRUE(break_recorded());
     EXPECT_FALSE(key_waiting());
+
+    // The idle wait sleeps in the window's event wait and another thread's
+    // idle_wake ends it (the 60-second limit would fail the bound below).
+    screen_pump();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        idle_wake();
+    });
+    idle_wait(60000);
+    waker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 
     // Sound without an audio device is silence, not an error.
     std::unique_ptr<SpeakerBackend> sound = make_sdl_speaker();

@@ -217,6 +217,13 @@ TEST_F(Kdecode, DamagedRawLog) {
     EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
 }
 
+TEST_F(Kdecode, LongLinesAreCutAsTheFramingCutsThem) {
+    write_file(dir / "feed.txt", std::string(319, 'x') + "AA page after the cut\n");
+    ToolRun r = run({"--history", "-1", "--lines", "feed.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(outcomes(r.out), (std::vector<std::string>{"ignored", "activity"}));
+}
+
 TEST_F(Kdecode, PlaceNamesFromTheConfiguredPlaceFile) {
     write_file(dir / "places.txt", "-118.5 34.0 1 2 3 4 5 Test Town\n");
     write_file(dir / "my.ini", "[reference]\npointfile = places.txt\n");

@@ -64,6 +64,23 @@ TEST(KeyScriptErrors, AreRefusedWithAReason) {
     EXPECT_TRUE(screen.script_done());  // nothing was added
 }
 
+TEST(KeyScriptFile, LinesJoinAndAMissingFileIsRefused) {
+    reset_keyboard();
+    const std::string file = (std::filesystem::temp_directory_path() / "kestra_keys.txt").string();
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("ab\r\n<Esc>\nc\n", f);
+    std::fclose(f);
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.add_script_file(file));
+    ASSERT_TRUE(open_screen(0x12, &screen));
+    EXPECT_EQ(drain(), (std::vector<int>{'a', 'b', 27, 'c'}));
+    close_screen();
+    std::filesystem::remove(file);
+    std::string why;
+    EXPECT_FALSE(screen.add_script_file(file, &why));
+    EXPECT_NE(why.find("cannot read"), std::string::npos);
+}
+
 TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
     reset_keyboard();
     FakeClock fake(1000, 5000);

@@ -253,13 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
         XorCase{"two-colour star", [](Painter& p) { p.polygon_two_colour(kStar, true, 3, 12); }},
         XorCase{"two-colour ellipse",
                 [](Painter& p) { p.ellipse_two_colour(5, 5, 30, 25, true, 3, 12); }},
-        XorCase{"polyline", [](Painter& p) { p.polyline(kStar); }}),
+        XorCase{"polyline", [](Painter& p) { p.polyline(kStar); }},
+        XorCase{"styled polyline",
+                [](Painter& p) {
+                    p.set_line_style(0xF3F3);
+                    p.polyline(kStar);
+                }}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& c : n)
             if (c == ' ' || c == '-') c = '_';
         return n;
     });
+
+TEST_F(PainterTest, StyledPolylineRunsThePatternOnWithoutRepeatingVertices) {
+    Surface one;
+    init_surface(one, 32, 24, 16);
+    Painter a(one);
+    a.set_line_style(0xCCCC);
+    a.line(0, 3, 20, 3);
+    p->set_line_style(0xCCCC);
+    const Point pts[] = {{0, 3}, {7, 3}, {13, 3}, {20, 3}};
+    p->polyline(pts);
+    EXPECT_EQ(picture(s, 0, 3, 20, 3), picture(one, 0, 3, 20, 3));
+}
 
 TEST_F(PainterTest, TwoColourShapesSplitOutlineAndInside) {
     p->ellipse_two_colour(0, 0, 6, 6, true, 3, 12);

@@ -101,6 +101,18 @@ TEST_F(RxbufferService, SocketIsPrivateToItsUser) {
     EXPECT_EQ(st.st_uid, ::getuid());
 }
 
+TEST_F(RxbufferService, MakesAMissingDirectoryPrivateAndTheMonitorMakesNone) {
+    const std::string sub = runtime_.path() + "/sub";
+    ::setenv("KESTRA_RUNTIME_DIR", sub.c_str(), 1);
+    EXPECT_FALSE(resident_buffer_present());
+    EXPECT_FALSE(std::filesystem::exists(sub));
+    ASSERT_TRUE(service_.start()) << service_.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(resident_buffer_present());
+}
+
 TEST_F(RxbufferService, RefusesADirectoryOpenToOthers) {
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
     RunResult r = run_program({rxbuffer(), "--foreground"});
@@ -143,6 +155,20 @@ TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
     RunResult again = run_program({rxbuffer(), "off"});
     EXPECT_EQ(again.status, 255);
     EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
+}
+
+TEST_F(RxbufferService, AKilledServiceCanBeInstalledAgain) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    ::kill(service_.pid(), SIGKILL);
+    service_.wait();
+    // Its socket file is left behind, but nobody answers on it.
+    EXPECT_TRUE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+    EXPECT_FALSE(resident_buffer_present());
+    resident_disconnect();
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("again");
+    ASSERT_TRUE(eventually([&] { return held() == 5; }));
+    EXPECT_EQ(collect(), "again");
 }
 
 TEST_F(RxbufferService, OffWithNothingResident) {

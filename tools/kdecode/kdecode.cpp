@@ -4,12 +4,19 @@
 // message, and the message as received.
 //
 //   kdecode [--ini FILE] [--data FILE] [--history DAYS] [--min-magnitude M]
-//           [--no-checksum] (--lines FILE | --raw FILE)
+//           [--no-checksum] (--lines FILE | --raw FILE | --port COMn[:settings] [--log])
 //
-// Exit status: 0 done, 1 an input or data file could not be used, 2 a
-// command-line error.
+// With --port it is the monitor's pipeline without its screen, for a
+// logging station: it opens the pager's port as the monitor does, takes
+// over what the resident buffer collected, and decodes live messages until
+// interrupted (SIGINT or SIGTERM).
+//
+// Exit status: 0 done, 1 an input or data file or the port could not be
+// used, 2 a command-line error.
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +34,16 @@
 #include "map/places.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "platform/serial_port.h"
 #include "ui/config.h"
 
 namespace kestra {
 namespace {
 
 const char kUsage[] =
-    "Usage: kdecode [OPTION]... (--lines FILE | --raw FILE)\n"
+    "Usage: kdecode [OPTION]... (--lines FILE | --raw FILE | --port COMn[:settings])\n"
     "Decode recorded pager messages as the monitor does, append to the list data\n"
     "file what the monitor would, and print one line per message:\n"
     "the decoder's result, what became of the message, and the message.\n"
@@ -46,12 +56,16 @@ const char kUsage[] =
     "  --no-checksum        do not refuse messages for a wrong check character\n"
     "  --lines FILE         a text file with one message per line\n"
     "  --raw FILE           a raw message log (kestra.msg): <nnn> then nnn bytes\n"
+    "  --port COMn[:SET]    live from the pager on COM1 or COM2 (settings as\n"
+    "                       9600,E,7,1), after what rxbuffer collected; ends on\n"
+    "                       an interrupt\n"
+    "  --log                with --port: write the raw message log kestra.msg\n"
     "  --help               show this help and exit\n"
     "\n"
     "Outcomes: stored, refused, repeat, checksum error, deletion, note, activity,\n"
     "or ignored.  Exit status: 0 done, 1 a file could not be used, 2 usage error.\n";
 
-enum class InputKind { kNone, kLines, kRaw };
+enum class InputKind { kNone, kLines, kRaw, kPort };
 
 struct Options {
     std::string ini = "KESTRA.INI";
@@ -62,7 +76,26 @@ struct Options {
     bool help = false;
     InputKind kind = InputKind::kNone;
     std::string input;
+    int port_index = 0;                       // --port
+    uint8_t settings = kDefaultLineSettings;  // --port COMn:settings
+    bool log = false;                         // --log
 };
+
+// "COM1" or "COM2" (any case), optionally ":" and line settings.
+bool read_live_port(const std::string& text, int& index, uint8_t& settings) {
+    if (text.size() < 4) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[static_cast<size_t>(i)])) != "COM"[i])
+            return false;
+    }
+    if (text[3] != '1' && text[3] != '2') return false;
+    uint8_t s = settings;
+    if (text.size() > 4 && (text[4] != ':' || read_port_settings(text.c_str() + 5, s) != 0))
+        return false;
+    index = text[3] - '1';
+    settings = s;
+    return true;
+}
 
 bool parse_int(const std::string& s, int& out) {
     const char* b = s.data();
@@ -133,10 +166,25 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
                 return 2;
             }
             o.minimum_magnitude = m;
+        } else if (name == "--port") {
+            if (!take_value()) return 2;
+            if (o.kind != InputKind::kNone) {
+                err << "kdecode: give only one of --lines, --raw and --port\n";
+                return 2;
+            }
+            if (!read_live_port(value, o.port_index, o.settings)) {
+                err << "kdecode: invalid port '" << value
+                    << "' (COM1 or COM2, optionally with :settings such as :9600,E,7,1)\n";
+                return 2;
+            }
+            o.kind = InputKind::kPort;
+        } else if (name == "--log") {
+            if (!no_value()) return 2;
+            o.log = true;
         } else if (name == "--lines" || name == "--raw") {
             if (!take_value()) return 2;
             if (o.kind != InputKind::kNone) {
-                err << "kdecode: give only one of --lines and --raw\n";
+                err << "kdecode: give only one of --lines, --raw and --port\n";
                 return 2;
             }
             o.kind = name == "--lines" ? InputKind::kLines : InputKind::kRaw;
@@ -147,7 +195,11 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
         }
     }
     if (!o.help && o.kind == InputKind::kNone) {
-        err << "kdecode: one of --lines and --raw is required\n";
+        err << "kdecode: one of --lines, --raw and --port is required\n";
+        return 2;
+    }
+    if (o.log && o.kind != InputKind::kPort) {
+        err << "kdecode: --log goes with --port\n";
         return 2;
     }
     return 0;
@@ -218,9 +270,8 @@ std::string escaped(const char* text, size_t n) {
 }
 
 // One collected message through the monitor's processing, and its line.
-void decode_message(const char* bytes, size_t n, std::ostream& out) {
+void decode_piece(const char* bytes, size_t n, std::ostream& out) {
     static char buffer[kMessageBufferSize];
-    if (n > static_cast<size_t>(kMessageMaxLength)) n = kMessageMaxLength;
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
     MessageReport report;
@@ -233,6 +284,18 @@ void decode_message(const char* bytes, size_t n, std::ostream& out) {
     clear_decoder_hooks();
     if (report.outcomes.empty()) report.outcomes = "ignored";
     out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
+}
+
+// A text longer than the monitor's message buffer is cut as the live
+// framing cuts it: the rest is the next message.
+void decode_message(const char* bytes, size_t n, std::ostream& out) {
+    const size_t room = static_cast<size_t>(kMessageMaxLength);
+    while (n > room) {
+        decode_piece(bytes, room, out);
+        bytes += room;
+        n -= room;
+    }
+    decode_piece(bytes, n, out);
 }
 
 // A text file, one message per line (the line feed is not part of it).
@@ -303,6 +366,82 @@ bool use_data_file(const std::string& name, std::ostream& err) {
     return true;
 }
 
+// --- live mode on the pager's port -----------------------------------------
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void on_interrupt(int) {
+    g_interrupted = 1;
+}
+
+// The message being processed: the framing hands it over on its way to the
+// processing, the decoders report what became of it.
+struct LiveMessage {
+    std::string text;
+    MessageReport report;
+    bool pending = false;
+};
+LiveMessage g_live;
+
+void print_live(std::ostream& out, const std::string& result) {
+    if (!g_live.pending) return;
+    if (g_live.report.outcomes.empty()) g_live.report.outcomes = "ignored";
+    out << result << '\t' << g_live.report.outcomes << '\t'
+        << escaped(g_live.text.data(), g_live.text.size()) << '\n'
+        << std::flush;
+    g_live = LiveMessage{};
+}
+
+void live_collected(void* user, const char* text, size_t n) {
+    // A message drained from the resident buffer has no result of its own.
+    print_live(*static_cast<std::ostream*>(user), "-");
+    log_raw_message(text, static_cast<int>(n));
+    g_live.text.assign(text, n);
+    g_live.pending = true;
+}
+
+void live_outcome(void*, DecodeOutcome what, const QuakeEvent& event, int result) {
+    note_outcome(&g_live.report, what, event, result);
+}
+
+int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
+    set_port_index(o.port_index);
+    set_line_settings(o.settings);
+    set_raw_log(o.log);
+    const std::string name = "COM" + std::to_string(o.port_index + 1);
+    if (port_open(o.port_index) == 0) {
+        err << "kdecode: cannot open " << name << " (" << serial_device_path(o.port_index) << ")\n";
+        return 1;
+    }
+    port_set_line(o.settings);
+    mark_pager_active();
+
+    FramingHooks framing;
+    framing.user = &out;
+    framing.log_raw = &live_collected;
+    set_framing_hooks(framing);
+    DecoderHooks decoders;
+    decoders.describe_location = &place_text;
+    decoders.outcome = &live_outcome;
+    set_decoder_hooks(decoders);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+
+    take_over_resident_buffer();
+    print_live(out, "-");
+    err << "kdecode: listening on " << name << " (" << serial_device_path(o.port_index)
+        << "); interrupt to end\n";
+    while (!g_interrupted) {
+        if (!port_wait(200)) continue;
+        int16_t result = poll_pager(1);
+        print_live(out, std::to_string(result));
+    }
+    clear_decoder_hooks();
+    clear_framing_hooks();
+    port_close();
+    err << "kdecode: interrupted\n";
+    return 0;
+}
+
 int run(int argc, char** argv) {
     Options o;
     if (int status = parse_arguments(argc, argv, o, std::cerr); status != 0) {
@@ -322,8 +461,8 @@ int run(int argc, char** argv) {
     set_checksum_test(!o.no_checksum);
     if (!use_data_file(o.data, std::cerr)) return 1;
 
-    std::FILE* in = std::fopen(o.input.c_str(), "rb");
-    if (!in) {
+    std::FILE* in = o.kind == InputKind::kPort ? nullptr : std::fopen(o.input.c_str(), "rb");
+    if (!in && o.kind != InputKind::kPort) {
         std::cerr << "kdecode: cannot open '" << o.input << "': " << std::strerror(errno) << "\n";
         return 1;
     }
@@ -336,11 +475,12 @@ int run(int argc, char** argv) {
     int loaded = load_quake_list();
     if (loaded < 0) {
         std::cerr << "kdecode: not enough memory for the quake list\n";
-        std::fclose(in);
+        if (in) std::fclose(in);
         return 1;
     }
     std::cerr << "kdecode: " << loaded << " quakes in the list from '" << o.data << "'\n";
 
+    if (o.kind == InputKind::kPort) return decode_live(o, std::cout, std::cerr);
     int status = o.kind == InputKind::kLines ? decode_lines(in, std::cout)
                                              : decode_raw(in, o.input, std::cout, std::cerr);
     std::fclose(in);

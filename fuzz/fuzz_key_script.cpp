@@ -1,0 +1,25 @@
+// The headless screen's key scripts: any text parses or is refused, and a
+// parsed script delivers its keys without fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/headless_screen.h"
+#include "platform/keyboard.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kestra;
+    std::string_view script(reinterpret_cast<const char*>(data), size);
+    // Snapshots would write files: leave them out of the fuzzed scripts.
+    if (script.find("<snap") != std::string_view::npos) return 0;
+    HeadlessScreen screen;
+    std::string why;
+    if (!screen.add_script(script, &why)) return 0;
+    reset_keyboard();
+    if (!open_screen(0x12, &screen)) return 0;
+    for (int i = 0; i < 4096 && key_waiting(); ++i) (void)read_key();
+    close_screen();
+    reset_keyboard();
+    return 0;
+}
