@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,6 +78,36 @@ TEST(Ovlconv, LongGroupIsSplitIntoRecords) {
     EXPECT_NE(r.out.find("Number of points converted = 70001\nNumber of polygons = 4"),
               std::string::npos)
         << r.out;
+}
+
+// Lines of every length, many longer than a line read, over more than the
+// program's read block (1 MiB), so pieces fall across its refills.
+TEST(Ovlconv, LongLinesAcrossTheReadBlocks) {
+    fs::path dir = work_dir();
+    std::string text;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    char point[64];
+    while (text.size() < 1536 * 1024) {
+        uint32_t kind = next(20);
+        if (kind == 0) {
+            text += "$" + std::string(next(300), 'x');
+        } else if (kind == 1) {
+            std::snprintf(point, sizeof point, "%.3f", static_cast<double>(next(18000)) / 100);
+            text += std::string(200 + next(400), ' ') + point;
+        } else {
+            std::snprintf(point, sizeof point, "%.4f %.4f", static_cast<double>(next(36000)) / 100,
+                          static_cast<double>(next(18000)) / 100);
+            text += point + std::string(next(40), ' ');
+        }
+        text += '\n';
+    }
+    text.pop_back();  // the last line has no line feed
+    write_file(dir / "in.txt", text);
+    expect_same_as_reference_conversion(dir, "in.txt");
 }
 
 struct ArgCase {
