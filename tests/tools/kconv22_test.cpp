@@ -1,6 +1,8 @@
 // kconv22 run as a user runs it: the old list file converted line by line,
 // the output compared byte for byte with a reference written by hand, and
 // the converted lines read back by the monitor's list reader.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,6 +86,22 @@ TEST_F(Kconv22, CountsInPlaceOnATerminal) {
     EXPECT_NE(out.find("Reading file 'old.txt' ... 0\b10 events written to new.dat"),
               std::string::npos)
         << out;
+}
+
+// An existing output we may not change is not replaced after the yes.
+TEST_F(Kconv22, ReadOnlyOutputIsNotReplaced) {
+    write_file(dir / "ro.dat", "read only");
+    ::chmod((dir / "ro.dat").c_str(), 0444);
+    std::string program = kKconv22;
+    std::vector<std::string> args = {"old.txt", "ro.dat"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(y/n)\nError: 'ro.dat': Permission denied\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "ro.dat"), "read only");
 }
 
 TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {

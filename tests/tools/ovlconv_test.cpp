@@ -171,15 +171,17 @@ TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     write_file(dir / "in.txt", "1 2\n");
     write_file(dir / "ro.bin", "read only");
     ::chmod((dir / "ro.bin").c_str(), 0444);
-    std::FILE* probe = std::fopen((dir / "ro.bin").c_str(), "r+b");
-    if (probe) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user may write read-only files";
-    }
-    RunResult r = run_tool(kOvlconv, {"in.txt", "ro.bin"}, "y\n", dir);
+    std::string program = kOvlconv;
+    std::vector<std::string> args = {"in.txt", "ro.bin"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\n", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Destination: ro.bin: is a read only file. Can't write output."),
-              std::string::npos);
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Do you want"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
 }
 

@@ -122,6 +122,25 @@ TEST(Statab, DumpOfAnEmptyDatabaseEnds) {
     expect_reference(mask_created(r.out), "statab_empty.out");
 }
 
+// An existing output we may not change is not replaced after the yes.
+TEST(Statab, ReadOnlyOutputIsNotReplaced) {
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    write_file(dir / "ro.sdb", "read only");
+    ::chmod((dir / "ro.sdb").c_str(), 0444);
+    std::string program = kStatab;
+    std::vector<std::string> args = {"one.txt", "ro.sdb"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\nCI\nX\nY\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(Y/N)Unable to open file: ro.sdb : Permission denied\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "ro.sdb"), "read only");
+}
+
 // A source that opens but cannot be read (a folder) is a failure, and no
 // database is left behind.
 TEST(Statab, UnreadableSourceLeavesNoDatabase) {

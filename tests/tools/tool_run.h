@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,17 @@ inline RunResult run_tool(const std::string& program, const std::vector<std::str
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(dir / ".stdout");
     return r;
+}
+
+// Makes a run of `program` with `args` one by an ordinary user (through
+// setpriv) when this user may write read-only files (root).  False when
+// that is needed but not possible.
+inline bool unprivileged_when_root(std::string& program, std::vector<std::string>& args) {
+    if (::geteuid() != 0) return true;
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) return false;
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "setpriv";
+    return true;
 }
 
 // Runs the independent Python reader `script` (in the test data folder).
