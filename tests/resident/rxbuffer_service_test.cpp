@@ -357,11 +357,23 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
 
 // A program answering on the socket with another identification is no
 // resident buffer.
-TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
-    int listener = resident_listen(resident_socket_path(runtime_.path()));
-    ASSERT_GE(listener, 0);
-    std::thread impostor([&] {
-        int fd = ::accept(listener, nullptr, nullptr);
+// A stand-in answering "installed" with another identification.
+class Impostor {
+  public:
+    explicit Impostor(const std::string& socket_path) {
+        listener_ = resident_listen(socket_path);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~Impostor() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    bool listening() const { return listener_ >= 0; }
+
+  private:
+    void serve() {
+        int fd = ::accept(listener_, nullptr, nullptr);
         uint8_t op = 0;
         while (fd >= 0 && ::read(fd, &op, 1) == 1) {
             if (op == kResidentPresent) {
@@ -376,11 +388,24 @@ TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
             }
         }
         if (fd >= 0) ::close(fd);
-    });
+    }
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
+    Impostor impostor(resident_socket_path(runtime_.path()));
+    ASSERT_TRUE(impostor.listening());
     EXPECT_FALSE(resident_buffer_present());
     resident_disconnect();
-    impostor.join();
-    ::close(listener);
+}
+
+TEST_F(RxbufferService, OffDoesNotRemoveAnotherProgram) {
+    Impostor impostor(resident_socket_path(runtime_.path()));
+    ASSERT_TRUE(impostor.listening());
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
 
 }  // namespace
