@@ -51,8 +51,7 @@ class LiveFraming : public ::testing::Test {
         log_ = dir_.path() + "/kestra.msg";
     }
     void TearDown() override {
-        port_close();
-        resident_disconnect();
+        reset_pager_link();
         clear_framing_hooks();
         reset_exit_state();
         std::filesystem::current_path(old_dir_);

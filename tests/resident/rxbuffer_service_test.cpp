@@ -37,8 +37,7 @@ class RxbufferService : public ::testing::Test {
         reset_pager_link_settings();
     }
     void TearDown() override {
-        port_close();
-        resident_disconnect();
+        reset_pager_link();
         // A background copy started by a test is ended by its recorded id.
         std::ifstream pid_file(resident_pid_path(runtime_.path()));
         long pid = 0;
