@@ -260,7 +260,7 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
 }
 
 TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
-    ASSERT_TRUE(service_.start()) << service_.output();
+    ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     pid_t monitor = ::fork();
@@ -268,6 +268,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         // The monitor: owns the port and passes on what it receives.
         ::close(report[0]);
         char ready = port_open(0) ? 'R' : 'F';
+        port_set_line(0xA3);  // 2400 baud
         if (::write(report[1], &ready, 1) != 1) ::_exit(1);
         for (;;) {
             port_wait(1000);
@@ -290,6 +291,8 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         return s;
     };
     ASSERT_EQ(read_n(1), "R");
+    termios held_line = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&held_line), static_cast<speed_t>(B2400));
     com1_.write("HELD");
     EXPECT_EQ(read_n(4), "HELD");
     EXPECT_EQ(held(), 0);  // the service did not read the line meanwhile
@@ -306,7 +309,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
     // Its own settings are back on the line although the monitor could not
     // put anything back.
     termios t = com1_.settings();
-    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
 }
 
 TEST_F(RxbufferService, ASecondMonitorCannotTakeAHeldLine) {
