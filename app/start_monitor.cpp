@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/archive.h"
 #include "core/breaks.h"
 #include "core/command_line.h"
 #include "core/exit_steps.h"
@@ -32,6 +33,12 @@ void check_operating_system() {
     std::fputs("\nProgram KESTRA requires DOS version 3.0 or higher.\n", stdout);
     std::fputs("Program terminated.\n", stdout);
     exit_program(1);
+}
+
+int current_local_month() {
+    BrokenDownTime now;
+    if (!local_time(now_seconds(), now)) return 0;
+    return now.month;
 }
 
 // What the quake list asks of the screen side that exists so far.
@@ -106,8 +113,11 @@ void start_monitor(int argc, char** argv) {
     read_configuration();
     end_if_terminated();
 
-    // 8. Clock start-up and the data-file size check: clock_start comes
-    //    here with the clock.
+    // 8. Clock start-up: the data-file size check with the current local
+    //    month (it may archive the data file).  The day of the week and
+    //    the blanker timer come here with the clock.
+    check_data_file_size(current_local_month());
+    end_if_terminated();
 
     // 9. Quake list allocation and loading of the list data file.
     load_list();

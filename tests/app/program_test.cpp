@@ -9,7 +9,9 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -286,3 +288,54 @@ TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// An event line of the list data file, dated `days_ago` days back.
+std::string event_line_days_ago(int days_ago, int n) {
+    std::time_t t = std::time(nullptr) - std::time_t{days_ago} * 86400;
+    std::tm gmt{};
+    gmtime_r(&t, &gmt);
+    char line[128];
+    std::snprintf(
+        line, sizeof line,
+        "E %08dCI1 %04d/%02d/%02d 12:00:00.0 34\37000'00\"N 118\37000'00\"W  10.0 3.5 \n", n,
+        gmt.tm_year + 1900, gmt.tm_mon + 1, gmt.tm_mday);
+    return line;
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, ArchivingAtStartUpMovesPastMonthsOut) {
+    std::string data;
+    for (int i = 0; i < 80; ++i) data += event_line_days_ago(100, i);  // over 4000 bytes
+    data += event_line_days_ago(0, 999);
+    write("kestra.dat", data);
+    ProgramRun r = run({"/ARC", "/NOC"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nChecking file  'kestra.dat'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWriting file   '"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" bytes written to "), std::string::npos) << r.out;
+    std::string after = slurp(dir_ / "kestra.dat");
+    EXPECT_NE(after.find("***ARCHIVE***"), std::string::npos) << after;
+    EXPECT_EQ(after.find(event_line_days_ago(100, 0)), std::string::npos);
+    EXPECT_NE(after.find(event_line_days_ago(0, 999)), std::string::npos);
+    bool archived = false;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("ks", 0) == 0 && name != "kestra.dat") {
+            archived = slurp(entry.path()).find(event_line_days_ago(100, 0)) != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(archived);
+}
+
+TEST_F(ProgramTest, WithoutArchivingTheDataFileIsLeftAlone) {
+    std::string data;
+    for (int i = 0; i < 80; ++i) data += event_line_days_ago(100, i);
+    write("kestra.dat", data);
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Checking file"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir_ / "kestra.dat"), data);
+}
