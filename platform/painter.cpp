@@ -78,31 +78,45 @@ void polygon_outline_spans(std::span<const Point> pts, const PixelRect& box, Spa
 }
 
 // The inside by the even-odd rule, sampled at pixel centres (integer
-// coordinates) with half-open edges in y.
+// coordinates) with half-open edges in y: an edge from y lo to y hi counts
+// on rows lo .. hi - 1.  Edges enter an active list at their first row, so
+// a polygon of many points costs little per row.
 void polygon_inside_spans(std::span<const Point> pts, const PixelRect& box, SpanSet& set) {
     const size_t n = pts.size();
     if (n < 3) return;
-    int ymin = pts[0].y, ymax = pts[0].y;
-    for (const Point& p : pts) {
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
+    struct Edge {
+        int lo, hi;     // rows lo .. hi - 1
+        double x0, y0;  // the end at the top
+        double dx, dy;  // to the end at the bottom
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Point a = pts[i];
+        const Point b = pts[(i + 1) % n];
+        if (a.y == b.y) continue;
+        const Point top = a.y < b.y ? a : b;
+        const Point bottom = a.y < b.y ? b : a;
+        if (bottom.y <= box.top || top.y > box.bottom) continue;
+        edges.push_back({top.y, bottom.y, static_cast<double>(top.x), static_cast<double>(top.y),
+                         static_cast<double>(bottom.x) - top.x,
+                         static_cast<double>(bottom.y) - top.y});
     }
-    ymin = std::max(ymin, box.top);
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.lo < r.lo; });
+    int ymin = std::max(edges.front().lo, box.top);
+    int ymax = box.top;
+    for (const Edge& e : edges) ymax = std::max(ymax, e.hi - 1);
     ymax = std::min(ymax, box.bottom);
+    std::vector<const Edge*> active;
     std::vector<double> xs;
+    size_t next = 0;
     for (int y = ymin; y <= ymax; ++y) {
+        while (next < edges.size() && edges[next].lo <= y) active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const Edge* e) { return e->hi <= y; });
         xs.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const Point a = pts[i];
-            const Point b = pts[(i + 1) % n];
-            if (a.y == b.y) continue;
-            const int lo = std::min(a.y, b.y);
-            const int hi = std::max(a.y, b.y);
-            if (y < lo || y >= hi) continue;
-            const double dy = static_cast<double>(y) - a.y;
-            xs.push_back(a.x +
-                         dy * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y));
-        }
+        // Multiplied before dividing, so a crossing at a whole pixel is exact.
+        for (const Edge* e : active) xs.push_back(e->x0 + (y - e->y0) * e->dx / e->dy);
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const double l = std::max(std::ceil(xs[k]), static_cast<double>(box.left));
