@@ -2,7 +2,8 @@
 # Speed of ovlconv against GMT's "gmt convert" on the same text overlay of
 # 1,000,000 points (groups of 1,000 points between "$" lines), both writing
 # binary single-precision floats.  Prints the best of five runs of each and
-# the ratio (GMT time / ovlconv time; above 1 means ovlconv is faster).
+# the ratio (GMT time / ovlconv time; above 1 means ovlconv is faster), and
+# ovlconv's time on a terminal (under script(1)), where it counts in place.
 #
 #   sh bench/ovlconv_vs_gmt.sh
 #
@@ -68,8 +69,13 @@ def remove_output():
 
 
 ours = best([ovlconv, source, target], before=remove_output, stdin=subprocess.DEVNULL)
+# The same with standard output on a terminal, where the count goes up in
+# place: the count is shown a few times a second and must not slow the run.
+on_terminal = best(["script", "-qec", "%s %s %s" % (ovlconv, source, target), "/dev/null"],
+                   before=remove_output, stdin=subprocess.DEVNULL)
 theirs = gmt()
 print("ovlconv      %.3f s" % ours)
+print("ovlconv on a terminal %.3f s" % on_terminal)
 print("gmt convert  %.3f s" % theirs)
 print("ratio (gmt / ovlconv) %.2f" % (theirs / ours))
 PY

@@ -66,16 +66,16 @@ bool event_line_minutes(const std::string& line, int32_t& t, QuakeEvent* out = n
     return true;
 }
 
+// The data file's folder as a prefix of names beside it ("" for the
+// current folder).
 std::string folder_prefix(const std::string& data_file) {
-    size_t slash = data_file.find_last_of('/');
-    return slash == std::string::npos ? std::string() : data_file.substr(0, slash + 1);
+    std::filesystem::path folder = std::filesystem::path(data_file).parent_path();
+    if (folder.empty()) return "";
+    return (folder / "").string();
 }
 
 std::string extension_of(const std::string& data_file) {
-    size_t slash = data_file.find_last_of('/');
-    size_t dot = data_file.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return data_file.substr(dot);
+    return std::filesystem::path(data_file).extension().string();
 }
 
 std::string temporary_name(const char* base) {
@@ -238,8 +238,13 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
         return false;
     }
     // Replaced by rename only once the new text is complete on the disk; the
-    // old file stays whole until that moment.
-    if (!out.finish() || !replace_file(temp, data)) {
+    // old file stays whole until that moment.  The new file keeps the old
+    // one's permissions.
+    std::error_code ec;
+    const auto permissions = std::filesystem::status(data, ec).permissions();
+    bool ok = out.finish();
+    if (ok && !ec) std::filesystem::permissions(temp, permissions, ec);
+    if (!ok || !replace_file(temp, data)) {
         out.abandon();
         remove_file(temp);
         return false;
@@ -278,8 +283,11 @@ int check_data_file_size(int month) {
                 break;
             }
         }
-        if (found && e.gmt.year > 0 && (e.gmt.month != now.month || e.gmt.year != now.year)) {
-            std::string name = archive_file_name(now);
+        // Every archive name taken: nothing is archived (and nothing
+        // overwritten).
+        std::string name = archive_file_name(now);
+        if (found && !name.empty() && e.gmt.year > 0 &&
+            (e.gmt.month != now.month || e.gmt.year != now.year)) {
             std::printf("\nWriting file   '%s'", name.c_str());
             std::printf("\nPlease wait ... ");
             std::fflush(stdout);

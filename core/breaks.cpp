@@ -1,6 +1,7 @@
 #include "core/breaks.h"
 
 #include "core/exit_steps.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 
 namespace kestra {
@@ -14,6 +15,8 @@ BreakTable g_table;
 void collect_notes() {
     if (interrupt_key_noted(InterruptKey::ctrl_break)) g_table.entries[0].happened = 0xFF;
     if (interrupt_key_noted(InterruptKey::ctrl_c)) g_table.entries[1].happened = 0xFF;
+    // The window's keyboard records Ctrl-C and Ctrl-Break alike as one break.
+    if (break_recorded()) g_table.entries[1].happened = 0xFF;
     if (uint8_t code = device_error_noted()) g_table.entries[2].happened = code;
 }
 
@@ -26,6 +29,7 @@ BreakTable& break_table() {
 void reset_break_table() {
     g_table = BreakTable{};
     reset_signal_notes();
+    clear_break();
 }
 
 void install_break_handlers() {

@@ -17,8 +17,11 @@ namespace kestra {
 
 namespace {
 
-const CommandLineHook* g_hook = nullptr;
-std::string g_program_path;
+struct CommandLineState {
+    const CommandLineHook* hook = nullptr;
+    std::string program_path;
+};
+CommandLineState g_state;
 
 constexpr int64_t kInt32Max = 2147483647;
 constexpr int64_t kInt32Min = -2147483647 - 1;
@@ -98,18 +101,18 @@ std::string error_text(int error) {
 }
 
 bool apply_through_hook(const CommandLineOption& option) {
-    if (!g_hook || !g_hook->apply) return true;
-    return g_hook->apply(option);
+    if (!g_state.hook || !g_state.hook->apply) return true;
+    return g_state.hook->apply(option);
 }
 
 }  // namespace
 
 void set_command_line_hook(const CommandLineHook* hook) {
-    g_hook = hook;
+    g_state.hook = hook;
 }
 
 const std::string& program_path() {
-    return g_program_path;
+    return g_state.program_path;
 }
 
 int32_t lenient_integer(const char* text) {
@@ -271,8 +274,9 @@ bool decode_option(const char* argument, const char* next, CommandLineOption& ou
 CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
     CommandLineOutcome outcome;
     if (argc < 1 || !argv) return outcome;
-    g_program_path = argv[0] ? argv[0] : "";
-    if (g_hook && g_hook->program_path) g_hook->program_path(g_program_path);
+    g_state.program_path = argv[0] ? argv[0] : "";
+    if (g_state.hook && g_state.hook->program_path)
+        g_state.hook->program_path(g_state.program_path);
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i] ? argv[i] : "";
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;

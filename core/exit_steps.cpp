@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/signals.h"
+
 namespace kestra {
 
 namespace {
@@ -63,6 +65,9 @@ void run_exit_steps() {
 void exit_program(int status) {
     run_exit_steps();
     std::fflush(nullptr);
+    // Asked to end by SIGTERM or SIGHUP (a blocking read gave up on it, say):
+    // the program ends by that signal, as its parent expects.
+    if (int signal_number = termination_signal()) end_by_signal(signal_number);
     // Calling std::exit again from inside the handler at std::exit is not
     // allowed; by then everything is given back anyway.
     if (g_in_at_exit) std::_Exit(status);

@@ -43,7 +43,8 @@ void register_exit_step(const char* name, ExitStep step);
 // prints what is left of the exit-message list.  A step that itself ends the
 // program runs the remaining steps from there; no step runs twice.
 void run_exit_steps();
-// Runs the exit steps and ends the program with `status`.  Never returns.
+// Runs the exit steps and ends the program with `status`, or by the
+// termination signal (SIGTERM, SIGHUP) when one has arrived.  Never returns.
 [[noreturn]] void exit_program(int status);
 
 // Appends a text to the exit-message list.

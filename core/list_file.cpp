@@ -457,7 +457,11 @@ void format_event_line(QuakeEvent& e, std::string& out) {
             src = src.substr(0, 77);
             put_one_line(out, src.substr(47));
         } else if (src[0] == 'G' && src.size() > 41) {
+            // A blank first, as for E messages, so that the amplitude of the
+            // message (its positions 56-60) lands in columns 84-88 where the
+            // reader takes the ground-motion value.
             src = src.substr(0, 63);
+            out.push_back(' ');
             put_one_line(out, src.substr(41));
         }
         e.source = src;

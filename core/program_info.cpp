@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/quake_list.h"
+
 namespace kestra {
 
 namespace {
@@ -33,9 +35,7 @@ void set_program_info_hook(const ProgramInfoHook* hook) {
 }
 
 int show_program_information() {
-    int count = g_hook && g_hook->list_count ? g_hook->list_count() : 0;
-    int capacity = g_hook && g_hook->list_capacity ? g_hook->list_capacity() : 0;
-    std::string text = program_information_text(count, capacity);
+    std::string text = program_information_text(list_count(), list_capacity());
     if (!g_hook || !g_hook->show_message_box) return 0;
     return g_hook->show_message_box(kProgramInfoRows, kProgramInfoColumns, text,
                                     kProgramInfoTimeoutSeconds);

@@ -17,17 +17,15 @@ constexpr const char* kBanner = "\nTAVO Earthquake Pager, Version 2.8";
 // The box's text for a list holding `count` quakes of at most `capacity`.
 std::string program_information_text(int count, int capacity);
 
-// What the screen and the quake list supply.  Members left null: no box is
-// shown, and the counts read as 0.
+// The screen's message box; with none registered no box is shown.
 struct ProgramInfoHook {
     int (*show_message_box)(int rows, int columns, const std::string& text,
                             int32_t timeout_seconds) = nullptr;
-    int (*list_count)() = nullptr;
-    int (*list_capacity)() = nullptr;
 };
 void set_program_info_hook(const ProgramInfoHook* hook);
 
-// Shows the box and returns the message box's answer (0 without a screen).
+// Shows the box with the quake list's count and capacity, and returns the message box's answer (0
+// without a screen).
 int show_program_information();
 
 }  // namespace kestra

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/calendar.h"
+#include "core/exit_steps.h"
 #include "core/list_file.h"
 #include "core/list_settings.h"
 
@@ -293,6 +294,12 @@ int prepare_quake_list() {
         std::fputs(kQuakeListNoMemoryMessage, stdout);
         std::fflush(stdout);
         return kQuakeListNoMemory;
+    }
+    // The memory goes back at exit, however the program ends.
+    static bool registered = false;
+    if (!registered) {
+        register_exit_step("release_quake_list", release_quake_list);
+        registered = true;
     }
     g_list.count = 0;
     g_list.head = 0;

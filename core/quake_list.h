@@ -142,8 +142,8 @@ inline int list_capacity() {
 // count, selection and window row to 0, then reads the list data file.
 // Returns the count, or kQuakeListNoMemory after printing
 // kQuakeListNoMemoryMessage: the caller ends the program with status
-// kQuakeListNoMemoryStatus.  The caller registers release_quake_list as an
-// exit step the first time this succeeds.
+// kQuakeListNoMemoryStatus.  The first allocation registers
+// release_quake_list as an exit step.
 int load_quake_list();
 // Allocation and reset only, without reading the data file.
 int prepare_quake_list();

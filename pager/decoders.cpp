@@ -16,6 +16,41 @@
 #include "pager/station_db.h"
 #include "platform/clock.h"
 
+// Message layouts (positions from 0, after the cleaning and the bracket
+// rule; numbers right-aligned and blank-padded, each field read only when
+// it fills its columns exactly):
+//
+//   "E" event, 43-80 characters, check character last
+//     0 "E"  1 blank or digit  2 event number (8)  10 network (2)  12 version
+//     13 year (4)  17 month  19 day  21 hour  23 minute (2 each)
+//     25 seconds in tenths (3)  28 latitude 0.0001 deg (7)  35 longitude (8)
+//     optional: 43 depth 0.1 km (4)  47 magnitude 0.1 (2)  49 Nst (3)
+//     52 Nph (3)  55 Dmin (4)  59 Rmss (4)  63 Erhz (4)  67 Erzz (4)
+//     71 Gp (2)  73 magnitude type  74 Nm (2)  76 Em (2)  78 location method
+//   "C" centroid, 41-80 characters, CRC suffix last
+//     0 "C"  1 blank  2 number  10 network  12 version  13 year in century
+//     15 month  17 day  19 hour  21 minute  23 tenths (3)  26 latitude (7)
+//     33 longitude (8); optional: 41 depth (4)  45 magnitude (2)
+//     47 quality 10 (5)  52 quality 11 (3)  55 Nst (3)  58 Dmin (4)
+//     62 Rmss (4)  66 Erhz (3)  69 Erzz (3)  72 Gp (2)  74 Em (2)
+//     76 location method
+//   "G" ground motion, 61-66 characters, CRC suffix last
+//     as "C" up to 40 (12 is the quantity A, V or D; the position is the
+//     station's); 41 network (2)  43 station (4)  47 channel (3)
+//     50 azimuth (3, optional)  53 inclination (2, optional)
+//     55 bound flag C or N (optional)  56 amplitude (5)
+//   "g" compact station, 14-80 printable characters, CRC suffix last,
+//     numbers in base 95 (character - 32)
+//     1 broadcaster (2)  3 unused  4 serial * 8 + type (3)
+//     7 base time in tens of seconds from 1996-01-01 (4)
+//     11, 17, ... readings of 6: station number (2), then flags + 8 *
+//     time offset (mod 300) + 2400 * amplitude (4)
+//   "D" deletion, "M" note: 0 letter  1 kind C, E or G  2 number  10 network
+//     (D) 12 version  13 note; (M) 12 note
+//   "A" / "0-" activity; anything else the old "%2d%2d%2d-%2d%2d-%2d%2d%2d
+//     %1c%1c-%3d" form (magnitude, latitude, longitude beyond 100 W, day,
+//     hour, minute, marker, version, event number), its remark from 25.
+
 namespace kestra {
 
 namespace {
@@ -232,10 +267,19 @@ int describe_into(double latitude, double longitude, char* out, size_t room) {
     return n;
 }
 
+void tell(DecodeOutcome what, const QuakeEvent& e, int result) {
+    if (g_hooks.outcome) g_hooks.outcome(g_hooks.user, what, e, result);
+}
+
+void reject_for_checksum(QuakeEvent& e) {
+    log_checksum_rejection(e);
+    tell(DecodeOutcome::kChecksumError, e, 0);
+}
+
 // The end of every earthquake decoder: the check, then the list.
 int16_t finish_checked(QuakeEvent& e, int result, bool check_ok) {
     if (framing_settings().checksum_test && !check_ok) {
-        log_checksum_rejection(e);
+        reject_for_checksum(e);
         return 0;
     }
     if (result > 0) record_new_event(e);
@@ -539,7 +583,7 @@ int16_t decode_station_motion_message(char* text) {
         if (!framing_settings().checksum_test || crc_ok) {
             record_new_event(e);
         } else {
-            log_checksum_rejection(e);
+            reject_for_checksum(e);
         }
     }
     station_db_close();
@@ -578,7 +622,7 @@ int16_t decode_delete_message(char* text) {
         e.version = ' ';
     }
     list_append_event(e);
-    list_delete_by_id(e);
+    tell(DecodeOutcome::kDeletion, e, list_delete_by_id(e));
     return 0;
 }
 
@@ -587,7 +631,9 @@ int16_t decode_comment_message(char* text) {
     int n = read_short_head(text, 'M', e);
     if (n == 0) return 0;
     if (n > 12) e.note = std::string_view(text + 12, static_cast<size_t>(n - 12));
-    if (list_set_note(e) >= -1) list_append_event(e);
+    int r = list_set_note(e);
+    if (r >= -1) list_append_event(e);
+    tell(DecodeOutcome::kNote, e, r);
     return 0;
 }
 
@@ -601,8 +647,10 @@ int16_t decode_activity_message(char* text) {
         std::string line(text, static_cast<size_t>(n));
         line += '\n';
         list_append_text_line(line.c_str());
+        tell(DecodeOutcome::kActivity, g_state.event, 1);
     } else if ((text[0] == 'A' && text[1] == ' ') || (text[0] == '0' && text[1] == '-')) {
         mark_pager_active();
+        tell(DecodeOutcome::kActivity, g_state.event, 0);
     }
     return 0;
 }
@@ -632,6 +680,11 @@ int16_t decode_old_format_message(char* text) {
     if (!gmt_time(now_seconds(), today)) return 0;
 
     if (conversions < 11) {
+        int32_t smallest = list_smallest_event_number();
+        if (smallest != g_state.applied_smallest) {
+            lower_old_format_counter(smallest);
+            g_state.applied_smallest = smallest;
+        }
         number = --g_state.old_format_counter;
         if (g_state.old_format_counter < -9999) g_state.old_format_counter = -1;
     }
@@ -684,6 +737,7 @@ int16_t decode_old_format_message(char* text) {
 int16_t record_new_event(QuakeEvent& event) {
     int r = list_merge(event);
     if (r >= -1) list_append_event(event);
+    tell(DecodeOutcome::kRecorded, event, r);
     if (r < 0) return static_cast<int16_t>(r);
     if (g_hooks.show_new_event) g_hooks.show_new_event(g_hooks.user, r);
     if (event.magnitude <= -9.0) event.magnitude = 0.0;

@@ -31,6 +31,8 @@ struct DecoderState {
     char note[kNoteBufferSize] = {};
     char station_text[kStationTextSize] = {};
     int32_t old_format_counter = 0;
+    // The list's smallest event number last applied to the counter.
+    int32_t applied_smallest = 0;
 };
 
 DecoderState& decoder_state();
@@ -41,8 +43,18 @@ QuakeEvent& decoding_event();
 void reset_decoding_event();
 
 // Loading the list data file lowers the counter to the smallest event
-// number found there.
+// number found there; the old-format decoder applies a new smallest number
+// of the list itself, so this is for callers that keep their own.
 void lower_old_format_counter(int32_t smallest_event_number);
+
+// What became of a decoded message, for tools that report it.
+enum class DecodeOutcome {
+    kRecorded,       // result: the merge's (slot >= 0, -1 refused, -2 repeat)
+    kChecksumError,  // result 0: written as a comment line only
+    kDeletion,       // result: the index the quake had, or -1
+    kNote,           // result: the quake's index, -1 not found, -2 unchanged
+    kActivity,       // result 1 when the page was copied to the list data file
+};
 
 // What the decoders need of the map and the screen.  With nothing
 // registered they run headless: no place names, nothing drawn, no alarm.
@@ -56,6 +68,8 @@ struct DecoderHooks {
     double (*alarm_magnitude)(void* user) = nullptr;
     void (*start_alarm)(void* user) = nullptr;
     void (*discard_keys)(void* user) = nullptr;
+    // Told of every outcome (tools).
+    void (*outcome)(void* user, DecodeOutcome what, const QuakeEvent& event, int result) = nullptr;
 };
 void set_decoder_hooks(const DecoderHooks& hooks);
 void clear_decoder_hooks();

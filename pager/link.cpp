@@ -35,21 +35,6 @@ LinkState g_link;
 
 constexpr uint16_t kPortBase[2] = {0x3F8, 0x2F8};
 
-void log_raw_hook(void*, const char* text, size_t length) {
-    log_raw_message(text, static_cast<int>(std::min<size_t>(length, 32767)));
-}
-
-// The framing writes what it collects to the raw message log.
-void attach_raw_log() {
-    FramingHooks hooks;
-    hooks.log_raw = &log_raw_hook;
-    set_framing_hooks(hooks);
-}
-
-int next_resident_character(void*) {
-    return resident_read();
-}
-
 // After a question: "y" or "Y" goes on without the pager.
 void answer_or_end() {
     std::fflush(stdout);
@@ -257,7 +242,6 @@ void set_pager_question_reader(int (*read_key)()) {
 }
 
 void open_pager_port() {
-    attach_raw_log();
     int index = g_settings.port_index;
     if (index == -1) return;  // no pager port: the status stays absent
     if (index != 0 && index != 1) {
@@ -285,8 +269,7 @@ int16_t poll_pager(int full) {
 }
 
 void take_over_resident_buffer() {
-    attach_raw_log();
-    if (resident_buffer_present()) drain_resident_messages(&next_resident_character, nullptr);
+    if (resident_buffer_present()) drain_resident_messages();
     // Without the line to hold, the connection has no more use.
     if (!g_link.resident.holds_port) resident_client_close(g_link.resident);
 }

@@ -113,7 +113,7 @@ bool ResidentServer::same_device(const std::string& path) const {
 uint8_t ResidentServer::take_port(const std::string& path, ResidentStore& store) {
     if (!same_device(path)) return kTakeOtherDevice;
     for (const auto& c : connections_) {
-        if (c.holds_port) return kTakeRefused;
+        if (c.holds_port) return kTakeRefused;  // also when the asker holds it already
     }
     stop_reading(store);
     return kTakeHandedOver;
@@ -162,7 +162,11 @@ bool ResidentServer::handle_requests(Connection& c, ResidentStore& store) {
             }
             case kResidentTakePort: {
                 // op, length (2 bytes, little-endian), the device path
-                if (c.input.size() - used < 3) return true;
+                // The rest of a request split across reads comes later.
+                if (c.input.size() - used < 3) {
+                    c.input.erase(0, used);
+                    return true;
+                }
                 size_t n = static_cast<uint8_t>(c.input[used + 1]) |
                            (static_cast<size_t>(static_cast<uint8_t>(c.input[used + 2])) << 8);
                 if (n > 4096) return false;

@@ -29,8 +29,8 @@ bool make_address(const std::string& path, sockaddr_un& address) {
 
 // A directory that exists (made when missing), is really a directory, is
 // this user's, and is closed to everybody else.
-bool private_directory(const std::string& dir, std::string* error) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+bool private_directory(const std::string& dir, bool create, std::string* error) {
+    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         set_error(error, dir + ": " + std::strerror(errno));
         return false;
     }
@@ -56,7 +56,7 @@ bool private_directory(const std::string& dir, std::string* error) {
 
 }  // namespace
 
-std::string resident_runtime_dir(std::string* error) {
+std::string resident_runtime_dir(std::string* error, bool create) {
     std::string dir;
     if (const char* own = std::getenv("KESTRA_RUNTIME_DIR"); own && *own) {
         dir = own;
@@ -65,7 +65,7 @@ std::string resident_runtime_dir(std::string* error) {
     } else {
         dir = "/tmp/kestra-" + std::to_string(::getuid());
     }
-    if (!private_directory(dir, error)) return {};
+    if (!private_directory(dir, create, error)) return {};
     return dir;
 }
 

@@ -94,7 +94,7 @@ bool service_answers(ResidentClient& client) {
 
 int install(const RxbufferCommand& command, std::FILE* out) {
     std::string error;
-    std::string dir = resident_runtime_dir(&error);
+    std::string dir = resident_runtime_dir(&error, true);
     if (dir.empty()) {
         std::fputs(kMultiplexUnavailable, out);
         std::fprintf(stderr, "rxbuffer: %s\n", error.c_str());

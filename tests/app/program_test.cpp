@@ -4,8 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -38,7 +44,7 @@ class ProgramTest : public ::testing::Test {
         program_ = fs::path(KESTRA_BINARY_DIR) / "app" / "kestra";
         ASSERT_TRUE(fs::exists(program_)) << program_;
         dir_ = fs::temp_directory_path() /
-               (std::string("kestra_program_") +
+               (std::string("kestra_program_") + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -50,16 +56,25 @@ class ProgramTest : public ::testing::Test {
     void write(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
-    ProgramRun run(const std::vector<std::string>& args) {
+    // Runs the program with `input` as its standard input.  Its serial
+    // ports name devices that do not exist, and its resident buffer service
+    // would live in the scratch folder, so nothing outside is touched.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
         fs::path out = dir_ / ".stdout";
         fs::path err = dir_ / ".stderr";
+        fs::path in = dir_ / ".stdin";
+        std::ofstream(in, std::ios::binary) << input;
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+                !freopen(in.c_str(), "r", stdin))
                 _exit(126);
             setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
+            setenv("KESTRA_COM2", (dir_ / "no-such-com2").c_str(), 1);
+            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
             std::vector<char*> argv;
             std::string path = program_.string();
             argv.push_back(path.data());
@@ -77,6 +92,56 @@ class ProgramTest : public ::testing::Test {
         r.err = slurp(err);
         fs::remove(out);
         fs::remove(err);
+        fs::remove(in);
+        return r;
+    }
+    // Starts the program with a pipe as its standard input (returned in
+    // `input`), so it waits at its first question.
+    pid_t start(const std::vector<std::string>& args, int& input) {
+        fs::path out = dir_ / ".stdout";
+        fs::path err = dir_ / ".stderr";
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[1]);
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+                dup2(fds[0], 0) < 0)
+                _exit(126);
+            setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
+            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
+            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
+            std::vector<char*> argv;
+            std::string path = program_.string();
+            argv.push_back(path.data());
+            std::vector<std::string> copies(args);
+            for (auto& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input = fds[1];
+        return pid;
+    }
+    // Waits (at most 30 s) until the program's output holds `text`.
+    bool wait_for_output(const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            if (slurp(dir_ / ".stdout").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ProgramRun finish(pid_t pid, int input) {
+        close(input);
+        ProgramRun r;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+        r.out = slurp(dir_ / ".stdout");
+        r.err = slurp(dir_ / ".stderr");
         return r;
     }
     fs::path program_;
@@ -84,31 +149,84 @@ class ProgramTest : public ::testing::Test {
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
+const std::string kListStep = "exit step: release_quake_list\n";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 TEST_F(ProgramTest, StartsAndEndsCleanlyWithoutConfiguration) {
-    ProgramRun r = run({});
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    EXPECT_EQ(r.out.find("Reading file   'KESTRA.INI'"), std::string::npos);
+    // The exit steps ran in the reverse order of their registration: the
+    // break handlers, taken over first, were restored last.
     EXPECT_EQ(r.err, std::string("Warning: \"KESTRA.INI\" : ") + std::strerror(ENOENT) + "\n" +
-                         kBreakStep);
+                         kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ReadsTheConfigurationFile) {
     write("KESTRA.INI", "[title]\nDemo\n[mapfiles]\nmissing.ovl 3\n");
-    ProgramRun r = run({});
+    write("kestra.dat", "");
+    ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner +
-                         "Reading file   'KESTRA.INI' ... 3"
-                         "\nWarning: \"missing.ovl\": Map file not found.\n");
-    // The exit steps ran: the break handlers were restored last of all.
-    EXPECT_EQ(r.err, kBreakStep);
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 3"
+                                             "\nWarning: \"missing.ovl\": Map file not found.\n"))
+        << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
     write("other.ini", "[title]\nX\n");
-    ProgramRun r = run({"/I", "other.ini", "/NOA"});
+    ProgramRun r = run({"/I", "other.ini", "/NOC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kBanner + "Reading file   'other.ini' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'other.ini' ... 1\n")) << r.out;
+}
+
+TEST_F(ProgramTest, DecliningToRunWithoutThePagerEndsWithStatusOne) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({}, "n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.out, kBanner)) << r.out;
+    // The configuration was not read; only the break handlers were taken.
+    EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kBreakStep);
+}
+
+TEST_F(ProgramTest, AgreeingToRunWithoutThePagerGoesOn) {
+    write("KESTRA.INI", "[title]\nX\n");
+    ProgramRun r = run({"/COM2"}, "y\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Reading file   'KESTRA.INI' ... 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, kListStep + kBreakStep);
+}
+
+TEST_F(ProgramTest, InterruptKeyDoesNotEndTheProgram) {
+    int input = -1;
+    pid_t pid = start({}, input);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_output("(y/n):"));
+    kill(pid, SIGINT);
+    // Still waiting for the answer: it goes on when given one.
+    ASSERT_EQ(::write(input, "y\n", 2), 2);
+    ProgramRun r = finish(pid, input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err.substr(r.err.size() - kBreakStep.size()), kBreakStep);
+}
+
+TEST_F(ProgramTest, TerminationSignalEndsThroughTheExitSteps) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        int input = -1;
+        pid_t pid = start({}, input);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_for_output("(y/n):"));
+        kill(pid, signal_number);
+        ProgramRun r = finish(pid, input);
+        EXPECT_EQ(r.status, 1000 + signal_number) << r.out;
+        EXPECT_NE(r.err.find(kBreakStep), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading file"), std::string::npos) << r.out;
+    }
 }
 
 struct FailureCase {
@@ -166,7 +284,58 @@ TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
                         "/R75",   "/SA2000",    "/V12",
                         "/I",     "KESTRA.INI"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n");
+    EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n")) << r.out;
 }
 
 }  // namespace
+
+namespace {
+
+// An event line of the list data file, dated `days_ago` days back.
+std::string event_line_days_ago(int days_ago, int n) {
+    std::time_t t = std::time(nullptr) - std::time_t{days_ago} * 86400;
+    std::tm gmt{};
+    gmtime_r(&t, &gmt);
+    char line[128];
+    std::snprintf(
+        line, sizeof line,
+        "E %08dCI1 %04d/%02d/%02d 12:00:00.0 34\37000'00\"N 118\37000'00\"W  10.0 3.5 \n", n,
+        gmt.tm_year + 1900, gmt.tm_mon + 1, gmt.tm_mday);
+    return line;
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, ArchivingAtStartUpMovesPastMonthsOut) {
+    std::string data;
+    for (int i = 0; i < 80; ++i) data += event_line_days_ago(100, i);  // over 4000 bytes
+    data += event_line_days_ago(0, 999);
+    write("kestra.dat", data);
+    ProgramRun r = run({"/ARC", "/NOC"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nChecking file  'kestra.dat'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWriting file   '"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" bytes written to "), std::string::npos) << r.out;
+    std::string after = slurp(dir_ / "kestra.dat");
+    EXPECT_NE(after.find("***ARCHIVE***"), std::string::npos) << after;
+    EXPECT_EQ(after.find(event_line_days_ago(100, 0)), std::string::npos);
+    EXPECT_NE(after.find(event_line_days_ago(0, 999)), std::string::npos);
+    bool archived = false;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("ks", 0) == 0 && name != "kestra.dat") {
+            archived = slurp(entry.path()).find(event_line_days_ago(100, 0)) != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(archived);
+}
+
+TEST_F(ProgramTest, WithoutArchivingTheDataFileIsLeftAlone) {
+    std::string data;
+    for (int i = 0; i < 80; ++i) data += event_line_days_ago(100, i);
+    write("kestra.dat", data);
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Checking file"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir_ / "kestra.dat"), data);
+}

@@ -74,6 +74,24 @@ TEST_F(ArchiveTest, ArchiveNamesTakeTheNextFreeExtension) {
     EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.002"));
 }
 
+TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
+    write_all(archive_path("ks124Feb.dat"), "x");
+    for (int n = 1; n <= 999; ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%03d", n);
+        write_all(archive_path("ks124Feb") + ext, "old archive");
+    }
+    BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    EXPECT_EQ(archive_file_name(march), "");
+    const std::string original = header() + events(1, 3, 15);
+    write_all(path_, original);
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(read_all(path_), original);
+    EXPECT_EQ(read_all(archive_path("ks124Feb.999")), "old archive");
+}
+
 TEST_F(ArchiveTest, KeepStartFollowsTheHistoryLength) {
     BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
     const int32_t start = month_start(march);
@@ -120,18 +138,26 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
-TEST_F(ArchiveTest, ASmallOldPartIsNotArchived) {
-    // About 4000 bytes of February before the keep start: 40 lines of 100.
-    std::string text = header();
-    std::string feb = events(2, 2, 30);
-    std::vector<std::string> lines = lines_of(feb);
-    std::string small;
-    for (size_t i = lines.size() - 60 - 1; i < lines.size(); ++i) small += lines[i] + "\n";
-    write_all(path_, text + small + events(3, 3, 15));
+class ArchiveThreshold : public ArchiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
+    // The old part runs from the file's start (no marker yet) to the first
+    // event of the keep start, 15 February; a comment pads it to the size.
+    const int size = GetParam();
+    std::string old = header() + events(2, 2, 10);
+    ASSERT_LT(old.size() + 2, size_t(size));
+    std::string pad = ";" + std::string(size_t(size) - old.size() - 2, 'p') + "\n";
+    std::string text = old + pad + events(2, 3, 15).substr(events(2, 2, 15).size());
+    const std::string feb_15 = event_line("00000057CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
+    ASSERT_EQ(text.find(feb_15), size_t(size));
+    write_all(path_, text);
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Writing file") != std::string::npos, size > 4000) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ArchiveThreshold, ::testing::Values(3999, 4000, 4001, 6000));
 
 TEST_F(ArchiveTest, OnlyTheCurrentMonthIsNeverArchived) {
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 31, 12));
@@ -189,6 +215,22 @@ TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
     // Nothing copied twice: only the header.
     EXPECT_EQ(second, header());
     EXPECT_GT(first.size(), 10000u);
+}
+
+TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {
+    write_all(path_, header() + events(1, 3, 15));
+    namespace fs = std::filesystem;
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    ASSERT_GT(archive_data_file(now), 0);
+    EXPECT_NE(read_all(path_).find("***ARCHIVE***"), std::string::npos);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 // --- faults -------------------------------------------------------------
@@ -257,6 +299,12 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
                 EXPECT_EQ(archive, good_archive);
             }
             if (data == good_data) EXPECT_EQ(archive, good_archive);
+            if (!kind.crash && plan.seen.size() > size_t(k) &&
+                plan.seen[size_t(k)] != FileStep::kRemove) {
+                // A refused step is cleaned up after: no temporary file stays.
+                EXPECT_FALSE(std::filesystem::exists(dir_ + "/~ksdat.tmp"));
+                EXPECT_FALSE(std::filesystem::exists(dir_ + "/~ksarc.tmp"));
+            }
             std::set<std::string> kept;
             for (const std::string& l : lines_of(data + archive)) kept.insert(l);
             for (const std::string& l : all) ASSERT_TRUE(kept.count(l)) << l;

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/exit_steps.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 
 namespace kestra {
@@ -69,6 +70,12 @@ TEST_F(BreaksTest, InterruptSignalIsRecordedAndDoesNotEndTheProgram) {
     end_if_terminated();  // nothing to end
 }
 
+TEST_F(BreaksTest, WindowBreakKeyIsRecorded) {
+    keyboard_sink().break_key();
+    EXPECT_EQ(break_status(), 0xFF23);
+    EXPECT_FALSE(keys_queued());
+}
+
 void custom_handler(int) {}
 
 TEST_F(BreaksTest, RestorePutsThePreviousHandlersBack) {
@@ -117,6 +124,18 @@ TEST_P(TerminationDeathTest, EndsThroughTheExitStepsByTheSignal) {
             std::exit(0);
         },
         ::testing::KilledBySignal(signal_number), "^still running\nran b\nran a\n$");
+}
+
+TEST(ExitAfterTerminationDeathTest, AnyExitEndsByTheSignalOnceOneArrived) {
+    EXPECT_EXIT(
+        {
+            reset_exit_state();
+            reset_break_table();
+            register_exit_step("a", trace_a);
+            note_termination_signal(SIGTERM);
+            exit_program(1);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^ran a\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationDeathTest, ::testing::Values(SIGTERM, SIGHUP));

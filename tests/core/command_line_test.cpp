@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,10 +40,9 @@ class CommandLineTest : public ::testing::Test {
         reset_list_settings();
         reset_data_file_name();
         set_archiving(false);
-        dir_ =
-            fs::temp_directory_path() /
-            ("kestra_cmdline_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("kestra_cmdline_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         // Names are relative: a separate argument that begins with "/" is
         // read as the next option.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -367,19 +370,26 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(FormatEventLine, GroundMotionLineHasNoMagnitudeAndKeepsItsValueColumns) {
+TEST(FormatEventLine, GroundMotionValueReadsBackFromItsColumns) {
+    // A ground-motion message as the decoders keep it: network, station,
+    // channel, azimuth, inclination, bound flag, then the amplitude at
+    // positions 56-60, then the check characters.
+    const std::string src = "G 00001000CIA" + std::string(28, ' ') + "CIPAS HLZ00090C00123XYZ";
+    ASSERT_EQ(src.substr(56, 5), "00123");
     QuakeEvent e = sample_event();
-    // A G message: its ground-motion value lands in columns 84-88.
-    std::string src = "G " + std::string(39, 'x') + "   abcdefghijklm  1e6zzzz";
-    src.resize(63, 'z');
     e.line_type = 'G';
     e.kind = 'G';
     e.version = 'A';
     e.source = src;
     std::string line = format_event_line(e);
     EXPECT_EQ(line.substr(64, 4), "    ");
-    EXPECT_EQ(line.substr(68, src.size() - 41), src.substr(41));
+    EXPECT_EQ(line.substr(68), " CIPAS HLZ00090C00123XY\n");
+    EXPECT_EQ(line.substr(84, 5), "00123");
     EXPECT_EQ(e.source.size(), 63u);
+    QuakeEvent back = blank_event();
+    ASSERT_GT(parse_list_line(line, back), 0);
+    EXPECT_EQ(back.kind, 'G');
+    EXPECT_NEAR(back.magnitude, 1.1 * std::log(123.0), 1e-12);
 }
 
 // --- appending --------------------------------------------------------------
@@ -442,12 +452,6 @@ int fail_writes(void* user, FileStep step, const std::string&) {
     return step == FileStep::kWrite ? *static_cast<int*>(user) : 0;
 }
 
-int fail_second_write(void* user, FileStep step, const std::string&) {
-    if (step != FileStep::kWrite) return 0;
-    int& calls = *static_cast<int*>(user);
-    return ++calls >= 2 ? ENOSPC : 0;
-}
-
 TEST_F(AppendTest, AFullDiskLeavesTheFileAsItWas) {
     QuakeEvent e = sample_event();
     ASSERT_TRUE(append_event(e));
@@ -464,22 +468,26 @@ TEST_F(AppendTest, APartWrittenLineIsTakenBack) {
     QuakeEvent e = sample_event();
     ASSERT_TRUE(append_event(e));
     const std::string before = read_all(path_);
-    // The first write lands half the line, the second fails.
-    struct Half {
-        int calls = 0;
-    } half;
-    set_file_fault_hook(fail_second_write, &half.calls);
-    std::string big(200000, 'x');
+    // A file size limit stands in for a disk that fills up in the middle of
+    // the line: the system writes what fits, then refuses the rest.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = before.size() + 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string big(200, 'x');
     big.push_back('\n');
-    // One write of this size may be cut short by the system; either way the
-    // file must come back to its old length when the rest cannot be written.
     bool ok = append_text_line(big);
-    set_file_fault_hook(nullptr, nullptr);
-    if (!ok) {
-        EXPECT_EQ(read_all(path_), before);
-    } else {
-        EXPECT_EQ(read_all(path_), before + big);
-    }
+    int err = errno;
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(read_all(path_), before);
+    // The next line lands on a clean line start.
+    ASSERT_TRUE(append_text_line("; next\n"));
+    EXPECT_EQ(read_all(path_), before + "; next\n");
 }
 
 TEST_F(AppendTest, AMissingFileThatCannotBeCreatedIsAFailure) {

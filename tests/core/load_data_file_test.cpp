@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,72 @@ TEST_F(LoadTest, AppendedEventsReadBack) {
         int ms = (n * 31 % 1000 + 50) / 100 * 100;
         EXPECT_EQ(r.second_offset % 1000, ms % 1000);
     }
+}
+
+}  // namespace
+}  // namespace kestra
+
+namespace kestra {
+namespace {
+
+// The loader refuses most lines of a long file by their age before a full
+// parse; that quick look must give the same event numbers as the full
+// parse would.  The oracle: parse_list_line on every line, and strtol on
+// the id.
+TEST_F(LoadTest, QuickAgeRefusalAgreesWithTheFullParse) {
+    std::mt19937 rng(7);
+    const char alphabet[] = " 0123456789-+.x;$\xF8";
+    std::string text;
+    int32_t expected = 0;
+    for (int i = 0; i < 4000; ++i) {
+        int number = int(rng() % 200000) - 100000;
+        char id[16];
+        std::snprintf(id, sizeof id, "%8dCI", number);
+        std::string l =
+            event_line(id, 2020 + int(rng() % 4), 1 + int(rng() % 12), 1 + int(rng() % 28),
+                       int(rng() % 24), int(rng() % 60), (rng() % 600) / 10.0,
+                       -80.0 + (rng() % 1600) * 0.1, -170 + (rng() % 3400) * 0.1, 10, 3);
+        l.pop_back();
+        int mutations = int(rng() % 3);
+        for (int m = 0; m < mutations; ++m) {
+            size_t col = 12 + rng() % 50;
+            l[col] = alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        if (rng() % 10 == 0) l[0] = "0CGDMx"[rng() % 6];
+        QuakeEvent e = blank_event();
+        if ((l[0] == 'E' || l[0] == '0' || l[0] == 'C' || l[0] == 'G') &&
+            parse_list_line(l, e) > 0) {
+            char copy[11] = {};
+            std::memcpy(copy, e.id, 10);
+            long v = std::strtol(copy, nullptr, 10);
+            expected = std::min<int32_t>(expected, int32_t(v));
+        }
+        text += l + "\n";
+    }
+    write_all(path_, text);
+    load_quake_list();  // a changed year digit may make a future event: kept
+    EXPECT_EQ(smallest_event_number(), expected);
+    EXPECT_LT(expected, -90000);
+}
+
+TEST_F(LoadTest, SecondsThatRoundUpToSixtyReadBackAsTheNextMinute) {
+    std::filesystem::remove(path_);
+    QuakeEvent e = blank_event();
+    e.line_type = 'E';
+    e.line_type2 = ' ';
+    std::memcpy(e.id, "00000001CI", 10);
+    e.kind = 'E';
+    e.version = 'A';
+    e.gmt = BrokenDownTime{59, 59, 23, 14, 2, 124, 0, 0, 0};
+    e.milliseconds = 960;
+    e.latitude = 34;
+    e.longitude = -118;
+    ASSERT_TRUE(append_event(e));
+    EXPECT_NE(read_all(path_).find("2024/03/14 23:59:60.0"), std::string::npos);
+    ASSERT_EQ(load_quake_list(), 1);
+    BrokenDownTime next{0, 0, 0, 15, 2, 124, 0, 0, 0};
+    EXPECT_EQ(list_record(0).time, quake_minutes(next));
+    EXPECT_EQ(list_record(0).second_offset, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/program_info.h"
 
+#include "core/quake_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,22 +54,17 @@ int fake_box(int rows, int columns, const std::string& text, int32_t timeout) {
     g_text = text;
     return 'x';
 }
-int fake_count() {
-    return 7;
-}
-int fake_capacity() {
-    return 500;
-}
 
 TEST(ProgramInfo, ShownThroughTheScreensMessageBox) {
     EXPECT_EQ(show_program_information(), 0);  // no screen yet
-    ProgramInfoHook hook{fake_box, fake_count, fake_capacity};
+    reset_quake_list();
+    ProgramInfoHook hook{fake_box};
     set_program_info_hook(&hook);
     EXPECT_EQ(show_program_information(), 'x');
     EXPECT_EQ(g_rows, 17);
     EXPECT_EQ(g_columns, 55);
     EXPECT_EQ(g_timeout, 256);
-    EXPECT_EQ(g_text, program_information_text(7, 500));
+    EXPECT_EQ(g_text, program_information_text(0, kDefaultListCapacity));
     set_program_info_hook(nullptr);
 }
 

@@ -106,6 +106,29 @@ TEST(PagerSim, RedatedMessagesPassTheMonitorsCheck) {
     }
 }
 
+TEST(PagerSim, RedatingNeverEndsInABracket) {
+    int moved = 0;
+    for (int number = 0; number < 100; ++number) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "E %08dCI0199901020304051234567-1181234 123 45 12 34 Lx\r\n", number);
+        for (int64_t now = 1798675200; now < 1798675200 + 60; ++now) {
+            std::string body = redate_message(text, now);
+            body = body.substr(0, body.find('\r'));
+            ASSERT_NE(body.back(), '[');
+            ASSERT_NE(body.back(), ']');
+            ASSERT_TRUE(verify_e_check(body));
+            BrokenDownTime t;
+            gmt_time(now, t);
+            int tenths = std::stoi(body.substr(25, 3));
+            ASSERT_GE(tenths, t.second * 10);
+            ASSERT_LT(tenths, t.second * 10 + 10);
+            if (tenths != t.second * 10) ++moved;
+        }
+    }
+    EXPECT_GT(moved, 0);  // some of them needed it
+}
+
 TEST(PagerSim, RedatedCheckCoversTheWholeMessage) {
     const std::string message = "E 12345678CI0" + std::string(40, '5') + "?\r\n";
     std::string redated = redate_message(message, 0);

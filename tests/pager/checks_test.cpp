@@ -61,6 +61,28 @@ TEST(ECheck, MatchesTheSumProgramOnRandomTexts) {
     fs::remove_all(dir);
 }
 
+// Every text of one and two bytes against a second formulation of the
+// checksum in 32-bit arithmetic.
+TEST(ECheck, EveryShortTextAgreesWithASecondMethod) {
+    auto reference = [](const std::string& t) {
+        uint32_t sum = 0;
+        for (unsigned char c : t) {
+            sum = ((sum >> 1) + ((sum & 1) << 15)) & 0xFFFF;
+            int add = c < 128 ? c : c - 256;
+            sum = (sum + 65536 + add) & 0xFFFF;
+        }
+        return static_cast<char>(36 + sum % 91);
+    };
+    for (int a = 0; a < 256; ++a) {
+        std::string one(1, static_cast<char>(a));
+        ASSERT_EQ(e_check_character(one), reference(one)) << a;
+        for (int b = 0; b < 256; ++b) {
+            std::string two = one + static_cast<char>(b);
+            ASSERT_EQ(e_check_character(two), reference(two)) << a << " " << b;
+        }
+    }
+}
+
 TEST(ECheck, HighCharactersAddAsSignedBytes) {
     // 0xFF adds -1: one character gives 65535 % 91 + 36.
     EXPECT_EQ(e_check_character("\xFF"), static_cast<char>(65535 % 91 + 36));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_fixture.h"
 #include "message_builders.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
@@ -28,8 +29,10 @@ class Decoders : public ::testing::Test {
         reset_decoder_state();
         reset_pager_status();
         set_checksum_test(true);
+        list.set_up();
     }
     void TearDown() override {
+        list.tear_down();
         clear_decoder_hooks();
         set_checksum_test(true);
         set_clock(nullptr);
@@ -46,6 +49,7 @@ class Decoders : public ::testing::Test {
 
     FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
     std::vector<char> buffer;
+    ListFiles list;
 };
 
 TEST_F(Decoders, FullEventMessage) {
@@ -73,8 +77,8 @@ TEST_F(Decoders, FullEventMessage) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(e.quality[i], q[i]) << i;
     EXPECT_EQ(e.magnitude_type, 'l');
     EXPECT_EQ(e.location_method, 'H');
-    EXPECT_EQ(e.source, m);
-    EXPECT_FALSE(e.note.has_value());  // no place names registered
+    EXPECT_EQ(e.source, m.substr(0, 79));  // as the data file line keeps it
+    EXPECT_FALSE(e.note.has_value());      // no place names registered
 }
 
 TEST_F(Decoders, ShortestEventMessage) {
@@ -95,8 +99,11 @@ TEST_F(Decoders, ShortestEventMessage) {
     ASSERT_EQ(m.size(), 43u);
     EXPECT_EQ(run(m), 12);
     EXPECT_DOUBLE_EQ(event().depth, -999.9);
-    EXPECT_DOUBLE_EQ(event().magnitude, -999.9);
+    EXPECT_DOUBLE_EQ(event().magnitude,
+                     0.0);  // no magnitude: 0.0 for the alarm test after the merge
     EXPECT_EQ(event().quality[0], -9999);
+    ASSERT_EQ(list.lines().size(), 1u);
+    EXPECT_EQ(list.lines()[0].substr(58, 10), " ????? ???");
 }
 
 struct Refusal {
@@ -168,7 +175,7 @@ TEST_F(Decoders, BracketsInTheDeletionRangeGo) {
     std::string m = full_event();
     std::string with = m.substr(0, 60) + "[" + m.substr(60);  // 81 characters
     EXPECT_EQ(run(with), 25);
-    EXPECT_EQ(event().source, m);
+    EXPECT_EQ(event().source, m.substr(0, 79));
 }
 
 TEST_F(Decoders, UnreadableOptionalFieldsStayUnknown) {
@@ -178,6 +185,67 @@ TEST_F(Decoders, UnreadableOptionalFieldsStayUnknown) {
     EXPECT_EQ(run(with_e_check(body)), 23);
     EXPECT_DOUBLE_EQ(event().depth, -999.9);
     EXPECT_EQ(event().quality[0], -9999);
+}
+
+TEST_F(Decoders, ControlCharactersInTheHeadArriveAsCarets) {
+    std::string body = event_head() + event_tail();
+    body[5] = '\x01';
+    std::string shown = body;
+    shown[5] = '^';
+    // The sender's check is over what the decoder sees.
+    std::string m = body + e_check_character(shown);
+    EXPECT_EQ(run(m), 25);
+    EXPECT_EQ(id(), "123^5678CI");
+    body = event_head() + event_tail();
+    body[16] = '\x02';  // inside the year: "^" is no digit
+    shown = body;
+    shown[16] = '^';
+    EXPECT_EQ(run(body + e_check_character(shown)), 0);
+}
+
+TEST_F(Decoders, BracketAsTheLastCharacterStays) {
+    // A message whose check character is a bracket: position 79 is beyond
+    // the deletion range.
+    std::string m;
+    for (int n = 0; n < 20000 && m.empty(); ++n) {
+        EventFields f;
+        f.latitude = 100000 + n * 7001 % 800000;
+        std::string body = event_head(f) + event_tail();
+        char c = e_check_character(body);
+        if (c == '[' || c == ']') m = body + c;
+    }
+    ASSERT_EQ(m.size(), 80u);
+    EXPECT_EQ(run(m), 25);
+}
+
+TEST_F(Decoders, GroundMotionFieldCount) {
+    std::string body = centroid_head('G', 'V') +
+                       "CI"
+                       "PASA"
+                       "HLE"
+                       "   "
+                       "  "
+                       " "
+                       "  100";
+    EXPECT_EQ(run(with_crc(body)), 13);  // no azimuth, no inclination
+    EXPECT_EQ(note(), "10.0 cm/sec peak velocity at PASA.HLE");
+    body = centroid_head('G', 'V') +
+           "CI"
+           "PASA"
+           "HLE"
+           " 45"
+           "  "
+           "N"
+           "  100";
+    EXPECT_EQ(run(with_crc(body)), 14);
+    EXPECT_EQ(note(), "<10.0 cm/sec peak velocity at PASA.HLE");
+}
+
+TEST_F(Decoders, ShortCentroidHasNoOptionalFields) {
+    std::string m = with_crc(centroid_head('C', 'B'));  // 44 characters
+    EXPECT_EQ(run(m), 12);                              // the depth's four columns run past the end
+    EXPECT_DOUBLE_EQ(event().depth, -999.9);
+    EXPECT_EQ(event().quality[kQuality9], -9999);
 }
 
 TEST_F(Decoders, YearsBeyond2036AreTaken) {
@@ -428,12 +496,12 @@ TEST_F(Decoders, OldFormatFields) {
 TEST_F(Decoders, OldFormatCounter) {
     EXPECT_EQ(run("-93412-1730-301215"), 8);
     EXPECT_EQ(id(), "-1        ");
-    EXPECT_DOUBLE_EQ(event().magnitude, -999.9);
+    EXPECT_DOUBLE_EQ(event().magnitude, 0.0);  // none given; 0.0 after the merge
     EXPECT_EQ(event().location_method, 0);
     EXPECT_EQ(run("453412-1730-301215H"), 9);
     EXPECT_EQ(id(), "-2        ");
     EXPECT_EQ(event().location_method, 'H');
-    EXPECT_EQ(event().version, 0);
+    EXPECT_EQ(event().version, ' ');  // none given; the data file line has a blank
     decoder_state().old_format_counter = -9999;
     run("453412-1730-301215");
     EXPECT_EQ(id(), "-10000    ");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pager/decoders.h"
+#include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
 
@@ -230,6 +231,35 @@ TEST(ProcessMessage, RefusesWhatIsNotAMessage) {
     EXPECT_EQ(process_message(empty, 0), 0);
     char text[] = "xyz";
     EXPECT_EQ(process_message(text, -1), 0);
+}
+
+}  // namespace
+}  // namespace kestra
+
+namespace kestra {
+namespace {
+
+// The pager port's own ring: the next message's first character ends the
+// collection at once, and stays in the ring.
+TEST(FramingOnThePort, StopsAtTheNextMessage) {
+    ReceiveRing& ring = pager_ring();
+    ring.clear();
+    for (char c : std::string("A 1234567890\r\nA")) ring.put(static_cast<uint8_t>(c));
+    std::vector<std::string> logged;
+    FramingHooks hooks;
+    hooks.user = &logged;
+    hooks.log_raw = [](void* user, const char* text, size_t n) {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(text, n);
+    };
+    set_framing_hooks(hooks);
+    read_pager_message();
+    clear_framing_hooks();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "A 1234567890\r\n");
+    EXPECT_EQ(pager_status(), kPagerOk);
+    EXPECT_EQ(port_read(true), 'A');
+    EXPECT_EQ(port_read(true), -1);
+    reset_pager_status();
 }
 
 }  // namespace

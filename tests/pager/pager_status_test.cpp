@@ -133,6 +133,8 @@ TEST_F(Status, BoxEndedWithoutAKeyStaysPending) {
 }
 
 TEST_F(Status, WarningTextLocalMorning) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
     setenv("TZ", "UTC0", 1);
     load_time_zone();
     // 2023-11-14 09:05 UTC.
@@ -150,6 +152,12 @@ TEST_F(Status, WarningTextLocalMorning) {
                   "\n    Press any key to clear this message.");
     std::string g = inactive_warning_text(false);
     EXPECT_NE(g.find("09:05 GMT Tuesday, November 14, 2023\n"), std::string::npos) << g;
+    if (old) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    load_time_zone();
 }
 
 TEST_F(Status, SilenceLimitSetter) {

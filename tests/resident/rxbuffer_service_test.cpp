@@ -11,6 +11,7 @@
 
 #include "pager/link.h"
 #include "platform/resident_client.h"
+#include "platform/resident_server.h"
 #include "platform/resident_socket.h"
 #include "tests/link/pseudo_terminal.h"
 
@@ -100,6 +101,18 @@ TEST_F(RxbufferService, SocketIsPrivateToItsUser) {
     EXPECT_EQ(st.st_uid, ::getuid());
 }
 
+TEST_F(RxbufferService, MakesAMissingDirectoryPrivateAndTheMonitorMakesNone) {
+    const std::string sub = runtime_.path() + "/sub";
+    ::setenv("KESTRA_RUNTIME_DIR", sub.c_str(), 1);
+    EXPECT_FALSE(resident_buffer_present());
+    EXPECT_FALSE(std::filesystem::exists(sub));
+    ASSERT_TRUE(service_.start()) << service_.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(resident_buffer_present());
+}
+
 TEST_F(RxbufferService, RefusesADirectoryOpenToOthers) {
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
     RunResult r = run_program({rxbuffer(), "--foreground"});
@@ -142,6 +155,20 @@ TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
     RunResult again = run_program({rxbuffer(), "off"});
     EXPECT_EQ(again.status, 255);
     EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
+}
+
+TEST_F(RxbufferService, AKilledServiceCanBeInstalledAgain) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    ::kill(service_.pid(), SIGKILL);
+    service_.wait();
+    // Its socket file is left behind, but nobody answers on it.
+    EXPECT_TRUE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+    EXPECT_FALSE(resident_buffer_present());
+    resident_disconnect();
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("again");
+    ASSERT_TRUE(eventually([&] { return held() == 5; }));
+    EXPECT_EQ(collect(), "again");
 }
 
 TEST_F(RxbufferService, OffWithNothingResident) {
@@ -297,6 +324,35 @@ TEST_F(RxbufferService, ASecondMonitorCannotTakeAHeldLine) {
     ASSERT_TRUE(resident_client_connect(third));
     EXPECT_EQ(resident_take_port(third, com2_.name()), 2);
     resident_client_close(third);
+}
+
+TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write("ab");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const std::string& path = com1_.name();
+    std::string first = {char(kResidentPresent), char(kResidentNext), char(kResidentTakePort),
+                         static_cast<char>(path.size())};
+    std::string second = std::string(1, '\0') + path + char(kResidentNext);
+    ASSERT_TRUE(resident_send_all(fd, first.data(), first.size()));
+    uint8_t reply[5] = {};
+    ASSERT_TRUE(resident_receive_all(fd, reply, 3, 20000));
+    EXPECT_EQ(reply[0], 0xFF);
+    EXPECT_EQ(reply[1], 'a');
+    EXPECT_EQ(reply[2], 0);
+    ASSERT_TRUE(resident_send_all(fd, second.data(), second.size()));
+    ASSERT_TRUE(resident_receive_all(fd, reply, 3, 20000));
+    EXPECT_EQ(reply[0], kTakeHandedOver);
+    EXPECT_EQ(reply[1], 'b');
+    EXPECT_EQ(reply[2], 0);
+    // An unknown request changes nothing and gets no answer.
+    char unknown[2] = {char(0x7E), char(kResidentPresent)};
+    ASSERT_TRUE(resident_send_all(fd, unknown, 2));
+    ASSERT_TRUE(resident_receive_all(fd, reply, 1, 20000));
+    EXPECT_EQ(reply[0], 0xFF);
+    ::close(fd);
 }
 
 // A program answering on the socket with another identification is no

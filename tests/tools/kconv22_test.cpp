@@ -22,9 +22,6 @@ const char kKconv22[] = KCONV22_PROGRAM;
 class Kconv22 : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifdef KCONV22_PENDING
-        GTEST_SKIP() << "kconv22 waits for the list data file writer";
-#endif
         dir = work_dir();
         fs::copy_file(data_dir() / "kconv_old.txt", dir / "old.txt");
     }
@@ -42,7 +39,6 @@ TEST_F(Kconv22, ConvertsTheOldLines) {
     EXPECT_EQ(read_file(dir / "new.dat"), read_file(data_dir() / "kconv_new.dat"));
 }
 
-#ifndef KCONV22_PENDING
 // The monitor's list reader takes every converted line.
 TEST_F(Kconv22, MonitorReadsTheConvertedLines) {
     RunResult r = run_tool(kKconv22, {"old.txt", "new.dat"}, "", dir);
@@ -77,7 +73,6 @@ TEST_F(Kconv22, MonitorReadsTheConvertedLines) {
         EXPECT_GT(parse_list_line(lines[i], e), 0) << lines[i];
     }
 }
-#endif
 
 // On a terminal the count goes up in place: each new figure backs over the
 // one before.
@@ -89,6 +84,14 @@ TEST_F(Kconv22, CountsInPlaceOnATerminal) {
     EXPECT_NE(out.find("Reading file 'old.txt' ... 0\b10 events written to new.dat"),
               std::string::npos)
         << out;
+}
+
+TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kKconv22, {"folder", "new.dat"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: 'folder': "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.dat"));
 }
 
 struct EndCase {

@@ -122,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"new_destination", {"in.txt", "new.bin"}, "", false, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Names of any length go into the messages whole.
+TEST(Ovlconv, LongNamesInTheQuestion) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n");
+    std::string name = std::string(200, 'd') + ".bin";
+    write_file(dir / name, "old");
+    RunResult r = run_tool(kOvlconv, {"in.txt", name}, "n\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(name + " : File already exists\nDo you want to write over it? (y/n)"),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir / name), "old");
+}
+
 TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     fs::path dir = work_dir();
     write_file(dir / "in.txt", "1 2\n");
@@ -137,6 +150,15 @@ TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     EXPECT_NE(r.out.find("Destination: ro.bin: is a read only file. Can't write output."),
               std::string::npos);
     EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
+}
+
+TEST(Ovlconv, UnreadableSourceLeavesNoDestination) {
+    fs::path dir = work_dir();
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kOvlconv, {"folder", "out.bin"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: cannot read file: folder: "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
 TEST(Ovlconv, UnwritableFolderIsAFailure) {

@@ -115,6 +115,17 @@ TEST(Statab, DumpOfAnEmptyDatabaseEnds) {
     expect_reference(mask_created(r.out), "statab_empty.out");
 }
 
+// A source that opens but cannot be read (a folder) is a failure, and no
+// database is left behind.
+TEST(Statab, UnreadableSourceLeavesNoDatabase) {
+    fs::path dir = work_dir();
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kStatab, {"folder", "new.sdb"}, "CI\nX\nY\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Unable to read file: folder : "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+}
+
 struct EndCase {
     const char* name;
     std::vector<std::string> args;

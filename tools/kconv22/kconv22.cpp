@@ -248,13 +248,13 @@ int run(int argc, char** argv) {
         }
         shown.update(events);
     }
-    bool read_ok = !std::ferror(input);
+    int read_error = std::ferror(input) ? (errno ? errno : EIO) : 0;
     std::fclose(input);
     shown.finish(events);
     std::printf(" events written to %s", output_name.c_str());
-    if (!read_ok) {
+    if (read_error) {
         output.abandon();
-        print_error(input_name, EIO);
+        print_error(input_name, read_error);
         return kStatusFailed;
     }
     if (!write_ok || !output.commit()) {

@@ -168,11 +168,17 @@ std::string redate_message(const std::string& message, int64_t now) {
     if (body.size() < 44 || body[0] != 'E') return message;
     BrokenDownTime t;
     if (!gmt_time(now, t)) return message;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
-                  t.day, t.hour, t.minute, t.second * 10);
-    body.replace(13, 15, stamp, 15);
-    body.back() = event_check_character(body.substr(0, body.size() - 1));
+    // A check character "[" or "]" would make the monitor's bracket rule
+    // refuse the message, so the tenths of the second move on until the
+    // check is another character.
+    for (int tenths = 0; tenths < 10; ++tenths) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
+                      t.day, t.hour, t.minute, t.second * 10 + tenths);
+        body.replace(13, 15, stamp, 15);
+        body.back() = event_check_character(body.substr(0, body.size() - 1));
+        if (body.back() != '[' && body.back() != ']') break;
+    }
     return body + message.substr(end);
 }
 
@@ -284,7 +290,8 @@ int pagersim_main(int argc, const char* const* argv) {
             if (::ioctl(pty_slave, FIONREAD, &unread) != 0 || unread == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (!g_stop.load()) std::this_thread::sleep_until(give_up);
+        while (Clock::now() < give_up && !g_stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::close(pty_slave);
         ::close(out);
     } else {

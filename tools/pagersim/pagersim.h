@@ -34,7 +34,9 @@ std::vector<std::string> messages_of_text(const std::string& text);
 bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages);
 
 // Rewrites the date and time of an event ("E") message to `now` (calendar
-// seconds since 1970, GMT) and recomputes its check character.  Messages of
+// seconds since 1970, GMT) and recomputes its check character; when that
+// would be "[" or "]", which the monitor's bracket rule refuses, the time
+// moves on by tenths of a second until it is not.  Messages of
 // other kinds, and event messages too short to carry a date, are left alone.
 std::string redate_message(const std::string& message, int64_t now);
 

@@ -297,11 +297,14 @@ bool build(Statab& s) {
         }
         if (written % 100 == 0) std::fputc('=', stdout);
     }
-    if (std::ferror(s.source)) {
-        std::printf("\nUnable to read file: %s : %s\n", s.source_name.c_str(), std::strerror(EIO));
-        ok = false;
-    }
+    int read_error = std::ferror(s.source) ? (errno ? errno : EIO) : 0;
     std::printf("\n%ld stations written to station data base file.\n", written);
+    if (read_error) {
+        s.output.abandon();
+        std::printf("Unable to read file: %s : %s\n", s.source_name.c_str(),
+                    std::strerror(read_error));
+        return false;
+    }
     if (!ok || !s.output.commit()) {
         int e = errno ? errno : EIO;
         s.output.abandon();

@@ -1,0 +1,151 @@
+// The pager link at 115200 baud: a pseudo-terminal stands in for the line,
+// paced by a writer thread at the rate of 115200 baud 8N1 (86.8 us a
+// character), read by the real receiver thread and ring and cut by the
+// live framing.  A pseudo-terminal has no speed of its own, so the pace is
+// the writer's; the line settings byte itself only goes up to 9600 baud.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "pager/checks.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+
+namespace kestra {
+namespace {
+
+constexpr double kCharNs115200 = 1e9 * 10 / 115200;
+
+// A valid event message with its check character, distinct per number.
+// A check character "[" or "]" would fall to the bracket rule, so such
+// numbers are passed over.
+std::string event_message(int& number) {
+    char body[96];
+    for (;;) {
+        std::snprintf(body, sizeof body, "E %08dCI12026123112%02d%03d 340000-1180000  8545", number,
+                      number % 60, (number * 7) % 600);
+        std::string text = body;
+        char check = e_check_character(text);
+        if (check != '[' && check != ']') return text + check + "\r\n";
+        ++number;
+    }
+}
+
+struct Line {
+    int master = -1;
+    int slave = -1;
+    std::string dir;
+
+    Line() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) || ::unlockpt(master)) return;
+        std::string name = ::ptsname(master);
+        slave = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        char pattern[] = "/tmp/kestra-bench-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        ::setenv("KESTRA_COM1", name.c_str(), 1);
+        ::setenv("KESTRA_RUNTIME_DIR", dir.c_str(), 1);
+        reset_pager_link_settings();
+        port_open(0);
+        port_set_line(0xE3);
+        mark_pager_active();
+    }
+    ~Line() {
+        port_close();
+        ::close(slave);
+        ::close(master);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Writes the text at the line's pace; returns when the last character
+    // has been written.
+    void send_paced(const std::string& text) const {
+        auto start = std::chrono::steady_clock::now();
+        size_t sent = 0;
+        while (sent < text.size()) {
+            double elapsed =
+                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                    .count();
+            size_t due = std::min(text.size(), static_cast<size_t>(elapsed / kCharNs115200) + 1);
+            if (due > sent) {
+                ssize_t n = ::write(master, text.data() + sent, due - sent);
+                if (n <= 0) return;
+                sent += static_cast<size_t>(n);
+            } else {
+                std::this_thread::sleep_until(
+                    start + std::chrono::nanoseconds(static_cast<int64_t>(sent * kCharNs115200)));
+            }
+        }
+    }
+};
+
+// A continuous stream: every message must arrive whole (its check character
+// proves it) and be decoded.
+void BM_PagerLinkStream115200(benchmark::State& state) {
+    Line line;
+    const int kMessages = static_cast<int>(state.range(0));
+    std::string stream;
+    for (int i = 0, number = 0; i < kMessages; ++i, ++number) stream += event_message(number);
+    int64_t accepted_total = 0;
+    int64_t sent_total = 0;
+    for (auto _ : state) {
+        std::thread pager([&] { line.send_paced(stream); });
+        int accepted = 0;
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (accepted < kMessages && std::chrono::steady_clock::now() < give_up) {
+            if (port_wait(50) && poll_pager(1) > 0) ++accepted;
+        }
+        pager.join();
+        accepted_total += accepted;
+        sent_total += kMessages;
+    }
+    state.counters["messages_lost"] = static_cast<double>(sent_total - accepted_total);
+    state.counters["chars_per_s"] = benchmark::Counter(
+        static_cast<double>(stream.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PagerLinkStream115200)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the last character on the line to the decoded event: the 500 ms
+// silence that ends a message with nothing after it, plus the rest.
+void BM_PagerLinkLastCharacterToEvent(benchmark::State& state) {
+    Line line;
+    int number = 0;
+    double overhead_ms_total = 0;
+    for (auto _ : state) {
+        ++number;
+        std::string message = event_message(number);
+        line.send_paced(message);
+        auto last_written = std::chrono::steady_clock::now();
+        int16_t result = 0;
+        while (result <= 0) {
+            if (port_wait(1000)) result = poll_pager(1);
+        }
+        auto decoded = std::chrono::steady_clock::now();
+        double ms = std::chrono::duration<double, std::milli>(decoded - last_written).count();
+        state.SetIterationTime(ms / 1000.0);
+        overhead_ms_total += ms - 500.0;
+    }
+    state.counters["beyond_silence_ms"] =
+        overhead_ms_total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PagerLinkLastCharacterToEvent)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestra

@@ -1,0 +1,64 @@
+// A fresh quake list and list data file in a temporary folder, for the
+// tests that decode messages into the list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+
+namespace kestra::testing {
+
+class ListFiles {
+  public:
+    void set_up() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kestra_list_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        data_ = (dir_ / "kestra.dat").string();
+        ASSERT_TRUE(append_to_list_file(data_, ""));
+        ASSERT_TRUE(set_data_file_name(data_));
+        reset_list_settings();
+        reset_quake_list();
+        ASSERT_GE(prepare_quake_list(), 0);
+    }
+    void tear_down() {
+        reset_quake_list();
+        reset_data_file_name();
+        std::filesystem::remove_all(dir_);
+    }
+    const std::string& data_file() const { return data_; }
+    const std::filesystem::path& dir() const { return dir_; }
+    // The data file's lines after the four header lines.
+    std::vector<std::string> lines() const {
+        std::ifstream in(data_, std::ios::binary);
+        std::vector<std::string> out;
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            if (++n > 4) out.push_back(line);
+        }
+        return out;
+    }
+    std::string contents() const {
+        std::ifstream in(data_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::string data_;
+};
+
+}  // namespace kestra::testing

@@ -1,0 +1,207 @@
+// Decoding into the quake list and the list data file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/quake_list.h"
+#include "list_fixture.h"
+#include "message_builders.h"
+#include "pager/decoders.h"
+#include "pager/framing.h"
+#include "platform/clock.h"
+
+namespace kestra {
+namespace {
+
+using namespace kestra::testing;
+
+struct Screen {
+    std::vector<int> shown;
+    int alarms = 0;
+    int discards = 0;
+    double alarm_magnitude = 4.0;
+};
+
+class Record : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_clock(&clock);
+        reset_decoder_state();
+        set_checksum_test(true);
+        set_ground_motion_alarm(true);
+        list.set_up();
+        DecoderHooks h;
+        h.user = &screen;
+        h.show_new_event = [](void* u, int i) { static_cast<Screen*>(u)->shown.push_back(i); };
+        h.alarm_magnitude = [](void* u) { return static_cast<Screen*>(u)->alarm_magnitude; };
+        h.start_alarm = [](void* u) { ++static_cast<Screen*>(u)->alarms; };
+        h.discard_keys = [](void* u) { ++static_cast<Screen*>(u)->discards; };
+        set_decoder_hooks(h);
+    }
+    void TearDown() override {
+        clear_decoder_hooks();
+        list.tear_down();
+        set_ground_motion_alarm(true);
+        set_checksum_test(true);
+        set_clock(nullptr);
+    }
+    int16_t run(const std::string& message) {
+        std::vector<char> b(message.begin(), message.end());
+        b.push_back('\0');
+        return process_message(b.data(), static_cast<int>(message.size()));
+    }
+    FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
+    ListFiles list;
+    Screen screen;
+};
+
+TEST_F(Record, NewQuakeIsStoredShownAndWritten) {
+    EXPECT_EQ(run(full_event()), 25);
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_EQ(screen.shown, std::vector<int>{0});
+    EXPECT_EQ(screen.alarms, 1);  // 4.5 >= 4.0
+    EXPECT_EQ(screen.discards, 1);
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 35), "E 12345678CI1 2026/12/30 12:34:56.7");
+    EXPECT_EQ(lines[0].substr(58, 10), "  12.3 4.5");
+}
+
+TEST_F(Record, RepeatIsNotWrittenAgain) {
+    run(full_event());
+    EXPECT_EQ(run(full_event()), 25);
+    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(list.lines().size(), 1u);
+    EXPECT_EQ(screen.shown.size(), 1u);
+}
+
+TEST_F(Record, BelowTheAlarmMagnitudeNoAlarm) {
+    screen.alarm_magnitude = 5.0;
+    run(full_event());
+    EXPECT_EQ(screen.alarms, 0);
+    EXPECT_EQ(screen.shown.size(), 1u);
+}
+
+TEST_F(Record, GroundMotionAlwaysAlarmsUnlessSwitchedOff) {
+    screen.alarm_magnitude = 9.0;
+    EXPECT_GE(run(ground_motion('A', 5)), 13);
+    EXPECT_EQ(screen.alarms, 1);
+    set_ground_motion_alarm(false);
+    EventFields f;
+    f.number = "00000002";
+    run(ground_motion('A', 5, " 0", ' ', f));
+    EXPECT_EQ(screen.alarms, 1);
+    EXPECT_EQ(list_count(), 2);
+}
+
+TEST_F(Record, RefusedByTheListIsStillWritten) {
+    set_minimum_magnitude(5.0);
+    EXPECT_EQ(run(full_event()), 25);
+    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(list.lines().size(), 1u);
+    EXPECT_TRUE(screen.shown.empty());
+    EXPECT_EQ(screen.alarms, 0);
+}
+
+TEST_F(Record, ChecksumFailureBecomesACommentLine) {
+    std::string m = full_event();
+    m[79] = m[79] == '~' ? '}' : '~';
+    EXPECT_EQ(run(m), 0);
+    EXPECT_EQ(list_count(), 0);
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], ";* Following event is ignored because of checksum error:");
+    EXPECT_EQ(lines[1].substr(0, 15), ";E 12345678CI1 ");
+    EXPECT_EQ(screen.alarms, 0);
+    // Reading the file back takes nothing from it.
+    EXPECT_EQ(load_quake_list(), 0);
+}
+
+TEST_F(Record, CentroidChecksumFailure) {
+    std::string m = full_centroid();
+    m[79] = m[79] == '~' ? '}' : '~';
+    EXPECT_EQ(run(m), 0);
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(0, 2), ";C");
+}
+
+TEST_F(Record, DeleteMessages) {
+    run(full_event());
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_EQ(run("DX12345678CI"), 0);  // not a kind
+    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(list.lines().size(), 1u);
+    EXPECT_EQ(run("DE12345678CI"), 0);
+    EXPECT_EQ(list_count(), 0);
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "DE12345678CI ");
+    EXPECT_EQ(run("DE12345678CI1 gone"), 0);
+    EXPECT_EQ(list.lines().back(), "DE12345678CI1 gone");
+    EXPECT_EQ(run("DE1234[678CI"), 0);  // bracket in the fixed part
+    EXPECT_EQ(list.lines().size(), 3u);
+}
+
+TEST_F(Record, CommentMessages) {
+    run(full_event());
+    EXPECT_EQ(run("ME12345678CIFelt widely"), 0);
+    EXPECT_EQ(std::string(list_entry(0).note_text), "Felt widely");
+    EXPECT_EQ(list.lines().back(), "ME12345678CI Felt widely");  // no version: a blank
+    size_t n = list.lines().size();
+    run("ME12345678CIFelt widely");  // unchanged: not written again
+    EXPECT_EQ(list.lines().size(), n);
+    run("MC99999999CIno such quake");  // not found: written
+    EXPECT_EQ(list.lines().size(), n + 1);
+}
+
+TEST_F(Record, ActivityPagesAreCopied) {
+    run("AA Test page 1");
+    run("A 1234567890");
+    run("AA12345678");  // too short
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "AA Test page 1");
+}
+
+TEST_F(Record, DrainWritesEachEventOnce) {
+    std::string feed = "\r\n" + full_event() + "\r\n" + ground_motion('V', 40) + "\r\n";
+    set_minimum_magnitude(9.0);  // the quake is refused by the list
+    struct Feed {
+        std::string s;
+        size_t i = 0;
+    } f{feed};
+    FramingHooks quiet;
+    quiet.log_raw = [](void*, const char*, size_t) {};
+    set_framing_hooks(quiet);
+    drain_resident_messages(
+        [](void* u) {
+            auto* d = static_cast<Feed*>(u);
+            return d->i < d->s.size() ? static_cast<unsigned char>(d->s[d->i++]) : -1;
+        },
+        &f);
+    clear_framing_hooks();
+    auto lines = list.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][0], 'E');
+    EXPECT_EQ(lines[1][0], 'G');
+    EXPECT_EQ(list_count(), 1);  // the ground motion is exempt from the minimum
+}
+
+TEST_F(Record, OldFormatCounterFollowsTheDataFile) {
+    // A data file whose smallest event number is -40.
+    run("453412-1730-301215");
+    ASSERT_EQ(list.lines().size(), 1u);
+    std::string line = list.lines()[0];
+    line.replace(2, 8, "-40     ");
+    ASSERT_TRUE(append_text_line(line + "\n"));
+    reset_decoder_state();
+    load_quake_list();
+    ASSERT_EQ(smallest_event_number(), -40);
+    run("453412-1730-301216");
+    EXPECT_EQ(std::string(decoding_event().id, 10), "-41       ");
+}
+
+}  // namespace
+}  // namespace kestra

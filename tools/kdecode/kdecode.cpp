@@ -1,0 +1,496 @@
+// kdecode: decodes a recorded pager feed through the monitor's own message
+// processing, appends to the list data file what the monitor would, and
+// prints one line per message: the decoder's result, what became of the
+// message, and the message as received.
+//
+//   kdecode [--ini FILE] [--data FILE] [--history DAYS] [--min-magnitude M]
+//           [--no-checksum] (--lines FILE | --raw FILE | --port COMn[:settings] [--log])
+//
+// With --port it is the monitor's pipeline without its screen, for a
+// logging station: it opens the pager's port as the monitor does, takes
+// over what the resident buffer collected, and decodes live messages until
+// interrupted (SIGINT or SIGTERM).
+//
+// Exit status: 0 done, 1 an input or data file or the port could not be
+// used, 2 a command-line error.
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+#include "map/places.h"
+#include "pager/decoders.h"
+#include "pager/framing.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "platform/serial_port.h"
+#include "ui/config.h"
+
+namespace kestra {
+namespace {
+
+const char kUsage[] =
+    "Usage: kdecode [OPTION]... (--lines FILE | --raw FILE | --port COMn[:settings])\n"
+    "Decode recorded pager messages as the monitor does, append to the list data\n"
+    "file what the monitor would, and print one line per message:\n"
+    "the decoder's result, what became of the message, and the message.\n"
+    "\n"
+    "  --ini FILE           configuration file (default KESTRA.INI); its\n"
+    "                       [reference] pointfile names the place file\n"
+    "  --data FILE          list data file (default kestra.dat); created when missing\n"
+    "  --history DAYS       days of history the list keeps (default 7; negative: all)\n"
+    "  --min-magnitude M    smallest magnitude the list takes (default 0.0: any)\n"
+    "  --no-checksum        do not refuse messages for a wrong check character\n"
+    "  --lines FILE         a text file with one message per line\n"
+    "  --raw FILE           a raw message log (kestra.msg): <nnn> then nnn bytes\n"
+    "  --port COMn[:SET]    live from the pager on COM1 or COM2 (settings as\n"
+    "                       9600,E,7,1), after what rxbuffer collected; ends on\n"
+    "                       an interrupt\n"
+    "  --log                with --port: write the raw message log kestra.msg\n"
+    "  --help               show this help and exit\n"
+    "\n"
+    "Outcomes: stored, refused, repeat, checksum error, deletion, note, activity,\n"
+    "or ignored.  Exit status: 0 done, 1 a file could not be used, 2 usage error.\n";
+
+enum class InputKind { kNone, kLines, kRaw, kPort };
+
+struct Options {
+    std::string ini = "KESTRA.INI";
+    std::string data = "kestra.dat";
+    std::optional<int> history;
+    std::optional<double> minimum_magnitude;
+    bool no_checksum = false;
+    bool help = false;
+    InputKind kind = InputKind::kNone;
+    std::string input;
+    int port_index = 0;                       // --port
+    uint8_t settings = kDefaultLineSettings;  // --port COMn:settings
+    bool log = false;                         // --log
+};
+
+// "COM1" or "COM2" (any case), optionally ":" and line settings.
+bool read_live_port(const std::string& text, int& index, uint8_t& settings) {
+    if (text.size() < 4) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[static_cast<size_t>(i)])) != "COM"[i])
+            return false;
+    }
+    if (text[3] != '1' && text[3] != '2') return false;
+    uint8_t s = settings;
+    if (text.size() > 4 && (text[4] != ':' || read_port_settings(text.c_str() + 5, s) != 0))
+        return false;
+    index = text[3] - '1';
+    settings = s;
+    return true;
+}
+
+bool parse_int(const std::string& s, int& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e;
+}
+
+bool parse_double(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size();
+}
+
+// GNU style: "--name VALUE" or "--name=VALUE".  Returns 0, or 2 with a
+// message on `err`.
+int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string name = arg, value;
+        bool has_value = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= argc) {
+                err << "kdecode: option '" << name << "' requires an argument\n";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto no_value = [&]() -> bool {
+            if (!has_value) return true;
+            err << "kdecode: option '" << name << "' doesn't allow an argument\n";
+            return false;
+        };
+        if (name == "--help") {
+            if (!no_value()) return 2;
+            o.help = true;
+        } else if (name == "--no-checksum") {
+            if (!no_value()) return 2;
+            o.no_checksum = true;
+        } else if (name == "--ini") {
+            if (!take_value()) return 2;
+            o.ini = value;
+        } else if (name == "--data") {
+            if (!take_value()) return 2;
+            o.data = value;
+        } else if (name == "--history") {
+            if (!take_value()) return 2;
+            int days = 0;
+            if (!parse_int(value, days)) {
+                err << "kdecode: invalid number of days '" << value << "'\n";
+                return 2;
+            }
+            o.history = days;
+        } else if (name == "--min-magnitude") {
+            if (!take_value()) return 2;
+            double m = 0;
+            if (!parse_double(value, m)) {
+                err << "kdecode: invalid magnitude '" << value << "'\n";
+                return 2;
+            }
+            o.minimum_magnitude = m;
+        } else if (name == "--port") {
+            if (!take_value()) return 2;
+            if (o.kind != InputKind::kNone) {
+                err << "kdecode: give only one of --lines, --raw and --port\n";
+                return 2;
+            }
+            if (!read_live_port(value, o.port_index, o.settings)) {
+                err << "kdecode: invalid port '" << value
+                    << "' (COM1 or COM2, optionally with :settings such as :9600,E,7,1)\n";
+                return 2;
+            }
+            o.kind = InputKind::kPort;
+        } else if (name == "--log") {
+            if (!no_value()) return 2;
+            o.log = true;
+        } else if (name == "--lines" || name == "--raw") {
+            if (!take_value()) return 2;
+            if (o.kind != InputKind::kNone) {
+                err << "kdecode: give only one of --lines, --raw and --port\n";
+                return 2;
+            }
+            o.kind = name == "--lines" ? InputKind::kLines : InputKind::kRaw;
+            o.input = value;
+        } else {
+            err << "kdecode: unrecognized option '" << arg << "'\n";
+            return 2;
+        }
+    }
+    if (!o.help && o.kind == InputKind::kNone) {
+        err << "kdecode: one of --lines, --raw and --port is required\n";
+        return 2;
+    }
+    if (o.log && o.kind != InputKind::kPort) {
+        err << "kdecode: --log goes with --port\n";
+        return 2;
+    }
+    return 0;
+}
+
+// The outcomes of one message, as the decoders report them.
+struct MessageReport {
+    std::string outcomes;
+    void add(const char* what) {
+        if (!outcomes.empty()) outcomes += ", ";
+        outcomes += what;
+    }
+};
+
+void note_outcome(void* user, DecodeOutcome what, const QuakeEvent&, int result) {
+    auto* r = static_cast<MessageReport*>(user);
+    switch (what) {
+        case DecodeOutcome::kRecorded:
+            r->add(result >= 0 ? "stored" : result == -2 ? "repeat" : "refused");
+            break;
+        case DecodeOutcome::kChecksumError:
+            r->add("checksum error");
+            break;
+        case DecodeOutcome::kDeletion:
+            r->add("deletion");
+            break;
+        case DecodeOutcome::kNote:
+            r->add("note");
+            break;
+        case DecodeOutcome::kActivity:
+            r->add("activity");
+            break;
+    }
+}
+
+int place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+
+std::string escaped(const char* text, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\r':
+                s += "\\r";
+                break;
+            case '\n':
+                s += "\\n";
+                break;
+            case '\t':
+                s += "\\t";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            default:
+                if (c < 32 || c >= 127) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    s += hex;
+                } else {
+                    s += static_cast<char>(c);
+                }
+        }
+    }
+    return s;
+}
+
+// One collected message through the monitor's processing, and its line.
+void decode_piece(const char* bytes, size_t n, std::ostream& out) {
+    static char buffer[kMessageBufferSize];
+    std::memcpy(buffer, bytes, n);
+    buffer[n] = '\0';
+    MessageReport report;
+    DecoderHooks hooks;
+    hooks.user = &report;
+    hooks.describe_location = &place_text;
+    hooks.outcome = &note_outcome;
+    set_decoder_hooks(hooks);
+    int16_t result = process_message(buffer, static_cast<int>(n));
+    clear_decoder_hooks();
+    if (report.outcomes.empty()) report.outcomes = "ignored";
+    out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
+}
+
+// A text longer than the monitor's message buffer is cut as the live
+// framing cuts it: the rest is the next message.
+void decode_message(const char* bytes, size_t n, std::ostream& out) {
+    const size_t room = static_cast<size_t>(kMessageMaxLength);
+    while (n > room) {
+        decode_piece(bytes, room, out);
+        bytes += room;
+        n -= room;
+    }
+    decode_piece(bytes, n, out);
+}
+
+// A text file, one message per line (the line feed is not part of it).
+int decode_lines(std::FILE* in, std::ostream& out) {
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            decode_message(line.data(), line.size(), out);
+            line.clear();
+            any = false;
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (any) decode_message(line.data(), line.size(), out);
+    return std::ferror(in) ? 1 : 0;
+}
+
+// A raw message log: records of "<nnn>" and nnn bytes, one after another.
+int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
+    long offset = 0;
+    for (;;) {
+        int c = std::fgetc(in);
+        if (c == EOF) break;
+        char head[5];
+        head[0] = static_cast<char>(c);
+        size_t got = 1 + std::fread(head + 1, 1, 4, in);
+        int length = 0;
+        bool ok = got == 5 && head[0] == '<' && head[4] == '>';
+        for (int i = 1; ok && i <= 3; ++i) {
+            if (head[i] < '0' || head[i] > '9') ok = false;
+            length = length * 10 + (head[i] - '0');
+        }
+        if (!ok) {
+            err << "kdecode: " << name << ": no record header at byte " << offset << "\n";
+            return 1;
+        }
+        std::string message(static_cast<size_t>(length), '\0');
+        size_t n = length > 0 ? std::fread(message.data(), 1, message.size(), in) : 0;
+        if (n != message.size()) {
+            err << "kdecode: " << name << ": record at byte " << offset << " is cut short\n";
+            message.resize(n);
+            decode_message(message.data(), message.size(), out);
+            return 1;
+        }
+        decode_message(message.data(), message.size(), out);
+        offset += 5 + length;
+    }
+    return std::ferror(in) ? 1 : 0;
+}
+
+// The list data file, created with its header when it does not exist.
+bool use_data_file(const std::string& name, std::ostream& err) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        if (!append_to_list_file(name, "")) {
+            err << "kdecode: cannot create '" << name << "': " << std::strerror(errno) << "\n";
+            return false;
+        }
+    }
+    if (!set_data_file_name(name)) {
+        err << "kdecode: cannot write '" << name << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// --- live mode on the pager's port -----------------------------------------
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void on_interrupt(int) {
+    g_interrupted = 1;
+}
+
+// The message being processed: the framing hands it over on its way to the
+// processing, the decoders report what became of it.
+struct LiveMessage {
+    std::string text;
+    MessageReport report;
+    bool pending = false;
+};
+LiveMessage g_live;
+
+void print_live(std::ostream& out, const std::string& result) {
+    if (!g_live.pending) return;
+    if (g_live.report.outcomes.empty()) g_live.report.outcomes = "ignored";
+    out << result << '\t' << g_live.report.outcomes << '\t'
+        << escaped(g_live.text.data(), g_live.text.size()) << '\n'
+        << std::flush;
+    g_live = LiveMessage{};
+}
+
+void live_collected(void* user, const char* text, size_t n) {
+    // A message drained from the resident buffer has no result of its own.
+    print_live(*static_cast<std::ostream*>(user), "-");
+    log_raw_message(text, static_cast<int>(n));
+    g_live.text.assign(text, n);
+    g_live.pending = true;
+}
+
+void live_outcome(void*, DecodeOutcome what, const QuakeEvent& event, int result) {
+    note_outcome(&g_live.report, what, event, result);
+}
+
+int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
+    set_port_index(o.port_index);
+    set_line_settings(o.settings);
+    set_raw_log(o.log);
+    const std::string name = "COM" + std::to_string(o.port_index + 1);
+    if (port_open(o.port_index) == 0) {
+        err << "kdecode: cannot open " << name << " (" << serial_device_path(o.port_index) << ")\n";
+        return 1;
+    }
+    port_set_line(o.settings);
+    mark_pager_active();
+
+    FramingHooks framing;
+    framing.user = &out;
+    framing.log_raw = &live_collected;
+    set_framing_hooks(framing);
+    DecoderHooks decoders;
+    decoders.describe_location = &place_text;
+    decoders.outcome = &live_outcome;
+    set_decoder_hooks(decoders);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+
+    take_over_resident_buffer();
+    print_live(out, "-");
+    err << "kdecode: listening on " << name << " (" << serial_device_path(o.port_index)
+        << "); interrupt to end\n";
+    while (!g_interrupted) {
+        if (!port_wait(200)) continue;
+        int16_t result = poll_pager(1);
+        print_live(out, std::to_string(result));
+    }
+    clear_decoder_hooks();
+    clear_framing_hooks();
+    port_close();
+    err << "kdecode: interrupted\n";
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    if (int status = parse_arguments(argc, argv, o, std::cerr); status != 0) {
+        std::cerr << "Try 'kdecode --help' for more information.\n";
+        return status;
+    }
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    // The configuration's progress goes where the decoded lines do not.
+    set_configuration_file_name(o.ini);
+    read_configuration(std::cerr, std::cerr);
+    if (o.history) set_history_length(*o.history);
+    if (o.minimum_magnitude) set_minimum_magnitude(*o.minimum_magnitude);
+    set_checksum_test(!o.no_checksum);
+    if (!use_data_file(o.data, std::cerr)) return 1;
+
+    std::FILE* in = o.kind == InputKind::kPort ? nullptr : std::fopen(o.input.c_str(), "rb");
+    if (!in && o.kind != InputKind::kPort) {
+        std::cerr << "kdecode: cannot open '" << o.input << "': " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    // Loading the data file is the monitor's load, its progress on the
+    // error output.
+    LoadProgressHooks progress;
+    progress.show_warning = [](void*, std::string_view text) { std::cerr << text; };
+    set_load_progress_hooks(progress);
+    int loaded = load_quake_list();
+    if (loaded < 0) {
+        std::cerr << "kdecode: not enough memory for the quake list\n";
+        if (in) std::fclose(in);
+        return 1;
+    }
+    std::cerr << "kdecode: " << loaded << " quakes in the list from '" << o.data << "'\n";
+
+    if (o.kind == InputKind::kPort) return decode_live(o, std::cout, std::cerr);
+    int status = o.kind == InputKind::kLines ? decode_lines(in, std::cout)
+                                             : decode_raw(in, o.input, std::cout, std::cerr);
+    std::fclose(in);
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace
+}  // namespace kestra
+
+int main(int argc, char** argv) {
+    return kestra::run(argc, argv);
+}
