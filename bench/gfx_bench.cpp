@@ -2,8 +2,10 @@
 // the frame to a window.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/painter.h"
 #include "platform/screen.h"
@@ -63,6 +65,26 @@ void BM_FilledEllipses10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_FilledEllipses10k)->Unit(benchmark::kMillisecond);
+
+void BM_FilledPolygon100kPoints(benchmark::State& state) {
+    Surface s;
+    init_surface(s, 640, 480, 16);
+    Painter p(s);
+    // A wobbly ring of 100,000 points around the screen's centre, as a large
+    // coastline polygon.
+    std::vector<Point> pts;
+    for (int i = 0; i < 100000; ++i) {
+        const double a = i * 6.283185307179586 / 100000;
+        const double r = 200 + 20 * std::sin(a * 97);
+        pts.push_back(
+            {320 + static_cast<int>(r * std::cos(a)), 240 + static_cast<int>(r * std::sin(a))});
+    }
+    for (auto _ : state) {
+        p.polygon(Fill::filled, pts);
+        benchmark::DoNotOptimize(s.pixels.data());
+    }
+}
+BENCHMARK(BM_FilledPolygon100kPoints)->Unit(benchmark::kMillisecond);
 
 void BM_CellTextLines1000(benchmark::State& state) {
     open_screen(0x12, nullptr);

@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
 #include "pager/checks.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
@@ -40,10 +43,21 @@ std::string event_message(int& number) {
     }
 }
 
+bool file_holds(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string all;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) all.append(buffer, n);
+    std::fclose(f);
+    return all.find(text) != std::string::npos;
+}
+
 struct Line {
     int master = -1;
     int slave = -1;
     std::string dir;
+    std::string data_file;
 
     Line() {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -58,6 +72,14 @@ struct Line {
         dir = ::mkdtemp(pattern);
         ::setenv("KESTRA_COM1", name.c_str(), 1);
         ::setenv("KESTRA_RUNTIME_DIR", dir.c_str(), 1);
+        // The events go to a list data file of the bench's own, through the
+        // quake list, as in the monitor.
+        data_file = dir + "/kestra.dat";
+        append_to_list_file(data_file, "");
+        set_data_file_name(data_file);
+        set_history_length(-1);
+        set_load_progress_hooks(LoadProgressHooks{});  // quietly
+        load_quake_list();
         reset_pager_link_settings();
         port_open(0);
         port_set_line(0xE3);
@@ -65,6 +87,7 @@ struct Line {
     }
     ~Line() {
         port_close();
+        reset_data_file_name();
         ::close(slave);
         ::close(master);
         std::error_code ec;
@@ -135,6 +158,10 @@ void BM_PagerLinkLastCharacterToEvent(benchmark::State& state) {
             if (port_wait(1000)) result = poll_pager(1);
         }
         auto decoded = std::chrono::steady_clock::now();
+        if (!file_holds(line.data_file, message.substr(2, 8))) {
+            state.SkipWithError("the event is not in the list data file");
+            break;
+        }
         double ms = std::chrono::duration<double, std::milli>(decoded - last_written).count();
         state.SetIterationTime(ms / 1000.0);
         overhead_ms_total += ms - 500.0;

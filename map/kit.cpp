@@ -182,18 +182,20 @@ bool draw_text(std::string_view text, std::string_view alignment, int x, int y) 
             for (int gx = 0; gx < kGlyphWidth; ++gx) {
                 if (!font.pixel(ch, gx, gy)) continue;
                 const int u = gu + gx, v = v0 + gy;
-                int sx, sy;
+                int64_t sx, sy;
                 if (angle == 90) {  // running upward
-                    sx = x + v;
-                    sy = y - u;
+                    sx = int64_t{x} + v;
+                    sy = int64_t{y} - u;
                 } else if (angle == 270) {  // running downward
-                    sx = x - v;
-                    sy = y + u;
+                    sx = int64_t{x} - v;
+                    sy = int64_t{y} + u;
                 } else {
-                    sx = x + u;
-                    sy = y + v;
+                    sx = int64_t{x} + u;
+                    sy = int64_t{y} + v;
                 }
-                write_span(s, clip, sy, sx, sx, style);
+                if (!clip.contains64(sx, sy)) continue;
+                write_span(s, clip, static_cast<int>(sy), static_cast<int>(sx),
+                           static_cast<int>(sx), style);
             }
         }
     }
@@ -292,10 +294,12 @@ void kit_polyline(std::span<const Point> points) {
 
 void kit_ellipse(int cx, int cy, int rx, int ry, int mode) {
     Painter p = kit_painter();
-    rx = std::abs(rx);
-    ry = std::abs(ry);
-    p.ellipse_two_colour(cx - rx, cy - ry, cx + rx, cy + ry, mode == kKitFillAndOutline,
-                         g_kit.colour, g_kit.fill_colour);
+    auto edge = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    const int64_t ax = std::abs(int64_t{rx}), ay = std::abs(int64_t{ry});
+    p.ellipse_two_colour(edge(cx - ax), edge(cy - ay), edge(cx + ax), edge(cy + ay),
+                         mode == kKitFillAndOutline, g_kit.colour, g_kit.fill_colour);
 }
 
 void kit_lend_work_buffer() {

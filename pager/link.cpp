@@ -237,6 +237,14 @@ bool port_wait(int64_t timeout_ms) {
     return g_ring.wait_for_data(timeout_ms);
 }
 
+void reset_pager_link() {
+    port_close();
+    resident_client_close(g_link.resident);
+    g_link.read_key = read_stdin_key;
+    g_link.raw_log_file = "kestra.msg";
+    g_ring.clear();
+}
+
 void set_pager_question_reader(int (*read_key)()) {
     g_link.read_key = read_key ? read_key : read_stdin_key;
 }

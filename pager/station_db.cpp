@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/station_format.h"
+
 namespace kestra {
 
 namespace {
@@ -18,19 +20,6 @@ struct StationDbState {
 };
 
 StationDbState g_db;
-
-const char kSignature[16] = "IsamStationData";
-
-uint16_t le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t le64(const unsigned char* p) {
-    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-}
 
 bool read_at(int64_t offset, void* out, size_t n) {
     if (!g_db.file || offset < 0 || offset > g_db.size) return false;
@@ -83,10 +72,12 @@ uint16_t station_db_open(uint16_t code) {
     if (!std::filesystem::is_regular_file(name, ec)) return 0;
     g_db.file = std::fopen(name.c_str(), "rb");
     if (!g_db.file) return 0;
-    unsigned char header[kStationDbHeaderSize];
+    uint8_t header[kSdbHeaderSize];
     bool valid = std::fread(header, 1, sizeof header, g_db.file) == sizeof header &&
-                 std::memcmp(header, kSignature, sizeof kSignature) == 0 && header[16] == 1 &&
-                 header[17] == 0 && le16(header + 28) == code;
+                 station_signature_valid(header) &&
+                 header[kSdbHeaderVersionMajor] == kSdbVersionMajor &&
+                 header[kSdbHeaderVersionMinor] == kSdbVersionMinor &&
+                 get_le16(header + kSdbHeaderBroadcaster) == code;
     if (valid && std::fseek(g_db.file, 0, SEEK_END) == 0) {
         long size = std::ftell(g_db.file);
         if (size >= 0) {
@@ -109,28 +100,26 @@ void station_db_close() {
 bool station_lookup(uint16_t code, int number, Station& out) {
     out = default_station();
     if (!g_db.file || g_db.code == 0 || g_db.code != code) return false;
-    if (number < 0 || number >= kStationIndexEntries) return false;
-    const int64_t entry = kStationDbHeaderSize + 4 * static_cast<int64_t>(number);
-    unsigned char raw[kStationRecordSize];
-    if (!read_at(entry, raw, 4)) return false;
-    const int64_t offset = static_cast<int32_t>(le32(raw));
-    if (offset < entry || offset + kStationRecordSize > g_db.size) return false;
-    if (!read_at(offset, raw, kStationRecordSize)) return false;
-    if (static_cast<int16_t>(le16(raw + 20)) != number) return false;
+    if (number < 0 || number >= kSdbIndexEntries) return false;
+    const int64_t entry = station_index_entry_offset(number);
+    uint8_t raw[kSdbRecordSize];
+    if (!read_at(entry, raw, kSdbIndexEntrySize)) return false;
+    const int64_t offset = static_cast<int32_t>(get_le32(raw));
+    if (offset < entry || offset + kSdbRecordSize > g_db.size) return false;
+    if (!read_at(offset, raw, kSdbRecordSize)) return false;
+    const StationRecord r = decode_station_record(raw);
+    if (r.number != number) return false;
 
     Station s;
-    uint64_t bits = le64(raw);
-    std::memcpy(&s.latitude, &bits, 8);
-    bits = le64(raw + 8);
-    std::memcpy(&s.longitude, &bits, 8);
-    uint32_t word = le32(raw + 16);
-    std::memcpy(&s.elevation, &word, 4);
-    s.number = static_cast<int16_t>(number);
-    std::memcpy(s.code, raw + 22, 4);
-    std::memcpy(s.channel, raw + 26, 3);
-    std::memcpy(s.text_a, raw + 29, 3);
-    std::memcpy(s.text_b, raw + 32, 4);
-    std::memcpy(s.text_c, raw + 36, 3);
+    s.latitude = r.latitude;
+    s.longitude = r.longitude;
+    s.elevation = r.elevation;
+    s.number = r.number;
+    std::memcpy(s.code, r.code, sizeof s.code);
+    std::memcpy(s.channel, r.channel, sizeof s.channel);
+    std::memcpy(s.text_a, r.field_a, sizeof s.text_a);
+    std::memcpy(s.text_b, r.field_b, sizeof s.text_b);
+    std::memcpy(s.text_c, r.field_c, sizeof s.text_c);
     // A damaged record's position is no position at all.
     if (!std::isfinite(s.latitude) || !std::isfinite(s.longitude)) return false;
     out = s;

@@ -2,21 +2,7 @@
 // broadcaster, named by the broadcaster's two-letter code with the
 // extension "sdb" in the program's directory.
 //
-// File layout (all integers little-endian):
-//   offset  size  content
-//   0       16    "IsamStationData" and NUL
-//   16      1     format version major, 1
-//   17      1     format version minor, 0
-//   18      4     creation time (twice, the second at 22)
-//   26      2     reserved
-//   28      2     broadcaster code, first character in the low byte
-//   30      482   network abbreviation and name, zero fill
-//   512     40960 index: 10240 signed 32-bit record offsets, 0 = none
-//   41472   ...   station records of 39 bytes:
-//     0 latitude (64-bit float), 8 longitude (64-bit float), 16 elevation
-//     (32-bit float), 20 station number (signed 16-bit), 22 station code
-//     (4), 26 channel code (3), 29 text A (3), 32 text B (4), 36 text C
-//     (3), 38 zero.  Texts are NUL-padded, not terminated when full.
+// The file layout is in core/station_format.h (statab writes it).
 //
 // Every read is bounds-checked: a damaged or hostile file yields the
 // default station, never more.
@@ -26,10 +12,6 @@
 #include <string>
 
 namespace kestra {
-
-constexpr int kStationDbHeaderSize = 512;
-constexpr int kStationRecordSize = 39;
-constexpr int kStationIndexEntries = 10240;
 
 struct Station {
     double latitude = 0.0;

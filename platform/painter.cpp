@@ -16,41 +16,40 @@ struct RowExtent {
     int left, right;
 };
 
-std::vector<RowExtent> ellipse_rows(int x1, int y1, int x2, int y2) {
-    std::vector<RowExtent> ext(static_cast<size_t>(y2 - y1 + 1));
+// The extent of row y (y1 <= y <= y2) of the ellipse in the box.
+RowExtent ellipse_row(int x1, int y1, int x2, int y2, int y) {
     const double cx = (static_cast<double>(x1) + x2) / 2.0;
     const double cy = (static_cast<double>(y1) + y2) / 2.0;
-    const double ra = (x2 - x1) / 2.0 + 0.5;
-    const double rb = (y2 - y1) / 2.0 + 0.5;
-    for (int y = y1; y <= y2; ++y) {
-        const double dy = (y - cy) / rb;
-        const double t = std::max(0.0, 1.0 - dy * dy);
-        const double hw = ra * std::sqrt(t);
-        int l = static_cast<int>(std::ceil(cx - hw));
-        int r = static_cast<int>(std::floor(cx + hw));
-        if (l > r) {  // a thin end row: keep the centre pixel(s)
-            l = static_cast<int>(std::floor(cx));
-            r = static_cast<int>(std::ceil(cx));
-        }
-        ext[static_cast<size_t>(y - y1)] = {std::max(l, x1), std::min(r, x2)};
+    const double ra = (static_cast<double>(x2) - x1) / 2.0 + 0.5;
+    const double rb = (static_cast<double>(y2) - y1) / 2.0 + 0.5;
+    const double dy = (y - cy) / rb;
+    const double t = std::max(0.0, 1.0 - dy * dy);
+    const double hw = ra * std::sqrt(t);
+    double l = std::ceil(cx - hw);
+    double r = std::floor(cx + hw);
+    if (l > r) {  // a thin end row: keep the centre pixel(s)
+        l = std::floor(cx);
+        r = std::ceil(cx);
     }
-    return ext;
+    return {static_cast<int>(std::max(l, static_cast<double>(x1))),
+            static_cast<int>(std::min(r, static_cast<double>(x2)))};
 }
 
-// Splits the ellipse into its boundary (pixels with a 4-neighbour outside)
-// and its inside.
-void ellipse_spans(int x1, int y1, int x2, int y2, SpanSet& boundary, SpanSet& inside) {
-    const std::vector<RowExtent> ext = ellipse_rows(x1, y1, x2, y2);
-    const int rows = static_cast<int>(ext.size());
-    for (int i = 0; i < rows; ++i) {
-        const RowExtent e = ext[static_cast<size_t>(i)];
-        const int y = y1 + i;
-        if (i == 0 || i == rows - 1) {
+// Splits the rows ylo..yhi of the ellipse into its boundary (pixels with a
+// 4-neighbour outside) and its inside; only those rows are computed, so a
+// huge ellipse costs no more than the visible part.
+void ellipse_spans(int x1, int y1, int x2, int y2, int ylo, int yhi, SpanSet& boundary,
+                   SpanSet& inside) {
+    ylo = std::max(ylo, y1);
+    yhi = std::min(yhi, y2);
+    for (int y = ylo; y <= yhi; ++y) {
+        const RowExtent e = ellipse_row(x1, y1, x2, y2, y);
+        if (y == y1 || y == y2) {
             boundary.add(y, e.left, e.right);
             continue;
         }
-        const RowExtent up = ext[static_cast<size_t>(i - 1)];
-        const RowExtent down = ext[static_cast<size_t>(i + 1)];
+        const RowExtent up = ellipse_row(x1, y1, x2, y2, y - 1);
+        const RowExtent down = ellipse_row(x1, y1, x2, y2, y + 1);
         const int in_l = std::max({up.left, down.left, e.left + 1});
         const int in_r = std::min({up.right, down.right, e.right - 1});
         if (in_l > in_r) {
@@ -79,29 +78,45 @@ void polygon_outline_spans(std::span<const Point> pts, const PixelRect& box, Spa
 }
 
 // The inside by the even-odd rule, sampled at pixel centres (integer
-// coordinates) with half-open edges in y.
+// coordinates) with half-open edges in y: an edge from y lo to y hi counts
+// on rows lo .. hi - 1.  Edges enter an active list at their first row, so
+// a polygon of many points costs little per row.
 void polygon_inside_spans(std::span<const Point> pts, const PixelRect& box, SpanSet& set) {
     const size_t n = pts.size();
     if (n < 3) return;
-    int ymin = pts[0].y, ymax = pts[0].y;
-    for (const Point& p : pts) {
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
+    struct Edge {
+        int lo, hi;     // rows lo .. hi - 1
+        double x0, y0;  // the end at the top
+        double dx, dy;  // to the end at the bottom
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Point a = pts[i];
+        const Point b = pts[(i + 1) % n];
+        if (a.y == b.y) continue;
+        const Point top = a.y < b.y ? a : b;
+        const Point bottom = a.y < b.y ? b : a;
+        if (bottom.y <= box.top || top.y > box.bottom) continue;
+        edges.push_back({top.y, bottom.y, static_cast<double>(top.x), static_cast<double>(top.y),
+                         static_cast<double>(bottom.x) - top.x,
+                         static_cast<double>(bottom.y) - top.y});
     }
-    ymin = std::max(ymin, box.top);
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.lo < r.lo; });
+    int ymin = std::max(edges.front().lo, box.top);
+    int ymax = box.top;
+    for (const Edge& e : edges) ymax = std::max(ymax, e.hi - 1);
     ymax = std::min(ymax, box.bottom);
+    std::vector<const Edge*> active;
     std::vector<double> xs;
+    size_t next = 0;
     for (int y = ymin; y <= ymax; ++y) {
+        while (next < edges.size() && edges[next].lo <= y) active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const Edge* e) { return e->hi <= y; });
         xs.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const Point a = pts[i];
-            const Point b = pts[(i + 1) % n];
-            if (a.y == b.y) continue;
-            const int lo = std::min(a.y, b.y);
-            const int hi = std::max(a.y, b.y);
-            if (y < lo || y >= hi) continue;
-            xs.push_back(a.x + static_cast<double>(y - a.y) * (b.x - a.x) / (b.y - a.y));
-        }
+        // Multiplied before dividing, so a crossing at a whole pixel is exact.
+        for (const Edge* e : active) xs.push_back(e->x0 + (y - e->y0) * e->dx / e->dy);
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const double l = std::max(std::ceil(xs[k]), static_cast<double>(box.left));
@@ -110,6 +125,9 @@ void polygon_inside_spans(std::span<const Point> pts, const PixelRect& box, Span
         }
     }
 }
+
+// The largest rectangle get_image copies (far more than any screen).
+constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
 PixelRect ordered(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
@@ -182,10 +200,25 @@ SpanStyle Painter::style(bool masked) const {
     return {st_.colour, st_.mode, masked && !st_.solid_fill ? &st_.fill_mask : nullptr};
 }
 
+PixelRect Painter::view_box() const {
+    auto shift = [](int v, int by) {
+        return static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(v) - by, INT32_MIN, INT32_MAX));
+    };
+    return {shift(st_.clip.left, st_.origin.x), shift(st_.clip.top, st_.origin.y),
+            shift(st_.clip.right, st_.origin.x), shift(st_.clip.bottom, st_.origin.y)};
+}
+
 void Painter::span(int y, int x0, int x1, bool masked) {
     if (x0 > x1) std::swap(x0, x1);
-    write_span(*surface_, st_.clip, y + st_.origin.y, x0 + st_.origin.x, x1 + st_.origin.x,
-               style(masked));
+    // In 64 bits, so no coordinate and origin can overflow; the clip
+    // rectangle is inside the surface, so anything outside int is dropped.
+    const int64_t sy = static_cast<int64_t>(y) + st_.origin.y;
+    const int64_t sx0 = std::max<int64_t>(static_cast<int64_t>(x0) + st_.origin.x, st_.clip.left);
+    const int64_t sx1 = std::min<int64_t>(static_cast<int64_t>(x1) + st_.origin.x, st_.clip.right);
+    if (sy < st_.clip.top || sy > st_.clip.bottom || sx0 > sx1) return;
+    write_span(*surface_, st_.clip, static_cast<int>(sy), static_cast<int>(sx0),
+               static_cast<int>(sx1), style(masked));
 }
 
 Point Painter::move_to(int x, int y) {
@@ -239,15 +272,19 @@ void Painter::set_pixel(int x, int y) {
 }
 
 int Painter::get_pixel(int x, int y) const {
-    const int sx = x + st_.origin.x, sy = y + st_.origin.y;
-    if (!st_.clip.contains(sx, sy)) return -1;
-    return surface_->at(sx, sy);
+    const int64_t sx = static_cast<int64_t>(x) + st_.origin.x;
+    const int64_t sy = static_cast<int64_t>(y) + st_.origin.y;
+    if (sx < st_.clip.left || sx > st_.clip.right || sy < st_.clip.top || sy > st_.clip.bottom)
+        return -1;
+    return surface_->at(static_cast<int>(sx), static_cast<int>(sy));
 }
 
 void Painter::rectangle(Fill fill, int x1, int y1, int x2, int y2) {
     const PixelRect r = ordered(x1, y1, x2, y2);
     if (fill == Fill::filled) {
-        for (int y = r.top; y <= r.bottom; ++y) span(y, r.left, r.right, true);
+        const PixelRect box = view_box();
+        for (int y = std::max(r.top, box.top); y <= std::min(r.bottom, box.bottom); ++y)
+            span(y, r.left, r.right, true);
         return;
     }
     // Clockwise from the top-left corner, each corner once.
@@ -268,7 +305,8 @@ void Painter::rectangle(Fill fill, int x1, int y1, int x2, int y2) {
 void Painter::ellipse(Fill fill, int x1, int y1, int x2, int y2) {
     const PixelRect r = ordered(x1, y1, x2, y2);
     SpanSet boundary, inside;
-    ellipse_spans(r.left, r.top, r.right, r.bottom, boundary, inside);
+    const PixelRect box = view_box();
+    ellipse_spans(r.left, r.top, r.right, r.bottom, box.top, box.bottom, boundary, inside);
     if (fill == Fill::filled) {
         for (const Span& s : boundary.spans()) span(s.y, s.x0, s.x1, true);
         for (const Span& s : inside.spans()) span(s.y, s.x0, s.x1, true);
@@ -279,8 +317,7 @@ void Painter::ellipse(Fill fill, int x1, int y1, int x2, int y2) {
 
 void Painter::polygon(Fill fill, std::span<const Point> points) {
     if (points.empty()) return;
-    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
-                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    const PixelRect box = view_box();
     if (fill == Fill::filled) {
         SpanSet set;
         polygon_outline_spans(points, box, set);
@@ -321,8 +358,7 @@ void Painter::polygon(Fill fill, std::span<const Point> points) {
 
 void Painter::polyline(std::span<const Point> points) {
     if (points.empty()) return;
-    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
-                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    const PixelRect box = view_box();
     if (st_.line_style == 0xFFFF) {
         SpanSet set;
         if (points.size() == 1 && box.contains(points[0].x, points[0].y))
@@ -360,7 +396,8 @@ void Painter::ellipse_two_colour(int x1, int y1, int x2, int y2, bool fill_insid
                                  int outline_colour, int fill_colour) {
     const PixelRect r = ordered(x1, y1, x2, y2);
     SpanSet boundary, inside;
-    ellipse_spans(r.left, r.top, r.right, r.bottom, boundary, inside);
+    const PixelRect box = view_box();
+    ellipse_spans(r.left, r.top, r.right, r.bottom, box.top, box.bottom, boundary, inside);
     const int keep = st_.colour;
     if (fill_inside) {
         set_colour(fill_colour);
@@ -374,8 +411,7 @@ void Painter::ellipse_two_colour(int x1, int y1, int x2, int y2, bool fill_insid
 void Painter::polygon_two_colour(std::span<const Point> points, bool fill_inside,
                                  int outline_colour, int fill_colour) {
     if (points.empty()) return;
-    const PixelRect box{st_.clip.left - st_.origin.x, st_.clip.top - st_.origin.y,
-                        st_.clip.right - st_.origin.x, st_.clip.bottom - st_.origin.y};
+    const PixelRect box = view_box();
     SpanSet outline;
     polygon_outline_spans(points, box, outline);
     const int keep = st_.colour;
@@ -406,16 +442,21 @@ void Painter::clear_screen() {
 Image Painter::get_image(int x1, int y1, int x2, int y2) const {
     const PixelRect r = ordered(x1, y1, x2, y2);
     Image img;
-    img.width = r.right - r.left + 1;
-    img.height = r.bottom - r.top + 1;
+    const int64_t w = static_cast<int64_t>(r.right) - r.left + 1;
+    const int64_t h = static_cast<int64_t>(r.bottom) - r.top + 1;
+    if (w > kMaxImagePixels || h > kMaxImagePixels || w * h > kMaxImagePixels)
+        return img;  // refused: an empty image
+    img.width = static_cast<int>(w);
+    img.height = static_cast<int>(h);
     img.pixels.assign(static_cast<size_t>(img.width) * img.height, 0);
     for (int y = 0; y < img.height; ++y) {
-        const int sy = r.top + y + st_.origin.y;
+        const int64_t sy = int64_t{r.top} + y + st_.origin.y;
         if (sy < 0 || sy >= surface_->height) continue;
         for (int x = 0; x < img.width; ++x) {
-            const int sx = r.left + x + st_.origin.x;
+            const int64_t sx = int64_t{r.left} + x + st_.origin.x;
             if (sx < 0 || sx >= surface_->width) continue;
-            img.pixels[static_cast<size_t>(y) * img.width + x] = surface_->at(sx, sy);
+            img.pixels[static_cast<size_t>(y) * img.width + x] =
+                surface_->at(static_cast<int>(sx), static_cast<int>(sy));
         }
     }
     return img;
@@ -423,9 +464,14 @@ Image Painter::get_image(int x1, int y1, int x2, int y2) const {
 
 void Painter::put_image(int x, int y, const Image& image, WriteMode mode) {
     const SpanStyle s{0, mode, nullptr};
+    const int64_t sx = static_cast<int64_t>(x) + st_.origin.x;
+    const int64_t sy = static_cast<int64_t>(y) + st_.origin.y;
+    if (image.width <= 0 || sx > st_.clip.right || sx + image.width - 1 < st_.clip.left) return;
     for (int row = 0; row < image.height; ++row) {
-        const int sx = x + st_.origin.x;
-        write_span(*surface_, st_.clip, y + row + st_.origin.y, sx, sx + image.width - 1, s,
+        const int64_t ry = sy + row;
+        if (ry < st_.clip.top || ry > st_.clip.bottom) continue;
+        write_span(*surface_, st_.clip, static_cast<int>(ry), static_cast<int>(sx),
+                   static_cast<int>(sx + image.width - 1), s,
                    image.pixels.data() + static_cast<size_t>(row) * image.width);
     }
 }

@@ -114,7 +114,8 @@ class Painter {
     void clear_screen();
 
     // Copies the rectangle (view coordinates; pixels outside the surface read
-    // as 0) and puts an image back with its top-left corner at (x, y).
+    // as 0; a rectangle of more than 2^26 pixels gives an empty image) and
+    // puts an image back with its top-left corner at (x, y).
     Image get_image(int x1, int y1, int x2, int y2) const;
     void put_image(int x, int y, const Image& image, WriteMode mode = WriteMode::replace);
 
@@ -123,6 +124,8 @@ class Painter {
     void span(int y, int x0, int x1, bool masked = false);
 
   private:
+    // The clip rectangle in view coordinates (limited to int).
+    PixelRect view_box() const;
     void styled_line(int x1, int y1, int x2, int y2);
     void styled_pixel(int x, int y);
     SpanStyle style(bool masked) const;

@@ -1,24 +1,33 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+
+#include "platform/files.h"
 
 namespace kestra {
 
 namespace {
 
-// Syncs the directory holding `path`, so the rename itself is durable.
-void sync_directory_of(const std::string& path) {
-    std::string dir = ".";
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// The file a name stands for: a symbolic link is followed (also when what
+// it points to does not exist yet), so the file it points to is the one
+// replaced and the link itself stays.
+std::string file_behind(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path p(name);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        fs::path link = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    return p.string();
 }
 
 }  // namespace
@@ -33,22 +42,31 @@ bool ReplacementFile::open(const std::string& target) {
         errno = ENOENT;
         return false;
     }
+    std::string real = file_behind(target);
+    struct stat old;
+    bool replacing = ::stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int n = 0; n < 100; ++n) {
-        std::string temp = target + ".new" + (n ? std::to_string(n) : std::string());
+        std::string temp = real + ".new" + (n ? std::to_string(n) : std::string());
         int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
+        if (replacing) {
+            // The new contents keep the old file's owner (where we may give
+            // it) and permissions, as an overwrite in place would.
+            [[maybe_unused]] int owned = ::fchown(fd, old.st_uid, old.st_gid);
+            [[maybe_unused]] int kept = ::fchmod(fd, old.st_mode & 0777);
+        }
         std::FILE* f = ::fdopen(fd, "w+b");
         if (!f) {
             int e = errno;
             ::close(fd);
-            ::unlink(temp.c_str());
+            remove_file(temp);
             errno = e;
             return false;
         }
-        target_ = target;
+        target_ = real;
         temp_ = temp;
         file_ = f;
         return true;
@@ -78,13 +96,13 @@ bool ReplacementFile::commit() {
         e = errno;
     }
     if (!ok) {
-        ::unlink(temp_.c_str());
+        remove_file(temp_);
         temp_.clear();
         errno = e ? e : EIO;
         return false;
     }
     temp_.clear();
-    sync_directory_of(target_);
+    sync_folder_of(target_);
     return true;
 }
 
@@ -94,7 +112,7 @@ void ReplacementFile::abandon() {
         file_ = nullptr;
     }
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        remove_file(temp_);
         temp_.clear();
     }
 }

@@ -1,6 +1,10 @@
 // Writing a file so that a crash or a full disk never loses what was stored
 // under its name before: the new contents go to a temporary file beside it,
 // which replaces the old file only once it is completely written and synced.
+// The new file keeps the old one's permissions (and owner, where that may be
+// given), and a name that is a symbolic link has the file it points to
+// replaced, so the link stays.  Removing the temporary file and syncing the
+// folder go through platform/files.
 #pragma once
 
 #include <cstdio>

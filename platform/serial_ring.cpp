@@ -8,13 +8,17 @@ namespace kestra {
 
 bool ReceiveRing::put(uint8_t c) {
     uint8_t next = static_cast<uint8_t>(write_.load(std::memory_order_relaxed) + 1);
-    if (next == read_.load(std::memory_order_acquire)) return false;
+    if (next == read_.load(std::memory_order_acquire)) {
+        arrived_count_.fetch_add(1, std::memory_order_release);
+        return false;
+    }
     slots_[next] = c;
     {
         // The lock orders the store against a reader about to sleep.
         std::lock_guard<std::mutex> lock(mutex_);
         write_.store(next, std::memory_order_release);
     }
+    arrived_count_.fetch_add(1, std::memory_order_release);
     arrived_.notify_all();
     idle_wake();
     return true;

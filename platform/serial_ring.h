@@ -20,6 +20,8 @@ class ReceiveRing {
 
     // Receiver side.  False when the ring was full and `c` was dropped.
     bool put(uint8_t c);
+    // Characters offered to put() so far, dropped ones included.
+    uint64_t arrived() const { return arrived_count_.load(std::memory_order_acquire); }
 
     // Reader side: the next character (0-255), or -1 when the ring is
     // empty; take = false only peeks.
@@ -35,6 +37,7 @@ class ReceiveRing {
   private:
     std::atomic<uint8_t> write_{0};
     std::atomic<uint8_t> read_{0};
+    std::atomic<uint64_t> arrived_count_{0};
     uint8_t slots_[kSlots] = {};
     std::mutex mutex_;
     std::condition_variable arrived_;

@@ -29,6 +29,9 @@ struct PixelRect {
     int left = 0, top = 0, right = -1, bottom = -1;
     bool empty() const { return right < left || bottom < top; }
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    bool contains64(int64_t x, int64_t y) const {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    }
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 

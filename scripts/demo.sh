@@ -1,12 +1,15 @@
 #!/bin/sh
-# Builds the optimised programs and runs the monitor on the bundled demo.
+# Builds the optimised programs and runs the monitor on the bundled demo:
+# demo/KESTRA.INI and the list data file demo/kestra.dat, without a pager
+# port.  Extra arguments go to the monitor.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
-if [ -x build/release/app/kestra ]; then
-  cd demo && exec ../build/release/app/kestra "$@"
-else
-  echo "The monitor's screen is not built yet: the demo will run build/release/app/kestra in demo/."
-fi
+cd demo
+../build/release/app/kestra /NOC /H-1 "$@"
+echo
+echo "kestra ran its start-up on the demo: banner, command line, configuration"
+echo "and list data file.  The map screen and its main loop are not built yet;"
+echo "until they are, the monitor ends after start-up."

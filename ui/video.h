@@ -50,8 +50,8 @@ inline constexpr int kVideoErrorStatus = 7;
 // (after kVideoErrorMessage on standard output).
 void start_video();
 // Opens the screen: 0 on success (graphics active, palette loaded, kit
-// made ready, screenshots saved in the list data file's folder); otherwise prints kVideoErrorMessage on standard output and
-// returns kVideoErrorStatus.
+// made ready, screenshots saved in the list data file's folder); otherwise prints
+// kVideoErrorMessage on standard output and returns kVideoErrorStatus.
 int open_video();
 // Clears the screen, puts back the palette the mode had, and closes the
 // screen (the window).  Does nothing when the screen is not open.

@@ -18,6 +18,7 @@
 #include "message_builders.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "tests/support/program_run.h"
 
 namespace kestra {
 namespace {
@@ -25,25 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kestra::testing;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::quoted;
+using testsupport::read_file;
+using testsupport::write_file;
+using ToolRun = testsupport::RunResult;
 
 class Kdecode : public ::testing::Test {
   protected:
@@ -54,15 +40,7 @@ class Kdecode : public ::testing::Test {
         fs::create_directories(dir);
     }
     ToolRun run(const std::vector<std::string>& args) {
-        std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(KDECODE_PROGRAM);
-        for (const auto& a : args) cmd += " " + quoted(a);
-        cmd += " > .stdout 2> .stderr";
-        int raw = std::system(cmd.c_str());
-        ToolRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_file(dir / ".stdout");
-        r.err = read_file(dir / ".stderr");
-        return r;
+        return testsupport::run_program(KDECODE_PROGRAM, args, "", dir);
     }
     // The outcome column of each output line.
     static std::vector<std::string> outcomes(const std::string& out) {

@@ -27,10 +27,7 @@ class LinkPortTest : public ::testing::Test {
         testing::use_devices(com1_.name(), com2_.name(), runtime_.path());
         reset_pager_link_settings();
     }
-    void TearDown() override {
-        port_close();
-        resident_disconnect();
-    }
+    void TearDown() override { reset_pager_link(); }
     PseudoTerminal com1_;
     PseudoTerminal com2_;
     TempDir runtime_;

@@ -51,8 +51,7 @@ class LiveFraming : public ::testing::Test {
         log_ = dir_.path() + "/kestra.msg";
     }
     void TearDown() override {
-        port_close();
-        resident_disconnect();
+        reset_pager_link();
         clear_framing_hooks();
         reset_exit_state();
         std::filesystem::current_path(old_dir_);
@@ -111,11 +110,14 @@ TEST_F(LiveFraming, HalfASecondOfSilenceEndsAMessage) {
 TEST_F(LiveFraming, A319CharacterCutLeavesTheRestForTheNextMessage) {
     open_port();
     const std::string line = "A" + std::string(399, 'x') + "\r\n";
-    // More than the ring holds: the pager sends while the framing reads.
+    // More than the ring holds: the pager sends while the framing reads,
+    // a chunk at a time once the previous one has arrived, so the ring
+    // never overflows however the threads are scheduled.
     std::atomic<size_t> sent{0};
+    const uint64_t before = pager_ring().arrived();
     std::thread pager([&] {
         while (sent < line.size()) {
-            if (pager_ring().count() < 100) {
+            if (pager_ring().arrived() - before == sent && pager_ring().count() < 100) {
                 size_t n = std::min<size_t>(100, line.size() - sent);
                 com1_.write(line.substr(sent, n));
                 sent += n;

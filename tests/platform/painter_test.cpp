@@ -177,6 +177,26 @@ TEST_F(PainterTest, HugeCoordinatesAreClippedQuickly) {
     for (int i = 0; i < 24; ++i) EXPECT_EQ(s.at(i, i), 15);
 }
 
+TEST_F(PainterTest, HugeShapesCostOnlyTheirVisiblePart) {
+    p->ellipse(Fill::filled, -1000000000, -1000000000, 1000000000, 1000000000);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 15);
+    p->set_colour(2);
+    p->rectangle(Fill::filled, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 2);
+    p->set_colour(0);
+    p->ellipse(Fill::outline, -1000000000, -1000000000, 1000000000, 1000000000);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 2);  // the outline is far outside
+    p->set_view_origin(INT32_MAX, INT32_MIN);
+    p->set_pixel(INT32_MAX, INT32_MAX);
+    p->set_pixel(INT32_MIN, INT32_MIN);
+    EXPECT_EQ(p->get_pixel(INT32_MAX, 0), -1);
+    p->set_view_origin(0, 0);
+    const Point far[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}};
+    p->polygon(Fill::filled, far);
+    p->polyline(far);
+    EXPECT_EQ(p->get_image(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX).pixels.size(), 0u);
+}
+
 TEST_F(PainterTest, FilledPolygonOfARectangleIsTheRectangle) {
     Surface r;
     init_surface(r, 32, 24, 16);

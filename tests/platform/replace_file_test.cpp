@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,47 @@ TEST_F(ReplaceFile, TemporaryNameDoesNotTakeAnExistingFile) {
     ASSERT_TRUE(f.commit());
     EXPECT_EQ(contents(dir / "out.bin.new"), "someone else's");
     EXPECT_EQ(contents(target), "mine");
+}
+
+// An overwrite keeps what an overwrite in place keeps: the permissions.
+TEST_F(ReplaceFile, CommitKeepsThePermissions) {
+    fs::path target = dir / "private.sdb";
+    put(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ReplacementFile f;
+    ASSERT_TRUE(f.open(target.string()));
+    std::fputs("new", f.file());
+    ASSERT_TRUE(f.commit());
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(contents(target), "new");
+}
+
+// A name that is a symbolic link: the file it points to gets the new
+// contents and the link stays a link.
+TEST_F(ReplaceFile, SymbolicLinkIsWrittenThrough) {
+    fs::create_directories(dir / "shared");
+    put(dir / "shared/CI.sdb", "old");
+    fs::create_symlink("shared/CI.sdb", dir / "CI.sdb");
+    ReplacementFile f;
+    ASSERT_TRUE(f.open((dir / "CI.sdb").string()));
+    std::fputs("new", f.file());
+    ASSERT_TRUE(f.commit());
+    EXPECT_TRUE(fs::is_symlink(dir / "CI.sdb"));
+    EXPECT_EQ(contents(dir / "shared/CI.sdb"), "new");
+    EXPECT_EQ(entries(), 2);  // the link and the folder, no temporary file
+    EXPECT_FALSE(fs::exists(dir / "shared/CI.sdb.new"));
+}
+
+TEST_F(ReplaceFile, LinkToAFileNotYetThereCreatesIt) {
+    fs::create_symlink("made.bin", dir / "link.bin");
+    ReplacementFile f;
+    ASSERT_TRUE(f.open((dir / "link.bin").string()));
+    std::fputs("new", f.file());
+    ASSERT_TRUE(f.commit());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+    EXPECT_EQ(contents(dir / "made.bin"), "new");
 }
 
 TEST_F(ReplaceFile, MissingFolderOrNameIsRefused) {

@@ -14,6 +14,7 @@ TEST(ReceiveRing, HoldsAtMost255AndDropsTheNext) {
     for (int i = 0; i < 255; ++i) ASSERT_TRUE(ring.put(static_cast<uint8_t>(i)));
     EXPECT_EQ(ring.count(), 255);
     EXPECT_FALSE(ring.put(0xAA));  // the 256th is dropped
+    EXPECT_EQ(ring.arrived(), 256u);
     EXPECT_EQ(ring.read(false), 0);
     EXPECT_EQ(ring.read(false), 0);  // a peek leaves it
     for (int i = 0; i < 255; ++i) ASSERT_EQ(ring.read(true), i);

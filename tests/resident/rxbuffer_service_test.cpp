@@ -37,8 +37,7 @@ class RxbufferService : public ::testing::Test {
         reset_pager_link_settings();
     }
     void TearDown() override {
-        port_close();
-        resident_disconnect();
+        reset_pager_link();
         // A background copy started by a test is ended by its recorded id.
         std::ifstream pid_file(resident_pid_path(runtime_.path()));
         long pid = 0;
@@ -261,7 +260,7 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
 }
 
 TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
-    ASSERT_TRUE(service_.start()) << service_.output();
+    ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     pid_t monitor = ::fork();
@@ -269,6 +268,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         // The monitor: owns the port and passes on what it receives.
         ::close(report[0]);
         char ready = port_open(0) ? 'R' : 'F';
+        port_set_line(0xA3);  // 2400 baud
         if (::write(report[1], &ready, 1) != 1) ::_exit(1);
         for (;;) {
             port_wait(1000);
@@ -291,6 +291,8 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         return s;
     };
     ASSERT_EQ(read_n(1), "R");
+    termios held_line = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&held_line), static_cast<speed_t>(B2400));
     com1_.write("HELD");
     EXPECT_EQ(read_n(4), "HELD");
     EXPECT_EQ(held(), 0);  // the service did not read the line meanwhile
@@ -307,7 +309,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
     // Its own settings are back on the line although the monitor could not
     // put anything back.
     termios t = com1_.settings();
-    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
 }
 
 TEST_F(RxbufferService, ASecondMonitorCannotTakeAHeldLine) {
@@ -357,11 +359,23 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
 
 // A program answering on the socket with another identification is no
 // resident buffer.
-TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
-    int listener = resident_listen(resident_socket_path(runtime_.path()));
-    ASSERT_GE(listener, 0);
-    std::thread impostor([&] {
-        int fd = ::accept(listener, nullptr, nullptr);
+// A stand-in answering "installed" with another identification.
+class Impostor {
+  public:
+    explicit Impostor(const std::string& socket_path) {
+        listener_ = resident_listen(socket_path);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~Impostor() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    bool listening() const { return listener_ >= 0; }
+
+  private:
+    void serve() {
+        int fd = ::accept(listener_, nullptr, nullptr);
         uint8_t op = 0;
         while (fd >= 0 && ::read(fd, &op, 1) == 1) {
             if (op == kResidentPresent) {
@@ -376,11 +390,24 @@ TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
             }
         }
         if (fd >= 0) ::close(fd);
-    });
+    }
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
+    Impostor impostor(resident_socket_path(runtime_.path()));
+    ASSERT_TRUE(impostor.listening());
     EXPECT_FALSE(resident_buffer_present());
     resident_disconnect();
-    impostor.join();
-    ::close(listener);
+}
+
+TEST_F(RxbufferService, OffDoesNotRemoveAnotherProgram) {
+    Impostor impostor(resident_socket_path(runtime_.path()));
+    ASSERT_TRUE(impostor.listening());
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
 
 }  // namespace

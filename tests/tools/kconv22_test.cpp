@@ -1,6 +1,8 @@
 // kconv22 run as a user runs it: the old list file converted line by line,
 // the output compared byte for byte with a reference written by hand, and
 // the converted lines read back by the monitor's list reader.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +88,22 @@ TEST_F(Kconv22, CountsInPlaceOnATerminal) {
         << out;
 }
 
+// An existing output we may not change is not replaced after the yes.
+TEST_F(Kconv22, ReadOnlyOutputIsNotReplaced) {
+    write_file(dir / "ro.dat", "read only");
+    ::chmod((dir / "ro.dat").c_str(), 0444);
+    std::string program = kKconv22;
+    std::vector<std::string> args = {"old.txt", "ro.dat"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(y/n)\nError: 'ro.dat': Permission denied\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "ro.dat"), "read only");
+}
+
 TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
     fs::create_directories(dir / "folder");
     RunResult r = run_tool(kKconv22, {"folder", "new.dat"}, "", dir);
@@ -93,6 +111,60 @@ TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
     EXPECT_NE(r.out.find("\nError: 'folder': "), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.dat"));
 }
+
+// The line-length rules, one old line at a time: the converted line written
+// by hand from the column layout, or none.
+struct LineCase {
+    const char* name;
+    std::string old_line;
+    std::string new_line;  // empty: the line is not converted
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Date, time, magnitude and position: columns 0-40.
+const std::string kOldHead = "89/12/31 23:59 4.5 34\37012'05\"N 118\37030'00\"W";
+const std::string kNewHead = " 1989/12/31 23:59:00.0 34\37012'05\"N 118\37030'00\"W";
+
+class Kconv22Lines : public Kconv22, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(Kconv22Lines, ConvertsOrSkips) {
+    const LineCase& c = GetParam();
+    write_file(dir / "one.txt", c.old_line + "\n");
+    RunResult r = run_tool(kKconv22, {"one.txt", "one.dat"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const char* count = c.new_line.empty() ? "0" : "1";
+    EXPECT_NE(r.out.find(std::string("... ") + count + " events written to one.dat"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "one.dat"),
+              "V2.21 PAGER DATA: ORVALIS-DGVN BROADCAST OF EARTHQUAKES\n"
+              "EVENT-NUMBER   GREENWICH-TIME        LATITUDE   LONGITUDE  DEPTH MAG Codes\n"
+              "TpIdNumberSrV year/mo/da hr:mn:sec  dg mn sec  deg mn sec    km      "
+              "NstNphDminRmsErhErzGpMNmEmL\n"
+              "------------- ---------- ---------- ---------- ----------- ----- --- -----\n" +
+                  c.new_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kconv22, Kconv22Lines,
+    ::testing::Values(
+        LineCase{"length_50_skipped", kOldHead + " 10.51234", ""},
+        // 51 characters, the shortest line taken: a five-digit event number.
+        LineCase{"length_51", kOldHead + " 10.512345", "E 00012345P  " + kNewHead + "  10.5 4.5\n"},
+        LineCase{"length_52_blank_version", kOldHead + " 10.5000052",
+                 "E 00000052P  " + kNewHead + "  10.5 4.5\n"},
+        LineCase{"length_53_version", kOldHead + " 10.5000053V",
+                 "E 00000053P V" + kNewHead + "  10.5 4.5\n"},
+        LineCase{"length_56_no_note", kOldHead + " 10.5000056D   ",
+                 "E 00000056P D" + kNewHead + "  10.5 4.5\n"},
+        LineCase{"length_57_note", kOldHead + " 10.5000057E  ab",
+                 "E 00000057P E" + kNewHead + "  10.5 4.5 $ab\n"},
+        LineCase{"depth_text", kOldHead + " deep000058F",
+                 "E 00000058P F" + kNewHead + " ????? 4.5\n"},
+        LineCase{"number_blank_skipped", kOldHead + " 10.5      G", ""},
+        LineCase{"letter_first_skipped", "x" + kOldHead.substr(1) + " 10.5000059H", ""},
+        LineCase{"blank_first_skipped", " " + kOldHead.substr(1) + " 10.5000060I", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* name;

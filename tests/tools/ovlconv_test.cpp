@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,36 @@ TEST(Ovlconv, LongGroupIsSplitIntoRecords) {
         << r.out;
 }
 
+// Lines of every length, many longer than a line read, over more than the
+// program's read block (1 MiB), so pieces fall across its refills.
+TEST(Ovlconv, LongLinesAcrossTheReadBlocks) {
+    fs::path dir = work_dir();
+    std::string text;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    char point[64];
+    while (text.size() < 1536 * 1024) {
+        uint32_t kind = next(20);
+        if (kind == 0) {
+            text += "$" + std::string(next(300), 'x');
+        } else if (kind == 1) {
+            std::snprintf(point, sizeof point, "%.3f", static_cast<double>(next(18000)) / 100);
+            text += std::string(200 + next(400), ' ') + point;
+        } else {
+            std::snprintf(point, sizeof point, "%.4f %.4f", static_cast<double>(next(36000)) / 100,
+                          static_cast<double>(next(18000)) / 100);
+            text += point + std::string(next(40), ' ');
+        }
+        text += '\n';
+    }
+    text.pop_back();  // the last line has no line feed
+    write_file(dir / "in.txt", text);
+    expect_same_as_reference_conversion(dir, "in.txt");
+}
+
 struct ArgCase {
     const char* name;
     std::vector<std::string> args;
@@ -140,15 +171,17 @@ TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     write_file(dir / "in.txt", "1 2\n");
     write_file(dir / "ro.bin", "read only");
     ::chmod((dir / "ro.bin").c_str(), 0444);
-    std::FILE* probe = std::fopen((dir / "ro.bin").c_str(), "r+b");
-    if (probe) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user may write read-only files";
-    }
-    RunResult r = run_tool(kOvlconv, {"in.txt", "ro.bin"}, "y\n", dir);
+    std::string program = kOvlconv;
+    std::vector<std::string> args = {"in.txt", "ro.bin"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\n", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Destination: ro.bin: is a read only file. Can't write output."),
-              std::string::npos);
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Do you want"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
 }
 

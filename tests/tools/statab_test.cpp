@@ -1,9 +1,16 @@
 // statab run as a user runs it: names on the command line or answered,
 // answers on standard input, the output and the database checked against
 // reference files and an independent Python reader.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,6 +122,25 @@ TEST(Statab, DumpOfAnEmptyDatabaseEnds) {
     expect_reference(mask_created(r.out), "statab_empty.out");
 }
 
+// An existing output we may not change is not replaced after the yes.
+TEST(Statab, ReadOnlyOutputIsNotReplaced) {
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    write_file(dir / "ro.sdb", "read only");
+    ::chmod((dir / "ro.sdb").c_str(), 0444);
+    std::string program = kStatab;
+    std::vector<std::string> args = {"one.txt", "ro.sdb"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    // The folder is open to all: only the file itself refuses the change.
+    fs::permissions(dir, fs::perms::all);
+    RunResult r = run_tool(program, args, "y\nCI\nX\nY\n", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(Y/N)Unable to open file: ro.sdb : Permission denied\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "ro.sdb"), "read only");
+}
+
 // A source that opens but cannot be read (a folder) is a failure, and no
 // database is left behind.
 TEST(Statab, UnreadableSourceLeavesNoDatabase) {
@@ -124,6 +150,85 @@ TEST(Statab, UnreadableSourceLeavesNoDatabase) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unable to read file: folder : "), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+}
+
+// The broadcaster code is the answer's first two characters, zeros when the
+// answer is empty; the names keep at most 15 and 63 characters, NUL-padded.
+struct AnswerCase {
+    const char* name;
+    std::string answers;
+    std::string broadcaster;   // header bytes 28-29
+    std::string abbreviation;  // the characters kept
+    std::string full_name;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatabAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+std::string padded(const std::string& text, size_t size) {
+    return text + std::string(size - text.size(), '\0');
+}
+
+TEST_P(StatabAnswers, HeaderFields) {
+    const AnswerCase& c = GetParam();
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    RunResult r = run_tool(kStatab, {"one.txt", "ci.sdb"}, c.answers, dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string db = read_file(dir / "ci.sdb");
+    ASSERT_EQ(db.size(), 41472u + 39u);
+    EXPECT_EQ(db.substr(28, 2), c.broadcaster);
+    EXPECT_EQ(db.substr(30, 16), padded(c.abbreviation, 16));
+    EXPECT_EQ(db.substr(46, 64), padded(c.full_name, 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statab, StatabAnswers,
+    ::testing::Values(AnswerCase{"empty_answers", "\n\n\n", std::string(2, '\0'), "", ""},
+                      AnswerCase{"no_answers_at_all", "", std::string(2, '\0'), "", ""},
+                      AnswerCase{"one_character", "C\nA\nN\n", std::string("C\0", 2), "A", "N"},
+                      AnswerCase{
+                          "longest_kept",
+                          "NCX\n" + std::string(15, 'a') + "\n" + std::string(63, 'f') + "\n", "NC",
+                          std::string(15, 'a'), std::string(63, 'f')},
+                      AnswerCase{"one_more_cut",
+                                 "NC\n" + std::string(16, 'a') + "\n" + std::string(64, 'f') + "\n",
+                                 "NC", std::string(15, 'a'), std::string(63, 'f')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The progress marks show while the build runs, not only at its end: the
+// source is a pipe fed one line at a time, and each mark must arrive before
+// the next line is given.
+TEST(Statab, ProgressMarksShowAsTheyAreMade) {
+    fs::path dir = work_dir();
+    ASSERT_EQ(::mkfifo((dir / "feed.txt").c_str(), 0600), 0);
+    write_file(dir / ".stdin", "CI\nX\nY\n");
+    std::string cmd =
+        "cd " + quoted(dir.string()) + " && exec " + quoted(kStatab) + " feed.txt ci.sdb < .stdin";
+    std::FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    int feed = ::open((dir / "feed.txt").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    // Each line is not written (number 0), so the count stays 0 and every
+    // line makes a mark.
+    std::string seen;
+    for (int line = 0; line < 3; ++line) {
+        ASSERT_EQ(::write(feed, "ONLY\n", 5), 5);
+        // Waits for the mark; the limit only keeps a broken build from
+        // hanging the test.
+        while (std::count(seen.begin(), seen.end(), '=') <= line) {
+            pollfd p{::fileno(out), POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 30000), 1) << "no mark after line " << line << ": " << seen;
+            char buffer[256];
+            ssize_t n = ::read(::fileno(out), buffer, sizeof buffer);
+            ASSERT_GT(n, 0) << seen;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(feed);
+    for (int c; (c = std::fgetc(out)) != EOF;) seen += static_cast<char>(c);
+    EXPECT_EQ(::pclose(out), 0);
+    EXPECT_NE(seen.find("(63 char) > ===\n0 stations written"), std::string::npos) << seen;
 }
 
 struct EndCase {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,33 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 namespace kestra::tooltest {
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using testsupport::quoted;
+using testsupport::read_file;
+using testsupport::RunResult;
+using testsupport::write_file;
 
 inline std::filesystem::path data_dir() {
     return std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/tools/data";
-}
-
-inline std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
 }
 
 // A fresh, empty working folder named after the running test.
@@ -55,23 +40,21 @@ inline std::filesystem::path work_dir() {
     return dir;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
 // Runs `program` with `args` in `dir`, `input` on standard input, TZ=UTC.
 inline RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const std::filesystem::path& dir) {
-    write_file(dir / ".stdin", input);
-    std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(program);
-    for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " < .stdin > .stdout 2> .stderr";
-    int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir / ".stdout");
-    return r;
+    return testsupport::run_program(program, args, input, dir);
+}
+
+// Makes a run of `program` with `args` one by an ordinary user (through
+// setpriv) when this user may write read-only files (root).  False when
+// that is needed but not possible.
+inline bool unprivileged_when_root(std::string& program, std::vector<std::string>& args) {
+    if (::geteuid() != 0) return true;
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) return false;
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "setpriv";
+    return true;
 }
 
 // Runs the independent Python reader `script` (in the test data folder).

@@ -49,16 +49,12 @@ const char kHeader[] =
 // space first and reads at most its width (sign included); "%c" takes the
 // next character as it is; a blank in the pattern skips any white space.
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 struct Scanner {
     const char* p;
     const char* end;
 
     void skip_space() {
-        while (p < end && is_space(*p)) ++p;
+        while (p < end && is_field_space(*p)) ++p;
     }
     bool literal(char c) {
         if (p >= end || *p != c) return false;

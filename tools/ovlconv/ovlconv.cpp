@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/decimal_text.h"
+#include "core/fields.h"
 #include "core/overlay_format.h"
 #include "platform/replace_file.h"
 #include "platform/terminal.h"
@@ -99,15 +100,11 @@ class LineReader {
     bool eof_ = false;
 };
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // A number as the C library's strtod reads it from a point line: leading
 // white space skipped; with no number the end is where reading began.
 const char* read_number(const char* p, const char* end, double& out) {
     const char* q = p;
-    while (q < end && is_space(*q)) ++q;
+    while (q < end && is_field_space(*q)) ++q;
     const char* after = parse_decimal(q, end, out);
     return after == q ? p : after;
 }

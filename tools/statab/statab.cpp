@@ -295,7 +295,11 @@ bool build(Statab& s) {
                 ++written;
             }
         }
-        if (written % 100 == 0) std::fputc('=', stdout);
+        if (written % 100 == 0) {
+            // Shown at once: a terminal would hold it until the line ends.
+            std::fputc('=', stdout);
+            std::fflush(stdout);
+        }
     }
     int read_error = std::ferror(s.source) ? (errno ? errno : EIO) : 0;
     std::printf("\n%ld stations written to station data base file.\n", written);
