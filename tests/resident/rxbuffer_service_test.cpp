@@ -357,12 +357,12 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
     ::close(fd);
 }
 
-// A program answering on the socket with another identification is no
-// resident buffer.
-// A stand-in answering "installed" with another identification.
+// A stand-in answering "installed" with an identification of its own (41
+// bytes, sent as they are) and with nothing else to give.
 class Impostor {
   public:
-    explicit Impostor(const std::string& socket_path) {
+    Impostor(const std::string& socket_path, const std::string& identification) {
+        identification.copy(id_, sizeof id_);
         listener_ = resident_listen(socket_path);
         thread_ = std::thread([this] { serve(); });
     }
@@ -375,40 +375,63 @@ class Impostor {
 
   private:
     void serve() {
-        int fd = ::accept(listener_, nullptr, nullptr);
-        uint8_t op = 0;
-        while (fd >= 0 && ::read(fd, &op, 1) == 1) {
-            if (op == kResidentPresent) {
-                uint8_t ff = 0xFF;
-                resident_send_all(fd, &ff, 1);
-            } else if (op == kResidentIdentification) {
-                char id[kResidentIdentificationSize] = "SOMEBUFFER 2.00 by somebody else";
-                resident_send_all(fd, id, sizeof id);
-            } else {
-                uint8_t reply[2] = {'E', 0};
-                resident_send_all(fd, reply, 2);
+        for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            uint8_t op = 0;
+            while (::read(fd, &op, 1) == 1) {
+                if (op == kResidentPresent) {
+                    uint8_t ff = 0xFF;
+                    resident_send_all(fd, &ff, 1);
+                } else if (op == kResidentIdentification) {
+                    resident_send_all(fd, id_, sizeof id_);
+                } else {
+                    uint8_t reply[2] = {0xFF, 0xFF};
+                    resident_send_all(fd, reply, 2);
+                }
             }
+            ::close(fd);
         }
-        if (fd >= 0) ::close(fd);
     }
     int listener_ = -1;
+    char id_[kResidentIdentificationSize] = {};
     std::thread thread_;
 };
 
-TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
-    Impostor impostor(resident_socket_path(runtime_.path()));
-    ASSERT_TRUE(impostor.listening());
-    EXPECT_FALSE(resident_buffer_present());
-    resident_disconnect();
-}
+struct IdentificationCase {
+    const char* name;
+    std::string identification;  // 41 bytes as sent
+    bool monitor_takes_it;       // the first 32 characters match
+};
 
-TEST_F(RxbufferService, OffDoesNotRemoveAnotherProgram) {
-    Impostor impostor(resident_socket_path(runtime_.path()));
+class ResidentIdentification : public RxbufferService,
+                               public ::testing::WithParamInterface<IdentificationCase> {};
+
+// The monitor compares 32 characters, a removal all 41 bytes: only the
+// resident buffer itself is ever removed.
+TEST_P(ResidentIdentification, MonitorComparesThirtyTwoAndRemovalFortyOne) {
+    const IdentificationCase& c = GetParam();
+    ASSERT_EQ(c.identification.size(), 41u);
+    Impostor impostor(resident_socket_path(runtime_.path()), c.identification);
     ASSERT_TRUE(impostor.listening());
+    EXPECT_EQ(resident_buffer_present(), c.monitor_takes_it);
+    resident_disconnect();
     RunResult r = run_program({rxbuffer(), "OFF"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
+
+const std::string kOwnId(kResidentIdentificationText, 40);
+
+INSTANTIATE_TEST_SUITE_P(
+    Resident, ResidentIdentification,
+    ::testing::Values(
+        IdentificationCase{"Another",
+                           std::string("SOMEBUFFER 2.00 by somebody else") + std::string(9, '\0'),
+                           false},
+        IdentificationCase{"SameFirst32", kOwnId.substr(0, 32) + "Xxxxxxxx" + '\0', true},
+        IdentificationCase{"Different32nd", kOwnId.substr(0, 31) + "#" + kOwnId.substr(32) + '\0',
+                           false},
+        IdentificationCase{"NoNulAfter40", kOwnId + "!", true}),
+    [](const ::testing::TestParamInfo<IdentificationCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kestra
