@@ -180,6 +180,8 @@ TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
                 "--linger", "20000", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ASSERT_GT(pid, 0);
+    testing::ChildGuard pagersim(pid);
     ::close(out[1]);
     std::string banner;
     char c;
@@ -202,6 +204,7 @@ TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
     ::kill(pid, SIGTERM);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
+    pagersim.release();
     ::close(out[0]);
 }
 

@@ -279,6 +279,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         }
     }
     ASSERT_GT(monitor, 0);
+    testing::ChildGuard monitor_guard(monitor);
     ::close(report[1]);
     auto read_n = [&](size_t n) {
         std::string s;
@@ -300,6 +301,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
     ::kill(monitor, SIGKILL);
     int wstatus = 0;
     ::waitpid(monitor, &wstatus, 0);
+    monitor_guard.release();
     ::close(report[0]);
     EXPECT_TRUE(WIFSIGNALED(wstatus));
 
