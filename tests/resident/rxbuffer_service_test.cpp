@@ -241,6 +241,7 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
     ASSERT_TRUE(eventually([&] { return held() == 22; }));
 
     ASSERT_NE(port_open(0), 0);  // the service lets go of the line
+    port_set_line(0xA3);         // the monitor's own 2400 baud
     com1_.write("live");
     ASSERT_TRUE(eventually([] { return pager_ring().count() == 4; }));
     EXPECT_EQ(held(), 22);  // nothing more went to the service
@@ -257,6 +258,28 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
     com1_.write("after");
     ASSERT_TRUE(eventually([&] { return held() == 5; }));
     EXPECT_EQ(collect(), "after");
+    termios t = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1200));  // the service's line again
+}
+
+// OFF while a monitor holds the line ends the service without touching the
+// monitor's line; the monitor's close then puts back what it found.
+TEST_F(RxbufferService, OffWhileAMonitorHoldsTheLineLeavesTheMonitorReading) {
+    ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
+    ASSERT_NE(port_open(0), 0);
+    port_set_line(0xA3);
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_EQ(service_.wait(), 0);
+    termios during = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&during), static_cast<speed_t>(B2400));
+    com1_.write("still");
+    ASSERT_TRUE(eventually([] { return pager_ring().count() == 5; }));
+    port_close();
+    termios after = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&after), static_cast<speed_t>(B9600));
+    EXPECT_FALSE(resident_buffer_present());
 }
 
 TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
