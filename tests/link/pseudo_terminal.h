@@ -168,6 +168,8 @@ class ResidentProcess {
     // Starts it and waits for "Pager buffer installed."; false when it
     // ended instead (its output is in output()).
     bool start(const std::vector<std::string>& extra = {}) {
+        stop();
+        output_.clear();
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return false;
         pid_ = ::fork();

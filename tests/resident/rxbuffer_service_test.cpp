@@ -156,6 +156,21 @@ TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
     EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
 
+// An end request arriving right after "installed" still ends the service
+// through its loop: the line is put back and the socket removed.
+TEST_F(RxbufferService, EndedAtOnceItStillPutsTheLineBack) {
+    termios before = com1_.settings();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
+        ::kill(service_.pid(), SIGTERM);
+        EXPECT_EQ(service_.wait(), 0);
+        termios after = com1_.settings();
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+        EXPECT_FALSE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+        service_.stop();
+    }
+}
+
 TEST_F(RxbufferService, AKilledServiceCanBeInstalledAgain) {
     ASSERT_TRUE(service_.start()) << service_.output();
     ::kill(service_.pid(), SIGKILL);
