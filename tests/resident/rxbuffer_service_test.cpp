@@ -219,10 +219,13 @@ TEST_F(RxbufferService, SettingsAreAppliedToTheDevice) {
 }
 
 TEST_F(RxbufferService, ThreeThousandCharactersLeaveTheLast2047) {
-    ASSERT_TRUE(service_.start()) << service_.output();
     std::string sent;
     for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 26);
+    // All of them wait on the line before the service starts, so once the
+    // line holds none the service has stored every one.
     com1_.write(sent);
+    ASSERT_TRUE(eventually([&] { return com1_.unread() == 3000; }));
+    ASSERT_TRUE(service_.start()) << service_.output();
     ASSERT_TRUE(eventually([&] { return com1_.unread() == 0 && held() == 2047; }));
     // Through the monitor's own side of the interface.
     ASSERT_TRUE(resident_buffer_present());
