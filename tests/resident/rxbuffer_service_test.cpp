@@ -400,6 +400,22 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
     ::close(fd);
 }
 
+// A take-port request naming more than 4096 bytes ends that connection
+// only; the service answers the next one and still reads the line.
+TEST_F(RxbufferService, AnOversizedRequestEndsOnlyItsConnection) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const char request[3] = {char(kResidentTakePort), char(0x01), char(0x10)};  // 4097
+    ASSERT_TRUE(resident_send_all(fd, request, sizeof request));
+    uint8_t reply = 0;
+    EXPECT_FALSE(resident_receive_all(fd, &reply, 1, 20000));  // closed, no answer
+    ::close(fd);
+    com1_.write("ok");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    EXPECT_EQ(collect(), "ok");
+}
+
 // A stand-in answering "installed" with an identification of its own (41
 // bytes, sent as they are) and with nothing else to give.
 class Impostor {
