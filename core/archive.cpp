@@ -229,7 +229,12 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
     while (in.next(line)) {
         out.write(line);
         if (in.had_newline()) out.write("\n");
-        if (in.position() == s) out.write(marker);
+        if (in.position() == s) {
+            // The marker is a line of its own, also after a last line that
+            // has no line feed.
+            if (!in.had_newline()) out.write("\n");
+            out.write(marker);
+        }
     }
     bool read_ok = !std::ferror(f);
     std::fclose(f);

@@ -217,6 +217,26 @@ TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
     EXPECT_GT(first.size(), 10000u);
 }
 
+TEST_F(ArchiveTest, TheMarkerStandsOnItsOwnLineAfterALastLineWithoutLineFeed) {
+    // Every line is older than March, and the last one was left without its
+    // line feed (an append cut short).
+    std::string original = header() + events(1, 2, 29);
+    original.pop_back();
+    write_all(path_, original);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    ASSERT_EQ(archive_data_file(now), long(original.size()));
+    const std::vector<std::string> lines = lines_of(read_all(path_));
+    const std::vector<std::string> old = lines_of(original);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], old.back());
+    EXPECT_EQ(lines.back().rfind("***ARCHIVE*** 2024/03/15 12:00:00 file= ", 0), 0u)
+        << lines.back();
+    // A second archiving finds that marker and copies nothing again.
+    ASSERT_GT(archive_data_file(now), 0);
+    EXPECT_EQ(read_all(archive_path("ks124Feb.001")), header());
+}
+
 TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {
     write_all(path_, header() + events(1, 3, 15));
     namespace fs = std::filesystem;
