@@ -405,9 +405,12 @@ void delete_event(int index) {
     if (!g_list.slots || index < 0 || index >= g_list.count) return;
     const QuakeRecord& r = entry_at(index).record;
     bool on_map = g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
+    // Whether the window was showing the list before it follows the removal
+    // (removing the last quake on the top row takes its cursor row away).
+    const bool showing = g_list.window_row != 0;
     close_gap(index);
     if (g_hooks.list_removed) g_hooks.list_removed(g_hooks.user, index);
-    if (!blanked() && on_map && g_list.window_row != 0 &&
+    if (!blanked() && on_map && showing &&
         !(g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))) {
         if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
     }

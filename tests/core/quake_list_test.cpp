@@ -348,6 +348,23 @@ TEST_F(QuakeListTest, TellsTheScreenAboutInsertionsAndDeletions) {
     EXPECT_EQ(c.removed.size(), 3u);
 }
 
+TEST_F(QuakeListTest, TheMapIsRedrawnWhenTheWindowWasShowingTheList) {
+    Calls c;
+    QuakeListHooks h = recording(c);
+    // The window loses its cursor row when the selected last quake on its
+    // top row goes.
+    h.list_removed = [](void* u, int i) {
+        static_cast<Calls*>(u)->removed.push_back(i);
+        quake_list().window_row = 0;
+    };
+    set_quake_list_hooks(h);
+    merge(quake("1", 2024, 3, 14, 1, 0));
+    quake_list().window_row = 1;
+    delete_event(0);
+    EXPECT_EQ(c.removed, std::vector<int>{0});
+    EXPECT_EQ(c.map, 1);
+}
+
 TEST_F(QuakeListTest, NotesAreReplacedAndSoundTheAlarmForLargeQuakes) {
     Calls c;
     set_quake_list_hooks(recording(c));
