@@ -138,6 +138,35 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
+TEST_F(ArchiveTest, LongLinesAreCopiedWhole) {
+    // Lines far longer than any field the archiving looks at, in the part
+    // that goes to the archive, in the overlap and after the month start.
+    const std::string jan = std::string(";") + std::string(20000, 'j') + "\n";
+    const std::string feb = std::string(";") + std::string(9000, 'f') + "\n";
+    const std::string mar = event_line("77777777CI", 2024, 3, 2, 0, 0, 0, 34, -118, 5, 3.0, 'A',
+                                       'E', std::string(30000, 'm'));
+    const std::string before = events(1, 2, 20);
+    const std::string original = header() + events(1, 1, 10) + jan +
+                                 before.substr(events(1, 1, 10).size()) + feb +
+                                 events(1, 3, 15).substr(before.size()) + mar;
+    write_all(path_, original);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    const long s = archive_data_file(now);
+    const std::string march_first = event_line("00000241CI", 2024, 3, 1, 0, 0, 0, 34, -118, 5, 3.0);
+    const size_t cut = original.find(march_first);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(s, long(cut));
+    EXPECT_EQ(read_all(archive_path("ks124Feb.dat")), original.substr(0, cut));
+    const std::string feb_15 = event_line("00000181CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
+    const size_t keep = original.find(feb_15);
+    ASSERT_NE(keep, std::string::npos);
+    const std::string marker =
+        "***ARCHIVE*** 2024/03/15 12:00:00 file= " + archive_path("ks124Feb.dat") + "\n";
+    EXPECT_EQ(read_all(path_),
+              header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
+}
+
 class ArchiveThreshold : public ArchiveTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
