@@ -167,6 +167,35 @@ TEST_F(ArchiveTest, LongLinesAreCopiedWhole) {
               header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
 }
 
+TEST_F(ArchiveTest, TheNextMonthStartsAfterTheMarkerAndReportsTheBytesOfItsArchive) {
+    write_all(path_, header() + events(1, 3, 15));
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    testing::internal::GetCapturedStdout();
+    // A month on, with the events of the weeks between appended.
+    std::string later = events(1, 4, 15).substr(events(1, 3, 15).size());
+    write_all(path_, read_all(path_) + later);
+    clock_.set_calendar_seconds(unix_seconds(2024, 4, 15, 12, 0, 0));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_data_file_size(3), 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string name = archive_path("ks124Mar.dat");
+    ASSERT_TRUE(std::filesystem::exists(name)) << out;
+    const std::string archive = read_all(name);
+    // The byte count is the archive's size on the disk.
+    EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" + name +
+                       "'\nPlease wait ... " + std::to_string(archive.size()) +
+                       " bytes written to " + name);
+    // A fresh header, then March from its first event: nothing of February
+    // (archived the first time) again.
+    const std::vector<std::string> lines = lines_of(archive);
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(archive.substr(0, header().size()), header());
+    EXPECT_NE(lines[4].find(" 2024/03/01 00:00:00.0"), std::string::npos) << lines[4];
+    EXPECT_EQ(archive.find(" 2024/02/"), std::string::npos);
+    EXPECT_NE(lines.back().find(" 2024/03/31 18:00:00.0"), std::string::npos) << lines.back();
+}
+
 class ArchiveThreshold : public ArchiveTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
