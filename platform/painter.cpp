@@ -238,7 +238,6 @@ void Painter::styled_line(int x1, int y1, int x2, int y2) {
     // that fall outside, so the pattern does not depend on the clip.
     const int64_t ox = st_.origin.x, oy = st_.origin.y;
     const PixelRect c = st_.clip;
-    if (c.empty()) return;
     const int start_bit = st_.style_bit;
     const uint16_t pattern = st_.line_style;
     auto clamp_int = [](int64_t v) {
@@ -466,7 +465,12 @@ void Painter::put_image(int x, int y, const Image& image, WriteMode mode) {
     const SpanStyle s{0, mode, nullptr};
     const int64_t sx = static_cast<int64_t>(x) + st_.origin.x;
     const int64_t sy = static_cast<int64_t>(y) + st_.origin.y;
-    if (image.width <= 0 || sx > st_.clip.right || sx + image.width - 1 < st_.clip.left) return;
+    // An image whose pixels do not fill its size (not one get_image made)
+    // is refused rather than read past its end.
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return;
+    if (sx > st_.clip.right || sx + image.width - 1 < st_.clip.left) return;
     for (int row = 0; row < image.height; ++row) {
         const int64_t ry = sy + row;
         if (ry < st_.clip.top || ry > st_.clip.bottom) continue;

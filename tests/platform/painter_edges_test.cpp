@@ -134,3 +134,80 @@ TEST(FilledShapeSweep, TrianglesAndEllipsesFromAFixedSequence) {
 
 }  // namespace
 }  // namespace kestra
+
+namespace kestra {
+namespace {
+
+// A styled rectangle outline: the pattern runs clockwise from the top-left
+// corner, one bit per pixel, each corner once.  The oracle walks the border.
+struct StyledBoxCase {
+    uint16_t style;
+    int x1, y1, x2, y2;
+};
+
+class StyledRectangleTest : public ::testing::TestWithParam<StyledBoxCase> {};
+
+TEST_P(StyledRectangleTest, PatternRunsClockwiseAroundTheBorder) {
+    const StyledBoxCase c = GetParam();
+    Surface s, want;
+    init_surface(s, 40, 30, 16);
+    init_surface(want, 40, 30, 16);
+    Painter p(s);
+    p.set_line_style(c.style);
+    p.rectangle(Fill::outline, c.x1, c.y1, c.x2, c.y2);
+    std::vector<Point> walk;
+    for (int x = c.x1; x <= c.x2; ++x) walk.push_back({x, c.y1});
+    for (int y = c.y1 + 1; y <= c.y2; ++y) walk.push_back({c.x2, y});
+    for (int x = c.x2 - 1; x >= c.x1; --x) walk.push_back({x, c.y2});
+    for (int y = c.y2 - 1; y > c.y1; --y) walk.push_back({c.x1, y});
+    for (size_t k = 0; k < walk.size(); ++k)
+        if ((c.style >> (15 - k % 16)) & 1)
+            want.pixels[static_cast<size_t>(walk[k].y) * 40 + walk[k].x] = 15;
+    EXPECT_EQ(s.pixels, want.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, StyledRectangleTest,
+                         ::testing::Values(StyledBoxCase{0xF0F0, 2, 2, 30, 20},
+                                           StyledBoxCase{0xE4C0, 5, 3, 17, 25},
+                                           StyledBoxCase{0x8001, 1, 1, 9, 4},
+                                           StyledBoxCase{0xAAAA, 0, 0, 38, 28}));
+
+// The pattern runs on over a line that is clipped away entirely, even when
+// the clip region is empty, so what follows does not depend on the clip.
+TEST(LineStylePhase, RunsOnOverALineOutsideAnEmptyClip) {
+    Surface s, ref;
+    init_surface(s, 32, 24, 16);
+    init_surface(ref, 32, 24, 16);
+    Painter p(s), r(ref);
+    p.set_line_style(0xE4C0);
+    r.set_line_style(0xE4C0);
+    r.line(0, 0, 6, 0);  // 7 pixels of the pattern
+    r.rectangle(Fill::filled, 0, 0, 31, 0);
+    r.set_colour(0);
+    r.rectangle(Fill::filled, 0, 0, 31, 0);
+    r.set_colour(15);
+    r.line(0, 5, 31, 5);
+    p.set_clip_region(100, 100, 200, 200);  // wholly off the surface: empty
+    ASSERT_TRUE(p.clip_region().empty());
+    p.line(0, 0, 6, 0);
+    p.reset_viewport();
+    p.line(0, 5, 31, 5);
+    EXPECT_EQ(s.pixels, ref.pixels);
+}
+
+// An image whose pixels do not fill its stated size is refused, not read
+// past its end.
+TEST(PutImage, RefusesAnImageSmallerThanItsSize) {
+    Surface s;
+    init_surface(s, 32, 24, 16);
+    Painter p(s);
+    Image bad;
+    bad.width = 20;
+    bad.height = 20;
+    bad.pixels.assign(10, 7);
+    p.put_image(0, 0, bad);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 0);
+}
+
+}  // namespace
+}  // namespace kestra
