@@ -212,6 +212,35 @@ TEST(Signal, ErrorSweepRisesToDivisor1800) {
     EXPECT_GT(rec.played[1].end_hz, rec.played[1].start_hz);
 }
 
+// The sweep steps the timer divisor down evenly: halfway through, the
+// divisor is halfway from 2699 to 1800.
+struct SweepPoint {
+    double fraction;
+    double divisor;
+};
+
+class ErrorSweepTest : public ::testing::TestWithParam<SweepPoint> {};
+
+TEST_P(ErrorSweepTest, DivisorFallsEvenly) {
+    RecordingSpeaker rec;
+    set_speaker(&rec);
+    sound_signal(kSignalError);
+    set_speaker(nullptr);
+    ASSERT_EQ(rec.played.size(), 4u);
+    EXPECT_NEAR(tone_hz_at(rec.played[1], GetParam().fraction), 1193182.0 / GetParam().divisor,
+                1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ErrorSweepTest,
+                         ::testing::Values(SweepPoint{0.0, 2699}, SweepPoint{0.25, 2474.25},
+                                           SweepPoint{0.5, 2249.5}, SweepPoint{0.75, 2024.75},
+                                           SweepPoint{1.0, 1800}));
+
+TEST(Signal, SteadyToneKeepsItsFrequency) {
+    const ToneSegment t{1193182.0 / 900, 1193182.0 / 900, 3};
+    EXPECT_DOUBLE_EQ(tone_hz_at(t, 0.5), 1193182.0 / 900);
+}
+
 TEST(Signal, AlarmToneSetsTheBackgroundBackToCyan) {
     HeadlessScreen screen;
     ASSERT_TRUE(open_screen(0x12, &screen));
