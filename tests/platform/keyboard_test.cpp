@@ -54,6 +54,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyScriptTest,
                                                       {0, 30, 0, 44, 0, 16, 0, 50, 0, 120, 0, 129}},
                                            ScriptCase{"<F10><C-a><lt>", {0, 68, 1, '<'}}));
 
+// Alt with every letter: the scan code of the letter's key on the PC
+// keyboard, row by row (Q..P from 16, A..L from 30, Z..M from 44), in both
+// cases; as a headless script key too.
+TEST(AltLetters, GiveTheScanCodeOfTheirKey) {
+    const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const int first[] = {16, 30, 44};
+    int seen = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; rows[r][i]; ++i) {
+            const char c = rows[r][i];
+            const int want = first[r] + i;
+            EXPECT_EQ(keys::alt_letter_scan(c), want) << c;
+            EXPECT_EQ(keys::alt_letter_scan(static_cast<char>(c - 'a' + 'A')), want) << c;
+            reset_keyboard();
+            HeadlessScreen screen;
+            ASSERT_TRUE(screen.add_script(std::string("<A-") + c + ">"));
+            ASSERT_TRUE(open_screen(0x12, &screen));
+            EXPECT_EQ(drain(), (std::vector<int>{0, want})) << c;
+            close_screen();
+            ++seen;
+        }
+    EXPECT_EQ(seen, 26);
+    EXPECT_EQ(keys::alt_letter_scan('1'), 0);
+}
+
 TEST(KeyScriptErrors, AreRefusedWithAReason) {
     HeadlessScreen screen;
     std::string why;
