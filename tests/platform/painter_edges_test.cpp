@@ -195,6 +195,22 @@ TEST(LineStylePhase, RunsOnOverALineOutsideAnEmptyClip) {
     EXPECT_EQ(s.pixels, ref.pixels);
 }
 
+// A styled polyline ending on a repeated point still draws its last point,
+// as the same line drawn alone does.
+TEST(StyledPolyline, RepeatedLastPointIsStillDrawn) {
+    Surface s, ref;
+    init_surface(s, 32, 8, 16);
+    init_surface(ref, 32, 8, 16);
+    Painter p(s), r(ref);
+    p.set_line_style(0xFF00);
+    r.set_line_style(0xFF00);
+    const Point pts[] = {{0, 3}, {7, 3}, {7, 3}};
+    p.polyline(pts);
+    r.line(0, 3, 7, 3);
+    EXPECT_EQ(s.at(7, 3), 15);
+    EXPECT_EQ(s.pixels, ref.pixels);
+}
+
 // An image whose pixels do not fill its stated size is refused, not read
 // past its end.
 TEST(PutImage, RefusesAnImageSmallerThanItsSize) {
