@@ -104,6 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                   polygon({{10, 40}, {50, 10}, {50, 30}, {88, 30}, {88, 50}, {50, 50}, {50, 70}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each pixel of a shape is written once: drawn once by exclusive-or on a
+// blank screen, the shape is the same as drawn in replace mode (a pixel
+// written twice would come out blank).
+TEST_P(FilledShapeTest, ExclusiveOrOnceEqualsReplace) {
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        Surface once, replaced;
+        init_surface(once, kW, kH, 16);
+        init_surface(replaced, kW, kH, 16);
+        Painter px(once), pr(replaced);
+        px.set_write_mode(WriteMode::exclusive_or);
+        GetParam().draw(px, f);
+        GetParam().draw(pr, f);
+        EXPECT_EQ(once.pixels, replaced.pixels) << GetParam().name;
+    }
+}
+
 // Many triangles and ellipses from a fixed sequence: every one must pass.
 TEST(FilledShapeSweep, TrianglesAndEllipsesFromAFixedSequence) {
     uint32_t seed = 12345;
