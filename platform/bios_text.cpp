@@ -16,7 +16,9 @@ void reset_bios_cursor() {
 }
 
 void bios_set_cursor(int row, int column) {
-    g_cursor = {std::clamp(row, 0, 255), std::clamp(column, 0, 255)};
+    // The BIOS takes the row and column as bytes: -1 is column 255, off the
+    // screen, not column 0.
+    g_cursor = {row & 0xFF, column & 0xFF};
 }
 
 CursorPosition bios_get_cursor() {

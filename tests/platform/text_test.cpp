@@ -200,6 +200,19 @@ TEST_F(BiosTextTest, CellsAdvanceOnTheRowAndWrapTheColumnCounter) {
     EXPECT_EQ(bios_read_cell().attribute, 12);
 }
 
+// The cursor's row and column are bytes, as the BIOS holds them: a column
+// of -1 is 255, off the screen, so cells written from there lose their
+// first character and go on from column 0, rather than being shifted right.
+TEST_F(BiosTextTest, CursorPositionIsTakenAsBytes) {
+    bios_set_cursor(2, -1);
+    EXPECT_EQ(bios_get_cursor(), (CursorPosition{2, 255}));
+    bios_put_cells("XYZ", 14);
+    EXPECT_TRUE(cell_is(2, 0, 'Y', 14, 0));
+    EXPECT_TRUE(cell_is(2, 1, 'Z', 14, 0));
+    bios_set_cursor(256 + 3, 256 + 7);
+    EXPECT_EQ(bios_get_cursor(), (CursorPosition{3, 7}));
+}
+
 TEST_F(BiosTextTest, TeletypeWrapsAndHandlesControls) {
     bios_set_cursor(0, 78);
     bios_put_text("abc", 15);
