@@ -35,7 +35,10 @@ void bios_put_cell_advance(uint8_t character, uint8_t attribute) {
 }
 
 void bios_put_cells(std::string_view text, uint8_t attribute) {
-    for (char c : text) bios_put_cell_advance(static_cast<uint8_t>(c), attribute);
+    for (char c : text) {
+        if (c == '\0') break;  // the end of a C string
+        bios_put_cell_advance(static_cast<uint8_t>(c), attribute);
+    }
 }
 
 void bios_put_char(uint8_t character, uint8_t colour) {
