@@ -18,6 +18,7 @@
 
 #include "platform/idle.h"
 #include "platform/keyboard.h"
+#include "platform/png.h"
 #include "platform/sdl_screen.h"
 #include "platform/speaker.h"
 #include "tests/gfx/test_card.h"
@@ -214,6 +215,12 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         },
         std::chrono::milliseconds(50));
     EXPECT_EQ(diff, 0) << "the window's pixels differ from the surface";
+    // The same card rendered headless is the golden image: the window shows it too.
+    Surface headless;
+    ASSERT_TRUE(
+        read_png(std::string(KESTRA_SOURCE_DIR) + "/tests/gfx/golden/test_card.png", headless));
+    EXPECT_EQ(differing_pixels(dpy, xid, headless), 0)
+        << "the window's pixels differ from the headless render";
 
     // Keys typed into the window.
     run("timeout 60 xdotool windowfocus --sync " + std::to_string(xid) + " 2>/dev/null");
