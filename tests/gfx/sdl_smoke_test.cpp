@@ -225,9 +225,10 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     // Keys typed into the window.
     run("timeout 60 xdotool windowfocus --sync " + std::to_string(xid) + " 2>/dev/null");
     run("xdotool key --delay 5 Escape Tab Return BackSpace a shift+z F1 shift+Tab Home Up Prior "
-        "Left Right End Down Next Delete alt+a alt+z");
-    const std::vector<int> want = {27, 9,  13, 8,  'a', 'Z', 0, 59, 0, 15, 0, 71, 0, 72, 0, 73,
-                                   0,  75, 0,  77, 0,   79,  0, 80, 0, 81, 0, 83, 0, 30, 0, 44};
+        "Left Right End Down Next Delete alt+a alt+z alt+q alt+m alt+x");
+    const std::vector<int> want = {27, 9,  13, 8,  'a', 'Z', 0,  59, 0,  15, 0,  71, 0,
+                                   72, 0,  73, 0,  75,  0,   77, 0,  79, 0,  80, 0,  81,
+                                   0,  83, 0,  30, 0,   44,  0,  16, 0,  50, 0,  45};
     std::vector<int> got;
     eventually([&] {
         while (key_waiting()) got.push_back(read_key());
