@@ -251,6 +251,26 @@ TEST_F(RxbufferService, RunsInTheBackgroundUntilOff) {
     EXPECT_FALSE(std::filesystem::exists(resident_pid_path(runtime_.path())));
 }
 
+// A relative directory is the one below the directory rxbuffer started in,
+// also once the service has gone into the background and left it.
+TEST_F(RxbufferService, ARelativeDirectoryIsTakenWhereItWasNamed) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(runtime_.path());
+    ::setenv("KESTRA_RUNTIME_DIR", "sub", 1);
+    RunResult r = run_program({rxbuffer()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists("sub/rxbuffer.sock"));
+    long pid = 0;
+    EXPECT_TRUE(std::ifstream("sub/rxbuffer.pid") >> pid);
+    RunResult off = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.sock"));
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.pid"));
+    std::filesystem::current_path(old_dir);
+    if (off.status != 0 && pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 // --- the hand-over -------------------------------------------------------------
 
 TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
