@@ -235,6 +235,23 @@ TEST_F(RxbufferService, ThreeThousandCharactersLeaveTheLast2047) {
     EXPECT_EQ(resident_read(), -1);
 }
 
+// The count query is the bare difference of the two positions: negative,
+// and 2048 short of the count, once the write position has wrapped.
+TEST_F(RxbufferService, CountQueryIsNegativeOnceTheWritePositionHasWrapped) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    com1_.write(std::string(2000, 'a'));
+    ASSERT_TRUE(eventually([&] { return held() == 2000; }));
+    ResidentClient c;
+    ASSERT_TRUE(resident_client_connect(c));
+    for (int i = 0; i < 1990; ++i) ASSERT_EQ(resident_query_next(c), 'a');
+    com1_.write(std::string(100, 'b'));
+    int16_t count = 0;
+    ASSERT_TRUE(eventually([&] { return resident_query_count(c, count) && count == -1938; }))
+        << count;
+    resident_client_close(c);
+    EXPECT_EQ(collect(), std::string(10, 'a') + std::string(100, 'b'));
+}
+
 TEST_F(RxbufferService, RunsInTheBackgroundUntilOff) {
     RunResult r = run_program({rxbuffer()});
     EXPECT_EQ(r.status, 0);
