@@ -192,5 +192,43 @@ TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
     ::close(out[0]);
 }
 
+// An interrupt ends the simulator during a long pause, and also while its
+// writes are blocked because nobody reads the line.
+TEST(PagerSim, AnInterruptEndsItDuringAPauseOrABlockedWrite) {
+    TempDir dir;
+    std::string file = dir.path() + "/messages.txt";
+    std::ofstream(file) << std::string(200, 'A') << "\n";
+    for (const char* pause : {"600000", "0"}) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            std::string program = std::string(KESTRA_BINARY_DIR) + "/tools/pagersim/pagersim";
+            // With no pause, the repeats fill the line until writing blocks.
+            ::execl(program.c_str(), program.c_str(), "--pty", "--baud", "4000000", "--pause",
+                    pause, "--repeat", "0", file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        testing::ChildGuard pagersim(pid);
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+        }
+        ::close(out[0]);
+        // Most likely within the pause or a blocked write; any moment will do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(pid, SIGINT);
+        int wstatus = 0;
+        bool ended = eventually([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; });
+        EXPECT_TRUE(ended) << "pause " << pause;
+        if (!ended) continue;
+        pagersim.release();
+        EXPECT_TRUE(WIFEXITED(wstatus)) << "pause " << pause;
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "pause " << pause;
+    }
+}
+
 }  // namespace
 }  // namespace kestra

@@ -32,6 +32,14 @@ void on_signal(int) {
     g_stop.store(true);
 }
 
+// Sleeps for `ms`, or less when an end is asked for meanwhile.
+void pause_for(int64_t ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!g_stop.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
+}
+
 bool read_number(const char* text, int64_t& value) {
     if (!text || !*text) return false;
     char* end = nullptr;
@@ -196,6 +204,15 @@ int pagersim_main(int argc, const char* const* argv) {
         }
     }
 
+    // Taken before the line is named, so an interrupt always ends the run
+    // in order; without SA_RESTART, so that a write blocked on a full line
+    // returns.
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
     int out = -1;
     int pty_slave = -1;
     SerialPort port;
@@ -233,18 +250,15 @@ int pagersim_main(int argc, const char* const* argv) {
         ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
     }
 
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     using Clock = std::chrono::steady_clock;
     int32_t baud = o.baud ? o.baud : line_settings_baud(o.settings);
     const double char_ns = 1e9 * bits_per_character(o.settings) / baud;
-    std::this_thread::sleep_for(std::chrono::milliseconds(o.start_delay_ms));
+    pause_for(o.start_delay_ms);
 
     int status = 0;
     for (int round = 0; (o.repeat == 0 || round < o.repeat) && !g_stop.load(); ++round) {
         for (size_t m = 0; m < messages.size() && !g_stop.load(); ++m) {
-            if (round > 0 || m > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(o.pause_ms));
+            if (round > 0 || m > 0) pause_for(o.pause_ms);
             std::string text = o.redate ? redate_message(messages[m], now_seconds()) : messages[m];
             // Each character leaves at its own time on the line.
             auto start = Clock::now();
@@ -272,9 +286,7 @@ int pagersim_main(int argc, const char* const* argv) {
     }
     if (o.create_pty) {
         // Give the reader time to take and process what is still on the line.
-        auto give_up = Clock::now() + std::chrono::milliseconds(o.linger_ms);
-        while (Clock::now() < give_up && !g_stop.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pause_for(o.linger_ms);
         ::close(pty_slave);
         ::close(out);
     } else {
