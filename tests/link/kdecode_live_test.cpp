@@ -161,8 +161,11 @@ TEST(KdecodeLive, APagerSimulatorFeedsKdecode) {
                         << "A pager alive\n"
                         << "E 00000202CI1199901020304051 340000-1180000  8545x\n";
 
-    Child sim(dir.path(), {program("/tools/pagersim/pagersim"), "--pty", "--redate", "--settings",
-                           "9600", "--pause", "100", "--linger", "60000", file});
+    // Paced at 115200 baud, each message is on the line within a few
+    // milliseconds, far inside the silence that would cut it.
+    Child sim(dir.path(),
+              {program("/tools/pagersim/pagersim"), "--pty", "--redate", "--settings", "9600",
+               "--baud", "115200", "--pause", "100", "--linger", "60000", file});
     std::string device;
     ASSERT_TRUE(eventually([&] {
         std::string o = sim.out();
