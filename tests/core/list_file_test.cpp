@@ -208,6 +208,11 @@ TEST_P(GroundTable, SizeFromTheGroundMotionValue) {
     if (r > 0) {
         EXPECT_EQ(e.kind, 'G');
         EXPECT_NEAR(e.magnitude, c.size, 1e-9);
+        // The required value is not an optional field: the count is that of
+        // the same columns read as an earthquake line.
+        std::string as_event = with(line, 0, "E");
+        QuakeEvent q = blank_event();
+        EXPECT_EQ(r, parse_list_line(as_event, q));
     }
 }
 
