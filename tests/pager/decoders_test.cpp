@@ -147,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"bracket in the fixed part",
                               with_e_check(inserted(full_event(), 20, "]").substr(0, 80))},
                       Refusal{"year 1899", full_event(f_with(&EventFields::year, 1899))},
+                      Refusal{"year 2901", full_event(f_with(&EventFields::year, 2901))},
                       Refusal{"month 13", full_event(f_with(&EventFields::month, 13))},
                       Refusal{"day 0", full_event(f_with(&EventFields::day, 0))},
                       Refusal{"hour 24", full_event(f_with(&EventFields::hour, 24))},
@@ -251,6 +252,8 @@ TEST_F(Decoders, ShortCentroidHasNoOptionalFields) {
 TEST_F(Decoders, YearsBeyond2036AreTaken) {
     EXPECT_EQ(run(full_event(f_with(&EventFields::year, 2040))), 25);
     EXPECT_EQ(event().gmt.year, 140);
+    EXPECT_EQ(run(full_event(f_with(&EventFields::year, 2900))), 25);
+    EXPECT_EQ(event().gmt.year, 1000);
 }
 
 TEST_F(Decoders, PlaceNameBecomesTheNote) {
