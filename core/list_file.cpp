@@ -352,6 +352,11 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     if (kColMagnitudeType < len) {
         e.magnitude_type = static_cast<unsigned char>(data[kColMagnitudeType]);
         ++fields;
+    } else if (e.line_type == 'G') {
+        // A ground-motion line ends before the magnitude type column; the
+        // decoders give every ground-motion point the type that exempts it
+        // from the minimum magnitude, and a reload keeps it the same way.
+        e.magnitude_type = kMagnitudeTypeExempt;
     }
     if (kColLocationMethod < len) {
         e.location_method = data[kColLocationMethod];

@@ -16,7 +16,9 @@ void reset_bios_cursor() {
 }
 
 void bios_set_cursor(int row, int column) {
-    g_cursor = {std::clamp(row, 0, 255), std::clamp(column, 0, 255)};
+    // The BIOS takes the row and column as bytes: -1 is column 255, off the
+    // screen, not column 0.
+    g_cursor = {row & 0xFF, column & 0xFF};
 }
 
 CursorPosition bios_get_cursor() {
@@ -33,7 +35,10 @@ void bios_put_cell_advance(uint8_t character, uint8_t attribute) {
 }
 
 void bios_put_cells(std::string_view text, uint8_t attribute) {
-    for (char c : text) bios_put_cell_advance(static_cast<uint8_t>(c), attribute);
+    for (char c : text) {
+        if (c == '\0') break;  // the end of a C string
+        bios_put_cell_advance(static_cast<uint8_t>(c), attribute);
+    }
 }
 
 void bios_put_char(uint8_t character, uint8_t colour) {

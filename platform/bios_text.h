@@ -28,6 +28,7 @@ void bios_put_cells(std::string_view text, uint8_t attribute);
 void bios_put_text(std::string_view text, uint8_t colour);
 // At most n characters of the text (and never past its end).
 void bios_put_text_n(std::string_view text, uint8_t colour, int n);
+// Row and column are taken as the BIOS takes them, as bytes (0-255).
 void bios_set_cursor(int row, int column);
 CursorPosition bios_get_cursor();
 struct BiosCell {

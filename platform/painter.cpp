@@ -227,34 +227,27 @@ Point Painter::move_to(int x, int y) {
     return old;
 }
 
-void Painter::styled_pixel(int x, int y) {
-    const bool on = (st_.line_style >> st_.style_bit) & 1;
-    st_.style_bit = st_.style_bit == 0 ? 15 : st_.style_bit - 1;
-    if (on) span(y, x, x);
-}
-
-void Painter::styled_line(int x1, int y1, int x2, int y2) {
-    // Clip in screen coordinates; the style still advances over the pixels
+void Painter::styled_line(int x1, int y1, int x2, int y2, bool with_last) {
+    // Clipped to the view box; the style still advances over the pixels
     // that fall outside, so the pattern does not depend on the clip.
-    const int64_t ox = st_.origin.x, oy = st_.origin.y;
-    const PixelRect c = st_.clip;
-    if (c.empty()) return;
-    const int start_bit = st_.style_bit;
     const uint16_t pattern = st_.line_style;
-    auto clamp_int = [](int64_t v) {
-        return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    if (pattern == 0xFFFF && y1 == y2) {  // a solid horizontal line is one span
+    if (pattern == 0xFFFF && y1 == y2 && with_last) {  // a solid horizontal line is one span
         span(y1, x1, x2);
         return;
     }
-    const int64_t count = rasterise_line(
-        x1, y1, x2, y2, clamp_int(c.left - ox), clamp_int(c.top - oy), clamp_int(c.right - ox),
-        clamp_int(c.bottom - oy), [&](int x, int y, int64_t i) {
-            const int bit = static_cast<int>(((start_bit - i) % 16 + 16) % 16);
-            if ((pattern >> bit) & 1) span(y, x, x);
-        });
-    st_.style_bit = static_cast<int>(((start_bit - count) % 16 + 16) % 16);
+    const PixelRect box = view_box();
+    const int64_t len =
+        std::max(std::abs(static_cast<int64_t>(x2) - x1), std::abs(static_cast<int64_t>(y2) - y1)) +
+        1;
+    const int64_t drawn = with_last ? len : len - 1;
+    const int start_bit = st_.style_bit;
+    rasterise_line(x1, y1, x2, y2, box.left, box.top, box.right, box.bottom,
+                   [&](int x, int y, int64_t k) {
+                       if (k >= drawn) return;
+                       const int bit = static_cast<int>(((start_bit - k) % 16 + 16) % 16);
+                       if ((pattern >> bit) & 1) span(y, x, x);
+                   });
+    st_.style_bit = static_cast<int>(((start_bit - drawn) % 16 + 16) % 16);
 }
 
 void Painter::line_to(int x, int y) {
@@ -340,19 +333,7 @@ void Painter::polygon(Fill fill, std::span<const Point> points) {
     for (size_t i = 0; i < n; ++i) {
         const Point a = points[i];
         const Point b = points[(i + 1) % n];
-        if (a == b) continue;
-        const int64_t len = std::max(std::abs(static_cast<int64_t>(b.x) - a.x),
-                                     std::abs(static_cast<int64_t>(b.y) - a.y)) +
-                            1;
-        const int start_bit = st_.style_bit;
-        const uint16_t pattern = st_.line_style;
-        rasterise_line(a.x, a.y, b.x, b.y, box.left, box.top, box.right, box.bottom,
-                       [&](int x, int y, int64_t k) {
-                           if (k == len - 1) return;
-                           const int bit = static_cast<int>(((start_bit - k) % 16 + 16) % 16);
-                           if ((pattern >> bit) & 1) span(y, x, x);
-                       });
-        st_.style_bit = static_cast<int>(((start_bit - (len - 1)) % 16 + 16) % 16);
+        styled_line(a.x, a.y, b.x, b.y, false);
     }
 }
 
@@ -374,21 +355,7 @@ void Painter::polyline(std::span<const Point> points) {
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const Point a = points[i];
         const Point b = points[i + 1];
-        if (a == b) continue;
-        const bool last = i + 2 == points.size();
-        const int64_t len = std::max(std::abs(static_cast<int64_t>(b.x) - a.x),
-                                     std::abs(static_cast<int64_t>(b.y) - a.y)) +
-                            1;
-        const int64_t drawn = last ? len : len - 1;
-        const int start_bit = st_.style_bit;
-        const uint16_t pattern = st_.line_style;
-        rasterise_line(a.x, a.y, b.x, b.y, box.left, box.top, box.right, box.bottom,
-                       [&](int x, int y, int64_t k) {
-                           if (k >= drawn) return;
-                           const int bit = static_cast<int>(((start_bit - k) % 16 + 16) % 16);
-                           if ((pattern >> bit) & 1) span(y, x, x);
-                       });
-        st_.style_bit = static_cast<int>(((start_bit - drawn) % 16 + 16) % 16);
+        styled_line(a.x, a.y, b.x, b.y, i + 2 == points.size());
     }
 }
 
@@ -466,7 +433,12 @@ void Painter::put_image(int x, int y, const Image& image, WriteMode mode) {
     const SpanStyle s{0, mode, nullptr};
     const int64_t sx = static_cast<int64_t>(x) + st_.origin.x;
     const int64_t sy = static_cast<int64_t>(y) + st_.origin.y;
-    if (image.width <= 0 || sx > st_.clip.right || sx + image.width - 1 < st_.clip.left) return;
+    // An image whose pixels do not fill its size (not one get_image made)
+    // is refused rather than read past its end.
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return;
+    if (sx > st_.clip.right || sx + image.width - 1 < st_.clip.left) return;
     for (int row = 0; row < image.height; ++row) {
         const int64_t ry = sy + row;
         if (ry < st_.clip.top || ry > st_.clip.bottom) continue;

@@ -126,8 +126,9 @@ class Painter {
   private:
     // The clip rectangle in view coordinates (limited to int).
     PixelRect view_box() const;
-    void styled_line(int x1, int y1, int x2, int y2);
-    void styled_pixel(int x, int y);
+    // The line in the line style from (x1, y1), its last pixel left out
+    // when `with_last` is false (the next segment of a chain starts there).
+    void styled_line(int x1, int y1, int x2, int y2, bool with_last = true);
     SpanStyle style(bool masked) const;
 
     Surface* surface_;

@@ -30,7 +30,7 @@ class SdlSpeaker final : public SpeakerBackend {
             total_ms += t.duration_ms;
             const int n = t.duration_ms * kRate / 1000;
             for (int i = 0; i < n; ++i) {
-                const double hz = t.start_hz + (t.end_hz - t.start_hz) * i / (n > 1 ? n - 1 : 1);
+                const double hz = tone_hz_at(t, static_cast<double>(i) / (n > 1 ? n - 1 : 1));
                 phase_ += hz / kRate;
                 if (phase_ >= 1.0) phase_ -= static_cast<int>(phase_);
                 samples.push_back(hz > 0 && phase_ < 0.5 ? kLevel : static_cast<int16_t>(-kLevel));

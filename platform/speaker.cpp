@@ -12,6 +12,14 @@ void play(std::initializer_list<ToneSegment> tones) {
 }
 }  // namespace
 
+double tone_hz_at(const ToneSegment& tone, double fraction) {
+    if (tone.start_hz <= 0 || tone.end_hz <= 0 || tone.start_hz == tone.end_hz)
+        return tone.start_hz + (tone.end_hz - tone.start_hz) * fraction;
+    const double d0 = kTimerClockHz / tone.start_hz;
+    const double d1 = kTimerClockHz / tone.end_hz;
+    return kTimerClockHz / (d0 + (d1 - d0) * fraction);
+}
+
 void set_speaker(SpeakerBackend* s) {
     g_speaker = s;
 }

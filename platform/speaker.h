@@ -14,12 +14,16 @@ constexpr double divisor_hz(int divisor) {
     return kTimerClockHz / divisor;
 }
 
-// A tone whose frequency moves linearly from start_hz to end_hz (equal for a
-// steady tone) over its duration.
+// A tone from start_hz to end_hz (equal for a steady tone) over its
+// duration.  A sweep moves as the speaker's timer does when its divisor is
+// stepped by one at an even pace: the divisor (1,193,182 / Hz) changes
+// linearly with time, so the pitch rises ever faster towards the end.
 struct ToneSegment {
     double start_hz = 0, end_hz = 0;
     int duration_ms = 0;
 };
+// The frequency at a fraction (0 to 1) of the segment's duration.
+double tone_hz_at(const ToneSegment& tone, double fraction);
 
 class SpeakerBackend {
   public:

@@ -9,7 +9,7 @@ cmake --preset release
 cmake --build --preset release
 cd demo
 ../build/release/app/kestra /NOC /H-1 "$@"
-echo
+printf "\n\n"
 echo "kestra ran its start-up on the demo: banner, command line, configuration"
 echo "and list data file.  The map screen and its main loop are not built yet;"
 echo "until they are, the monitor ends after start-up."

@@ -329,10 +329,9 @@ std::string event_line_days_ago(int days_ago, int n) {
     std::tm gmt{};
     gmtime_r(&t, &gmt);
     char line[128];
-    std::snprintf(
-        line, sizeof line,
-        "E %08dCI1 %04d/%02d/%02d 12:00:00.0 34\37000'00\"N 118\37000'00\"W  10.0 3.5 \n", n,
-        gmt.tm_year + 1900, gmt.tm_mon + 1, gmt.tm_mday);
+    std::snprintf(line, sizeof line,
+                  "E %08dCI1 %04d/%02d/%02d 12:00:00.0 34\37000'00\"N 118\37000'00\"W  10.0 3.5 \n",
+                  n, gmt.tm_year + 1900, gmt.tm_mon + 1, gmt.tm_mday);
     return line;
 }
 

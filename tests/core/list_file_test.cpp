@@ -55,6 +55,13 @@ TEST(ListHeader, QualityColumnsOfTheThirdLineAreTheReaderColumns) {
     }
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "V2.5 KESTRA DATA: ORVALIS-DGVN BROADCAST OF EARTHQUAKES");
+    EXPECT_EQ(lines[1],
+              "EVENT-NUMBER   GREENWICH-TIME        LATITUDE   LONGITUDE  DEPTH MAG Quality");
+    EXPECT_EQ(lines[2],
+              "TpIdnumberSrV year/mo/da hr:mn:sec  dg mn sec  deg mn sec    km      "
+              "NstNphDminRmssErhzErzzGpMNmEmL");
+    EXPECT_EQ(lines[3],
+              "------------- ---------- ---------- ---------- ----------- ----- --- -----");
     // Each label ends at the last column of the field the reader takes.
     std::string_view third = lines[2];
     struct Label {

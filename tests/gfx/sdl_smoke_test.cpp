@@ -2,10 +2,12 @@
 // arrive as their DOS codes, and its pixels equal the headless render.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "platform/idle.h"
 #include "platform/keyboard.h"
+#include "platform/png.h"
 #include "platform/sdl_screen.h"
 #include "platform/speaker.h"
 #include "tests/gfx/test_card.h"
@@ -46,42 +49,66 @@ void keep_window_libraries_loaded() {
         dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
 }
 
-// An Xvfb server on the first free display number, ended with the test.
+// How long the test waits for each step of the window system at most.  A
+// loaded machine (parallel test jobs under the sanitizers) can be slow;
+// every wait ends as soon as its condition holds.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// An Xvfb server on a display number it picks itself (-displayfd: it writes
+// the number once it accepts connections, so parallel runs never race for
+// a number and nothing polls for a socket), ended with the test.
 class VirtualDisplay {
   public:
-    bool start() {
-        for (int n = 90; n < 140; ++n) {
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (std::filesystem::exists(sock) || std::filesystem::exists(lock)) continue;
-            const pid_t pid = fork();
-            if (pid < 0) return false;
-            if (pid == 0) {
-                const std::string display = ":" + std::to_string(n);
-                std::freopen("/dev/null", "w", stderr);
-                std::freopen("/dev/null", "w", stdout);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            pid_ = pid;
-            // Bounded wait for the server's socket (or its early exit).
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists(sock)) {
-                    name_ = ":" + std::to_string(n);
-                    return true;
-                }
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            stop();
+    // False only when the server could not start (it exited, or cannot be
+    // run); a server that is slow to come up is waited for.
+    bool start(std::string* why) {
+        int fds[2];
+        if (pipe(fds) != 0) return fail(why, "no pipe");
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return fail(why, "no fork");
         }
-        return false;
+        if (pid == 0) {
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pid_ = pid;
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int r = poll(&p, 1, 100);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) continue;
+            char c = 0;
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the server ended without a display
+            if (c == '\n') {
+                close(fds[0]);
+                name_ = ":" + number;
+                return true;
+            }
+            number += c;
+        }
+        close(fds[0]);
+        const bool timed_out = std::chrono::steady_clock::now() >= deadline;
+        stop();
+        if (timed_out) {
+            timed_out_ = true;
+            return fail(why, "Xvfb did not report a display in time");
+        }
+        return fail(why, "Xvfb exited without opening a display");
     }
+    bool timed_out() const { return timed_out_; }
     void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -93,9 +120,25 @@ class VirtualDisplay {
     const std::string& name() const { return name_; }
 
   private:
+    static bool fail(std::string* why, const char* text) {
+        if (why) *why = text;
+        return false;
+    }
     pid_t pid_ = -1;
     std::string name_;
+    bool timed_out_ = false;
 };
+
+// Runs the check until it holds or the patience runs out.
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds pause = std::chrono::milliseconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
 
 std::string run(const std::string& command) {
     std::string out;
@@ -129,7 +172,11 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
-    if (!x.start()) GTEST_SKIP() << "Xvfb could not start";
+    std::string why;
+    if (!x.start(&why)) {
+        ASSERT_FALSE(x.timed_out()) << why;
+        GTEST_SKIP() << why;
+    }
     setenv("DISPLAY", x.name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -143,44 +190,59 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     draw_test_card();
     screen_present(true);
 
-    const std::string id = run("xdotool search --sync --name 'KESTRA smoke test' | head -1");
-    ASSERT_FALSE(id.empty());
+    std::string id;
+    ASSERT_TRUE(eventually(
+        [&] {
+            screen_pump();
+            id = run("xdotool search --name 'KESTRA smoke test' 2>/dev/null | head -1");
+            return !id.empty();
+        },
+        std::chrono::milliseconds(50)))
+        << "the window did not appear";
     const Window xid = std::strtoul(id.c_str(), nullptr, 10);
     Display* dpy = XOpenDisplay(x.name().c_str());
     ASSERT_NE(dpy, nullptr);
 
     // The window maps asynchronously: present until its pixels settle.
     int diff = -1;
-    for (int i = 0; i < 100 && diff != 0; ++i) {
-        screen_pump();
-        screen_present(true);
-        XSync(dpy, False);
-        diff = differing_pixels(dpy, xid, screen_surface());
-        if (diff != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    eventually(
+        [&] {
+            screen_pump();
+            screen_present(true);
+            XSync(dpy, False);
+            diff = differing_pixels(dpy, xid, screen_surface());
+            return diff == 0;
+        },
+        std::chrono::milliseconds(50));
     EXPECT_EQ(diff, 0) << "the window's pixels differ from the surface";
+    // The same card rendered headless is the golden image: the window shows it too.
+    Surface headless;
+    ASSERT_TRUE(
+        read_png(std::string(KESTRA_SOURCE_DIR) + "/tests/gfx/golden/test_card.png", headless));
+    EXPECT_EQ(differing_pixels(dpy, xid, headless), 0)
+        << "the window's pixels differ from the headless render";
 
     // Keys typed into the window.
-    run("xdotool windowfocus --sync " + std::to_string(xid) + " 2>/dev/null");
+    run("timeout 60 xdotool windowfocus --sync " + std::to_string(xid) + " 2>/dev/null");
     run("xdotool key --delay 5 Escape Tab Return BackSpace a shift+z F1 shift+Tab Home Up Prior "
-        "Left Right End Down Next Delete alt+a alt+z");
-    const std::vector<int> want = {27, 9,  13, 8,  'a', 'Z', 0, 59, 0, 15, 0, 71, 0, 72, 0, 73,
-                                   0,  75, 0,  77, 0,   79,  0, 80, 0, 81, 0, 83, 0, 30, 0, 44};
+        "Left Right End Down Next Delete alt+a alt+z alt+q alt+m alt+x");
+    const std::vector<int> want = {27, 9,  13, 8,  'a', 'Z', 0,  59, 0,  15, 0,  71, 0,
+                                   72, 0,  73, 0,  75,  0,   77, 0,  79, 0,  80, 0,  81,
+                                   0,  83, 0,  30, 0,   44,  0,  16, 0,  50, 0,  45};
     std::vector<int> got;
-    for (int i = 0; i < 200 && got.size() < want.size(); ++i) {
+    eventually([&] {
         while (key_waiting()) got.push_back(read_key());
-        if (got.size() < want.size()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return got.size() >= want.size();
+    });
     EXPECT_EQ(got, want);
 
     // Ctrl-C is a break, not a key.
     clear_break();
     run("xdotool key ctrl+c");
-    for (int i = 0; i < 200 && !break_recorded(); ++i) {
+    EXPECT_TRUE(eventually([] {
         screen_pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(break_recorded());
+        return break_recorded();
+    }));
     EXPECT_FALSE(key_waiting());
 
     // The idle wait sleeps in the window's event wait and another thread's

@@ -49,6 +49,34 @@ TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
     EXPECT_FALSE(screen_is_open());
 }
 
+// The screen's 16 colours as 6-bit red, green and blue levels, entry by
+// entry, as the running screen holds them after the start-up.
+struct PaletteCase {
+    int index;
+    Rgb6 colour;
+};
+
+class VideoPaletteTest : public VideoFixture, public ::testing::WithParamInterface<PaletteCase> {};
+
+TEST_P(VideoPaletteTest, EntryHasItsLevels) {
+    HeadlessScreen screen;
+    set_video_backend(&screen);
+    ASSERT_EQ(open_video(), 0);
+    EXPECT_EQ(screen_palette(GetParam().index), GetParam().colour);
+    EXPECT_EQ(kestra_palette()[static_cast<size_t>(GetParam().index)], GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, VideoPaletteTest,
+    ::testing::Values(PaletteCase{0, {0, 42, 42}}, PaletteCase{1, {0, 0, 21}},
+                      PaletteCase{2, {0, 42, 0}}, PaletteCase{3, {0, 0, 0}},
+                      PaletteCase{4, {42, 0, 0}}, PaletteCase{5, {42, 0, 42}},
+                      PaletteCase{6, {42, 21, 0}}, PaletteCase{7, {42, 42, 42}},
+                      PaletteCase{8, {21, 21, 21}}, PaletteCase{9, {21, 21, 63}},
+                      PaletteCase{10, {21, 63, 21}}, PaletteCase{11, {21, 63, 63}},
+                      PaletteCase{12, {63, 21, 21}}, PaletteCase{13, {63, 21, 63}},
+                      PaletteCase{14, {63, 63, 21}}, PaletteCase{15, {63, 63, 63}}));
+
 struct ModeCase {
     int mode, width, height, colours, rows;
 };

@@ -54,6 +54,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyScriptTest,
                                                       {0, 30, 0, 44, 0, 16, 0, 50, 0, 120, 0, 129}},
                                            ScriptCase{"<F10><C-a><lt>", {0, 68, 1, '<'}}));
 
+// Alt with every letter: the scan code of the letter's key on the PC
+// keyboard, row by row (Q..P from 16, A..L from 30, Z..M from 44), in both
+// cases; as a headless script key too.
+TEST(AltLetters, GiveTheScanCodeOfTheirKey) {
+    const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const int first[] = {16, 30, 44};
+    int seen = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; rows[r][i]; ++i) {
+            const char c = rows[r][i];
+            const int want = first[r] + i;
+            EXPECT_EQ(keys::alt_letter_scan(c), want) << c;
+            EXPECT_EQ(keys::alt_letter_scan(static_cast<char>(c - 'a' + 'A')), want) << c;
+            reset_keyboard();
+            HeadlessScreen screen;
+            ASSERT_TRUE(screen.add_script(std::string("<A-") + c + ">"));
+            ASSERT_TRUE(open_screen(0x12, &screen));
+            EXPECT_EQ(drain(), (std::vector<int>{0, want})) << c;
+            close_screen();
+            ++seen;
+        }
+    EXPECT_EQ(seen, 26);
+    EXPECT_EQ(keys::alt_letter_scan('1'), 0);
+}
+
 TEST(KeyScriptErrors, AreRefusedWithAReason) {
     HeadlessScreen screen;
     std::string why;
@@ -210,6 +235,35 @@ TEST(Signal, ErrorSweepRisesToDivisor1800) {
     ASSERT_EQ(rec.played.size(), 4u);
     EXPECT_NEAR(rec.played[1].end_hz, 1193182.0 / 1800, 1e-9);
     EXPECT_GT(rec.played[1].end_hz, rec.played[1].start_hz);
+}
+
+// The sweep steps the timer divisor down evenly: halfway through, the
+// divisor is halfway from 2699 to 1800.
+struct SweepPoint {
+    double fraction;
+    double divisor;
+};
+
+class ErrorSweepTest : public ::testing::TestWithParam<SweepPoint> {};
+
+TEST_P(ErrorSweepTest, DivisorFallsEvenly) {
+    RecordingSpeaker rec;
+    set_speaker(&rec);
+    sound_signal(kSignalError);
+    set_speaker(nullptr);
+    ASSERT_EQ(rec.played.size(), 4u);
+    EXPECT_NEAR(tone_hz_at(rec.played[1], GetParam().fraction), 1193182.0 / GetParam().divisor,
+                1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ErrorSweepTest,
+                         ::testing::Values(SweepPoint{0.0, 2699}, SweepPoint{0.25, 2474.25},
+                                           SweepPoint{0.5, 2249.5}, SweepPoint{0.75, 2024.75},
+                                           SweepPoint{1.0, 1800}));
+
+TEST(Signal, SteadyToneKeepsItsFrequency) {
+    const ToneSegment t{1193182.0 / 900, 1193182.0 / 900, 3};
+    EXPECT_DOUBLE_EQ(tone_hz_at(t, 0.5), 1193182.0 / 900);
 }
 
 TEST(Signal, AlarmToneSetsTheBackgroundBackToCyan) {

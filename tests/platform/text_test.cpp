@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/bios_text.h"
 #include "platform/fonts.h"
@@ -198,6 +199,23 @@ TEST_F(BiosTextTest, CellsAdvanceOnTheRowAndWrapTheColumnCounter) {
     bios_set_cursor(3, 4);
     EXPECT_EQ(bios_read_cell().character, 'H');
     EXPECT_EQ(bios_read_cell().attribute, 12);
+}
+
+// The cursor's row and column are bytes, as the BIOS holds them: a column
+// of -1 is 255, off the screen, so cells written from there lose their
+// first character and go on from column 0, rather than being shifted right.
+TEST_F(BiosTextTest, CursorPositionIsTakenAsBytes) {
+    bios_set_cursor(2, -1);
+    EXPECT_EQ(bios_get_cursor(), (CursorPosition{2, 255}));
+    bios_put_cells("XYZ", 14);
+    EXPECT_TRUE(cell_is(2, 0, 'Y', 14, 0));
+    EXPECT_TRUE(cell_is(2, 1, 'Z', 14, 0));
+    // A text from a fixed buffer ends at its first NUL, as a C string does.
+    bios_set_cursor(5, 0);
+    bios_put_cells(std::string_view("ab\0cd", 5), 14);
+    EXPECT_EQ(bios_get_cursor(), (CursorPosition{5, 2}));
+    bios_set_cursor(256 + 3, 256 + 7);
+    EXPECT_EQ(bios_get_cursor(), (CursorPosition{3, 7}));
 }
 
 TEST_F(BiosTextTest, TeletypeWrapsAndHandlesControls) {
