@@ -219,10 +219,13 @@ TEST_F(RxbufferService, SettingsAreAppliedToTheDevice) {
 }
 
 TEST_F(RxbufferService, ThreeThousandCharactersLeaveTheLast2047) {
-    ASSERT_TRUE(service_.start()) << service_.output();
     std::string sent;
     for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 26);
+    // All of them wait on the line before the service starts, so once the
+    // line holds none the service has stored every one.
     com1_.write(sent);
+    ASSERT_TRUE(eventually([&] { return com1_.unread() == 3000; }));
+    ASSERT_TRUE(service_.start()) << service_.output();
     ASSERT_TRUE(eventually([&] { return com1_.unread() == 0 && held() == 2047; }));
     // Through the monitor's own side of the interface.
     ASSERT_TRUE(resident_buffer_present());
@@ -246,6 +249,26 @@ TEST_F(RxbufferService, RunsInTheBackgroundUntilOff) {
     EXPECT_EQ(off.status, 0);
     EXPECT_EQ(off.output, kBanner + "Pager buffer removed from memory.\n");
     EXPECT_FALSE(std::filesystem::exists(resident_pid_path(runtime_.path())));
+}
+
+// A relative directory is the one below the directory rxbuffer started in,
+// also once the service has gone into the background and left it.
+TEST_F(RxbufferService, ARelativeDirectoryIsTakenWhereItWasNamed) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(runtime_.path());
+    ::setenv("KESTRA_RUNTIME_DIR", "sub", 1);
+    RunResult r = run_program({rxbuffer()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists("sub/rxbuffer.sock"));
+    long pid = 0;
+    EXPECT_TRUE(std::ifstream("sub/rxbuffer.pid") >> pid);
+    RunResult off = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.sock"));
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.pid"));
+    std::filesystem::current_path(old_dir);
+    if (off.status != 0 && pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 // --- the hand-over -------------------------------------------------------------
@@ -395,6 +418,22 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
     ASSERT_TRUE(resident_receive_all(fd, reply, 1, 20000));
     EXPECT_EQ(reply[0], 0xFF);
     ::close(fd);
+}
+
+// A take-port request naming more than 4096 bytes ends that connection
+// only; the service answers the next one and still reads the line.
+TEST_F(RxbufferService, AnOversizedRequestEndsOnlyItsConnection) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const char request[3] = {char(kResidentTakePort), char(0x01), char(0x10)};  // 4097
+    ASSERT_TRUE(resident_send_all(fd, request, sizeof request));
+    uint8_t reply = 0;
+    EXPECT_FALSE(resident_receive_all(fd, &reply, 1, 20000));  // closed, no answer
+    ::close(fd);
+    com1_.write("ok");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    EXPECT_EQ(collect(), "ok");
 }
 
 // A stand-in answering "installed" with an identification of its own (41
