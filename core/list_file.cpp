@@ -338,8 +338,9 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
             default:
                 return 0;
         }
+        // The value is required on these lines, so it is not counted among
+        // the optional fields.
         e.magnitude = std::min(size, 12.7);
-        ++fields;
     }
     for (const QualityColumn& q : kQualityColumns) {
         if (q.column >= len) continue;

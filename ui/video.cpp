@@ -49,7 +49,7 @@ VideoSettings& video_settings() {
 }
 
 bool video_mode_supported(int mode) {
-    return mode == 0x06 || (mode >= 0x0E && mode <= 0x13) || mode == 0x102;
+    return find_video_mode(mode) != nullptr;  // the screen's own table of modes
 }
 
 bool set_video_mode(int mode) {

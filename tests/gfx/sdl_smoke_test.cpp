@@ -236,14 +236,16 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     });
     EXPECT_EQ(got, want);
 
-    // Ctrl-C is a break, not a key.
-    clear_break();
-    run("xdotool key ctrl+c");
-    EXPECT_TRUE(eventually([] {
-        screen_pump();
-        return break_recorded();
-    }));
-    EXPECT_FALSE(key_waiting());
+    // Ctrl-C and Ctrl-Break are a break, not a key.
+    for (const char* keys : {"ctrl+c", "ctrl+Pause"}) {
+        clear_break();
+        run(std::string("xdotool key ") + keys);
+        EXPECT_TRUE(eventually([] {
+            screen_pump();
+            return break_recorded();
+        })) << keys;
+        EXPECT_FALSE(key_waiting()) << keys;
+    }
 
     // The idle wait sleeps in the window's event wait and another thread's
     // idle_wake ends it (the 60-second limit would fail the bound below).

@@ -143,7 +143,30 @@ TEST_F(VideoTest, UnsupportedModesAreRefusedBySetting) {
     EXPECT_FALSE(set_video_mode(0x104));
     EXPECT_FALSE(set_video_mode(3));
     EXPECT_TRUE(set_video_mode(0x102));
+    EXPECT_TRUE(set_video_mode(0));  // choose automatically
 }
+
+// The start-up modes: 6, 0Eh to 13h and 102h, and no other.
+struct SupportCase {
+    int mode;
+    bool supported;
+};
+
+class VideoSupportTest : public ::testing::TestWithParam<SupportCase> {};
+
+TEST_P(VideoSupportTest, ModeIsAcceptedOrNot) {
+    EXPECT_EQ(video_mode_supported(GetParam().mode), GetParam().supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VideoSupportTest,
+    ::testing::Values(SupportCase{0x06, true}, SupportCase{0x0E, true}, SupportCase{0x0F, true},
+                      SupportCase{0x10, true}, SupportCase{0x11, true}, SupportCase{0x12, true},
+                      SupportCase{0x13, true}, SupportCase{0x102, true}, SupportCase{0, false},
+                      SupportCase{3, false}, SupportCase{4, false}, SupportCase{5, false},
+                      SupportCase{7, false}, SupportCase{0x0D, false}, SupportCase{0x14, false},
+                      SupportCase{0x100, false}, SupportCase{0x101, false},
+                      SupportCase{0x103, false}, SupportCase{0x104, false}));
 
 }  // namespace
 }  // namespace kestra
