@@ -282,7 +282,9 @@ int ResidentServer::run(ResidentStore& store) {
             }
         }
         if (fds[1].revents & POLLIN) {
-            int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            // Non-blocking: a client that does not read its replies is
+            // dropped rather than holding up the line and everybody else.
+            int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
                 if (resident_peer_is_own_user(fd))
                     connections_.push_back({fd, false, {}});

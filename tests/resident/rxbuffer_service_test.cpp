@@ -453,6 +453,26 @@ TEST_F(RxbufferService, AnOversizedRequestEndsOnlyItsConnection) {
     EXPECT_EQ(collect(), "ok");
 }
 
+// A client that sends requests and never reads the replies is dropped once
+// its replies no longer fit; the service goes on reading the line.
+TEST_F(RxbufferService, AClientThatReadsNoRepliesIsDropped) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const std::string requests(65536, char(kResidentIdentification));
+    size_t sent = 0;
+    bool dropped = eventually([&] {
+        ssize_t n = ::send(fd, requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent += static_cast<size_t>(n);
+        return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+    });
+    EXPECT_TRUE(dropped) << sent << " bytes of requests sent";
+    ::close(fd);
+    com1_.write("on");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    EXPECT_EQ(collect(), "on");
+}
+
 // A stand-in answering "installed" with an identification of its own (41
 // bytes, sent as they are) and with nothing else to give.
 class Impostor {
