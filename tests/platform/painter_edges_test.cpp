@@ -227,6 +227,73 @@ TEST(StyledPolyline, RepeatedLastPointIsStillDrawn) {
     EXPECT_EQ(s.pixels, ref.pixels);
 }
 
+// Shapes at the very ends of the coordinate range, one pixel wide or tall,
+// are clipped away without any arithmetic overflowing.
+struct ExtremeCase {
+    int x1, y1, x2, y2;
+};
+
+class ExtremeShapeTest : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeShapeTest, IsClippedAway) {
+    Surface s;
+    init_surface(s, 32, 24, 16);
+    Painter p(s);
+    const ExtremeCase c = GetParam();
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        p.ellipse(f, c.x1, c.y1, c.x2, c.y2);
+        p.rectangle(f, c.x1, c.y1, c.x2, c.y2);
+        const Point pts[] = {{c.x1, c.y1}, {c.x2, c.y1}, {c.x2, c.y2}};
+        p.polygon(f, pts);
+    }
+    p.ellipse_two_colour(c.x1, c.y1, c.x2, c.y2, true, 3, 12);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ExtremeShapeTest,
+    ::testing::Values(ExtremeCase{INT32_MIN, 0, INT32_MIN, 10},
+                      ExtremeCase{INT32_MAX, 0, INT32_MAX, 10},
+                      ExtremeCase{0, INT32_MIN, 10, INT32_MIN},
+                      ExtremeCase{0, INT32_MAX, 10, INT32_MAX},
+                      ExtremeCase{INT32_MIN, INT32_MIN, INT32_MIN + 2, INT32_MIN + 2},
+                      ExtremeCase{INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX}));
+
+// With the view origin far out, the clip region's rows in view coordinates
+// reach the end of the int range: shapes there are drawn without the row
+// loops overflowing, and land on the screen where the origin puts them.
+TEST(ExtremeOrigin, ShapesAtTheEndOfTheRangeAreDrawn) {
+    Surface s;
+    init_surface(s, 32, 24, 16);
+    Painter p(s);
+    // View (x, y) is screen (x + ox, y + oy): screen row 23 is view row INT32_MAX.
+    const int oy = 23 - INT32_MAX;
+    p.set_view_origin(0, oy);
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        p.set_colour(f == Fill::filled ? 2 : 4);
+        p.rectangle(f, 0, INT32_MAX - 2, 4, INT32_MAX);
+        p.ellipse(f, 10, INT32_MAX - 2, 14, INT32_MAX);
+        const Point tri[] = {{20, INT32_MAX - 2}, {26, INT32_MAX}, {20, INT32_MAX}};
+        p.polygon(f, tri);
+    }
+    EXPECT_EQ(s.at(0, 23), 2);
+    EXPECT_EQ(s.at(12, 23), 2);
+    EXPECT_EQ(s.at(20, 23), 2);
+    EXPECT_EQ(s.at(0, 20), 0);
+    const Point corner[] = {{28, INT32_MAX - 3}, {31, INT32_MAX}, {28, INT32_MAX}};
+    p.polygon_two_colour(corner, true, 3, 12);
+    p.ellipse_two_colour(26, INT32_MAX - 3, 31, INT32_MAX, true, 3, 12);
+    EXPECT_EQ(s.at(28, 23), 3);
+    // Everything off the top: nothing drawn, no overflow.
+    p.set_view_origin(INT32_MIN, INT32_MIN);
+    p.rectangle(Fill::filled, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+    p.ellipse(Fill::filled, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+    const Point far[] = {
+        {INT32_MAX, INT32_MAX - 3}, {INT32_MAX, INT32_MAX}, {INT32_MAX - 3, INT32_MAX}};
+    p.polygon(Fill::filled, far);
+    EXPECT_EQ(s.at(31, 0), 0);
+}
+
 // An image whose pixels do not fill its stated size is refused, not read
 // past its end.
 TEST(PutImage, RefusesAnImageSmallerThanItsSize) {
