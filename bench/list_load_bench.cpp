@@ -3,7 +3,7 @@
 // BM_LoadDataFileYears reads a file of 1,000,000 lines spanning ten years
 // (most lines refused by the history filter), as a long-running station's
 // file does; set KESTRA_LIST_FILE to load a given file instead (the script
-// scripts/list-load-figures.sh compares it with `wc -l` on the same file).
+// scripts/list-load-figures.py compares it with `wc -l` on the same file).
 // BM_LoadDataFileAllRecent and BM_MergeFullList put every line inside the
 // history window, so that the full list drops its oldest entry each time:
 // their cost per line must not grow with the capacity.

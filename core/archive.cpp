@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "core/list_file.h"
 #include "core/list_settings.h"
@@ -15,13 +16,19 @@ namespace {
 ArchiveSettings g_settings;
 ArchiveState g_state;
 
-// Reads whole lines and knows the position after each.
+// Reads lines and knows the position after each.  A line is kept to its
+// first kKept characters (all that is ever looked at); copy_to copies it
+// whole, however long it is, without holding it in memory.
 class LineScanner {
   public:
+    static constexpr size_t kKept = 512;
+
     explicit LineScanner(std::FILE* f) : f_(f) {}
     // Next line without its line feed; false at the end.
     bool next(std::string& line) {
         line.clear();
+        start_ = pos_;
+        cut_ = false;
         int c;
         bool any = false;
         while ((c = std::getc(f_)) != EOF) {
@@ -31,10 +38,32 @@ class LineScanner {
                 newline_ = true;
                 return true;
             }
-            line.push_back(static_cast<char>(c));
+            if (line.size() < kKept) {
+                line.push_back(static_cast<char>(c));
+            } else {
+                cut_ = true;
+            }
         }
         newline_ = false;
         return any;
+    }
+    // Writes the line just read by next() to `out`, line feed included.
+    // False when a long line cannot be read again.
+    bool copy_to(NewFile& out, const std::string& line) {
+        if (!cut_) {
+            out.write(line);
+            if (newline_) out.write("\n");
+            return true;
+        }
+        if (std::fseek(f_, start_, SEEK_SET) != 0) return false;
+        char block[4096];
+        for (long left = pos_ - start_; left > 0;) {
+            size_t n = std::fread(block, 1, std::min<size_t>(sizeof block, size_t(left)), f_);
+            if (n == 0) return false;
+            out.write(std::string_view(block, n));
+            left -= long(n);
+        }
+        return true;
     }
     long position() const { return pos_; }
     bool had_newline() const { return newline_; }
@@ -47,6 +76,8 @@ class LineScanner {
   private:
     std::FILE* f_;
     long pos_ = 0;
+    long start_ = 0;
+    bool cut_ = false;
     bool newline_ = false;
 };
 
@@ -187,14 +218,17 @@ long write_archive(int32_t m, const std::string& name) {
     in.seek(a);
     long end = a;
     std::string line;
+    bool read_ok = true;
     while (in.next(line)) {
         int32_t t;
         if (event_line_minutes(line, t) && t >= m) break;
-        out.write(line);
-        if (in.had_newline()) out.write("\n");
+        if (!in.copy_to(out, line)) {
+            read_ok = false;
+            break;
+        }
         end = in.position();
     }
-    bool read_ok = !std::ferror(f);
+    read_ok = read_ok && !std::ferror(f);
     std::fclose(f);
     // The archive is complete and on the disk before it takes its name.
     if (!read_ok || !out.finish() || !replace_file(temp, name)) {
@@ -226,12 +260,20 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
     LineScanner in(f);
     in.seek(p);
     std::string line;
+    bool read_ok = true;
     while (in.next(line)) {
-        out.write(line);
-        if (in.had_newline()) out.write("\n");
-        if (in.position() == s) out.write(marker);
+        if (!in.copy_to(out, line)) {
+            read_ok = false;
+            break;
+        }
+        if (in.position() == s) {
+            // The marker is a line of its own, also after a last line that
+            // has no line feed.
+            if (!in.had_newline()) out.write("\n");
+            out.write(marker);
+        }
     }
-    bool read_ok = !std::ferror(f);
+    read_ok = read_ok && !std::ferror(f);
     std::fclose(f);
     if (p == 0 || !read_ok) {
         out.abandon();

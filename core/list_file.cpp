@@ -338,8 +338,9 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
             default:
                 return 0;
         }
+        // The value is required on these lines, so it is not counted among
+        // the optional fields.
         e.magnitude = std::min(size, 12.7);
-        ++fields;
     }
     for (const QualityColumn& q : kQualityColumns) {
         if (q.column >= len) continue;
@@ -352,6 +353,11 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     if (kColMagnitudeType < len) {
         e.magnitude_type = static_cast<unsigned char>(data[kColMagnitudeType]);
         ++fields;
+    } else if (e.line_type == 'G') {
+        // A ground-motion line ends before the magnitude type column; the
+        // decoders give every ground-motion point the type that exempts it
+        // from the minimum magnitude, and a reload keeps it the same way.
+        e.magnitude_type = kMagnitudeTypeExempt;
     }
     if (kColLocationMethod < len) {
         e.location_method = data[kColLocationMethod];

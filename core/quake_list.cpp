@@ -344,15 +344,14 @@ int32_t current_list_cutoff() {
 
 int32_t list_age_days(int32_t t) {
     int history = list_settings().history_days;
-    int64_t c;
-    if (history >= 0) {
-        c = current_list_cutoff();
-    } else {
-        // Nothing is too old; count the days from today's local midnight.
-        c = g_list.cutoff_held ? g_list.held_midnight : list_cutoff(0);
-        history = 0;
-    }
-    return clamp32((c - t) / 1440 + history);
+    if (history >= 0) return clamp32((int64_t{current_list_cutoff()} - t) / 1440 + history);
+    // Nothing is too old: the days from today's local midnight, counting a
+    // day for each midnight passed since t (yesterday at any hour is 1), as
+    // the cutoff form does for the entries it keeps.
+    const int64_t midnight = g_list.cutoff_held ? g_list.held_midnight : list_cutoff(0);
+    const int64_t since = int64_t{t} - midnight;
+    const int64_t days = since >= 0 ? since / 1440 : -((-since + 1439) / 1440);
+    return clamp32(-days);
 }
 
 int insertion_index(int32_t t, int32_t s) {
@@ -406,9 +405,12 @@ void delete_event(int index) {
     if (!g_list.slots || index < 0 || index >= g_list.count) return;
     const QuakeRecord& r = entry_at(index).record;
     bool on_map = g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
+    // Whether the window was showing the list before it follows the removal
+    // (removing the last quake on the top row takes its cursor row away).
+    const bool showing = g_list.window_row != 0;
     close_gap(index);
     if (g_hooks.list_removed) g_hooks.list_removed(g_hooks.user, index);
-    if (!blanked() && on_map && g_list.window_row != 0 &&
+    if (!blanked() && on_map && showing &&
         !(g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))) {
         if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
     }

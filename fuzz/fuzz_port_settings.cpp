@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pager/link.h"
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t r = kestra::read_port_settings(text.c_str(), settings);
     if (r < 0) std::abort();
     if (r > 0 && settings != start) std::abort();
+    // The place where reading stopped lies within the text.
+    const size_t length = std::strlen(text.c_str());
+    if (r > 0 && static_cast<size_t>(r) > (length > 0 ? length : 1)) std::abort();
     if (r == 0) {
         // The byte maps onto a line the port can be set to.
         kestra::SerialLine line = kestra::serial_line_from_settings(settings);

@@ -61,7 +61,8 @@ DecoderHooks g_hooks;
 
 constexpr double kGroundIndexCap = 12.7;
 // The latest year an event message may carry.  Times are 64-bit inside, so
-// the limit is the list's own (years up to 2900), not a 32-bit second count.
+// no 32-bit second count limits it; 2900 stays well inside what the list
+// data file reads back (years up to 3000).
 constexpr int16_t kLatestEventYear = 2900;
 
 const GroundQuantity kQuantities[3] = {

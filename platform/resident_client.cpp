@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/resident_socket.h"
 
 namespace kestra {
@@ -48,8 +50,10 @@ bool resident_query_present(ResidentClient& client) {
 bool resident_query_identification(ResidentClient& client, std::string& text) {
     char reply[kResidentIdentificationSize] = {};
     if (!ask(client, kResidentIdentification, reply, sizeof reply)) return false;
-    reply[sizeof reply - 1] = '\0';
-    text = reply;
+    // Up to the NUL; a reply without one keeps all its bytes, so that it
+    // never equals the 40-character string over the 41 bytes a removal
+    // compares.
+    text.assign(reply, ::strnlen(reply, sizeof reply));
     return true;
 }
 

@@ -25,7 +25,8 @@ bool resident_client_connected(const ResidentClient& client);
 
 // Operation 00h: true when the service answers "installed" (FFh).
 bool resident_query_present(ResidentClient& client);
-// Operation 01h: the identification string (without its NUL).
+// Operation 01h: the identification string up to its NUL (all 41 bytes
+// when the reply has none).
 bool resident_query_identification(ResidentClient& client, std::string& text);
 // Operation 02h: write position minus read position.
 bool resident_query_count(ResidentClient& client, int16_t& count);

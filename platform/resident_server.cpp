@@ -201,13 +201,27 @@ bool ResidentServer::handle_requests(Connection& c, ResidentStore& store) {
     return keep;
 }
 
-int ResidentServer::run(ResidentStore& store) {
+namespace {
+
+sigset_t termination_signals() {
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGTERM);
     sigaddset(&mask, SIGINT);
     sigaddset(&mask, SIGHUP);
+    return mask;
+}
+
+}  // namespace
+
+void hold_termination_signals() {
+    sigset_t mask = termination_signals();
     sigprocmask(SIG_BLOCK, &mask, nullptr);
+}
+
+int ResidentServer::run(ResidentStore& store) {
+    hold_termination_signals();
+    sigset_t mask = termination_signals();
     int signal_fd = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signal_fd < 0) return 1;
     signal(SIGPIPE, SIG_IGN);

@@ -83,6 +83,11 @@ class ResidentServer {
     std::vector<Connection> connections_;
 };
 
+// Holds SIGTERM, SIGINT and SIGHUP back until run() takes them, so a
+// service asked to end while it is still setting up ends through run(),
+// putting the line back, rather than by the signal.  Inherited across fork.
+void hold_termination_signals();
+
 // Detaches the process from its terminal and session (fork, setsid,
 // standard streams to /dev/null).  Returns in the child with 0; in the
 // parent returns the child's pid (> 0); -1 on failure.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace kestra {
 
@@ -64,6 +65,18 @@ std::string resident_runtime_dir(std::string* error, bool create) {
         dir = std::string(xdg) + "/kestra";
     } else {
         dir = "/tmp/kestra-" + std::to_string(::getuid());
+    }
+    // A relative name is taken from the current directory once, here: the
+    // service leaves that directory when it goes into the background.
+    if (dir.front() != '/') {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+        if (ec) {
+            set_error(error, dir + ": " + ec.message());
+            return {};
+        }
+        dir = absolute.lexically_normal().string();
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     }
     if (!private_directory(dir, create, error)) return {};
     return dir;

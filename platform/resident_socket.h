@@ -31,7 +31,8 @@ enum ResidentOp : uint8_t {
 inline constexpr char kResidentIdentificationText[] = "RXBUFFER 1.00 12/15/91 by Valtrenmoorsby";
 inline constexpr int kResidentIdentificationSize = 41;
 
-// The service's directory (created when missing and `create` is set);
+// The service's directory as an absolute path (created when missing and
+// `create` is set);
 // empty with `error` set when it is missing or not private to this user.
 std::string resident_runtime_dir(std::string* error = nullptr, bool create = false);
 std::string resident_socket_path(const std::string& dir);

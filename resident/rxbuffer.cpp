@@ -128,6 +128,9 @@ int install(const RxbufferCommand& command, std::FILE* out) {
         return 3;
     }
 
+    // From the moment the line is taken, an end request waits for the
+    // service's loop, which puts the line back.
+    hold_termination_signals();
     ResidentServer server;
     std::string device = serial_device_path(command.port_index);
     if (!server.open_port(device, serial_line_from_settings(command.settings), &error)) {

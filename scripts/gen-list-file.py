@@ -46,7 +46,10 @@ def event_line(number, when, lat, lon, depth, mag, rng):
     time = when.strftime("%Y/%m/%d %H:%M:%S.") + str(tenths)
     pos = "%3d\xf8%02d'%02d\"%s%4d\xf8%02d'%02d\"%s" % (
         la[0], la[1], la[2], "S" if la[3] else "N", lo[0], lo[1], lo[2], "W" if lo[3] else "E")
-    tail = " %4d%3d%4d%4d%4d%4d%2d%s%2d%2d%s" % (
+    # The quality columns from column 68 on: Nst(4) Nph(3) Dmin(4) Rmss(4)
+    # Erhz(4) Erzz(4) Gp(2) M(1) Nm(2) Em(2) L(1); Nst's first column is the
+    # blank after the magnitude.
+    tail = "%4d%3d%4d%4d%4d%4d%2d%s%2d%2d%s" % (
         rng.randint(3, 99), rng.randint(3, 150), rng.randint(0, 999), rng.randint(1, 99),
         rng.randint(1, 99), rng.randint(1, 99), rng.randint(1, 9), "l", rng.randint(1, 9),
         rng.randint(1, 9), "H")

@@ -138,6 +138,64 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
+TEST_F(ArchiveTest, LongLinesAreCopiedWhole) {
+    // Lines far longer than any field the archiving looks at, in the part
+    // that goes to the archive, in the overlap and after the month start.
+    const std::string jan = std::string(";") + std::string(20000, 'j') + "\n";
+    const std::string feb = std::string(";") + std::string(9000, 'f') + "\n";
+    const std::string mar = event_line("77777777CI", 2024, 3, 2, 0, 0, 0, 34, -118, 5, 3.0, 'A',
+                                       'E', std::string(30000, 'm'));
+    const std::string before = events(1, 2, 20);
+    const std::string original = header() + events(1, 1, 10) + jan +
+                                 before.substr(events(1, 1, 10).size()) + feb +
+                                 events(1, 3, 15).substr(before.size()) + mar;
+    write_all(path_, original);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    const long s = archive_data_file(now);
+    const std::string march_first = event_line("00000241CI", 2024, 3, 1, 0, 0, 0, 34, -118, 5, 3.0);
+    const size_t cut = original.find(march_first);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(s, long(cut));
+    EXPECT_EQ(read_all(archive_path("ks124Feb.dat")), original.substr(0, cut));
+    const std::string feb_15 = event_line("00000181CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
+    const size_t keep = original.find(feb_15);
+    ASSERT_NE(keep, std::string::npos);
+    const std::string marker =
+        "***ARCHIVE*** 2024/03/15 12:00:00 file= " + archive_path("ks124Feb.dat") + "\n";
+    EXPECT_EQ(read_all(path_),
+              header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
+}
+
+TEST_F(ArchiveTest, TheNextMonthStartsAfterTheMarkerAndReportsTheBytesOfItsArchive) {
+    write_all(path_, header() + events(1, 3, 15));
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    testing::internal::GetCapturedStdout();
+    // A month on, with the events of the weeks between appended.
+    std::string later = events(1, 4, 15).substr(events(1, 3, 15).size());
+    write_all(path_, read_all(path_) + later);
+    clock_.set_calendar_seconds(unix_seconds(2024, 4, 15, 12, 0, 0));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_data_file_size(3), 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string name = archive_path("ks124Mar.dat");
+    ASSERT_TRUE(std::filesystem::exists(name)) << out;
+    const std::string archive = read_all(name);
+    // The byte count is the archive's size on the disk.
+    EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" + name +
+                       "'\nPlease wait ... " + std::to_string(archive.size()) +
+                       " bytes written to " + name);
+    // A fresh header, then March from its first event: nothing of February
+    // (archived the first time) again.
+    const std::vector<std::string> lines = lines_of(archive);
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(archive.substr(0, header().size()), header());
+    EXPECT_NE(lines[4].find(" 2024/03/01 00:00:00.0"), std::string::npos) << lines[4];
+    EXPECT_EQ(archive.find(" 2024/02/"), std::string::npos);
+    EXPECT_NE(lines.back().find(" 2024/03/31 18:00:00.0"), std::string::npos) << lines.back();
+}
+
 class ArchiveThreshold : public ArchiveTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
@@ -215,6 +273,26 @@ TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
     // Nothing copied twice: only the header.
     EXPECT_EQ(second, header());
     EXPECT_GT(first.size(), 10000u);
+}
+
+TEST_F(ArchiveTest, TheMarkerStandsOnItsOwnLineAfterALastLineWithoutLineFeed) {
+    // Every line is older than March, and the last one was left without its
+    // line feed (an append cut short).
+    std::string original = header() + events(1, 2, 29);
+    original.pop_back();
+    write_all(path_, original);
+    BrokenDownTime now;
+    local_time(now_seconds(), now);
+    ASSERT_EQ(archive_data_file(now), long(original.size()));
+    const std::vector<std::string> lines = lines_of(read_all(path_));
+    const std::vector<std::string> old = lines_of(original);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], old.back());
+    EXPECT_EQ(lines.back().rfind("***ARCHIVE*** 2024/03/15 12:00:00 file= ", 0), 0u)
+        << lines.back();
+    // A second archiving finds that marker and copies nothing again.
+    ASSERT_GT(archive_data_file(now), 0);
+    EXPECT_EQ(read_all(archive_path("ks124Feb.001")), header());
 }
 
 TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {

@@ -55,6 +55,13 @@ TEST(ListHeader, QualityColumnsOfTheThirdLineAreTheReaderColumns) {
     }
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "V2.5 KESTRA DATA: ORVALIS-DGVN BROADCAST OF EARTHQUAKES");
+    EXPECT_EQ(lines[1],
+              "EVENT-NUMBER   GREENWICH-TIME        LATITUDE   LONGITUDE  DEPTH MAG Quality");
+    EXPECT_EQ(lines[2],
+              "TpIdnumberSrV year/mo/da hr:mn:sec  dg mn sec  deg mn sec    km      "
+              "NstNphDminRmssErhzErzzGpMNmEmL");
+    EXPECT_EQ(lines[3],
+              "------------- ---------- ---------- ---------- ----------- ----- --- -----");
     // Each label ends at the last column of the field the reader takes.
     std::string_view third = lines[2];
     struct Label {
@@ -201,6 +208,11 @@ TEST_P(GroundTable, SizeFromTheGroundMotionValue) {
     if (r > 0) {
         EXPECT_EQ(e.kind, 'G');
         EXPECT_NEAR(e.magnitude, c.size, 1e-9);
+        // The required value is not an optional field: the count is that of
+        // the same columns read as an earthquake line.
+        std::string as_event = with(line, 0, "E");
+        QuakeEvent q = blank_event();
+        EXPECT_EQ(r, parse_list_line(as_event, q));
     }
 }
 
@@ -369,6 +381,76 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// Which events get a full event line and which the short deletion or note
+// form.
+struct FormCase {
+    char type, type2;
+    bool full;
+};
+
+class LineForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(LineForm, Choice) {
+    QuakeEvent e = sample_event();
+    e.line_type = GetParam().type;
+    e.line_type2 = GetParam().type2;
+    EXPECT_EQ(is_event_line_form(e), GetParam().full);
+    const std::string line = format_event_line(e);
+    EXPECT_EQ(line.size() > 60, GetParam().full) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LineForm,
+                         ::testing::Values(FormCase{'E', ' ', true}, FormCase{'E', '7', true},
+                                           FormCase{'0', ' ', true}, FormCase{'0', '-', false},
+                                           FormCase{'C', ' ', true}, FormCase{'C', 'x', false},
+                                           FormCase{'G', ' ', true}, FormCase{'G', 'A', false},
+                                           FormCase{';', 'E', true}, FormCase{';', 'C', true},
+                                           FormCase{';', 'G', true}, FormCase{';', '*', false},
+                                           FormCase{'D', 'E', false}, FormCase{'M', 'C', false},
+                                           FormCase{'x', ' ', false}));
+
+// The message tail after the magnitude, and what is left of the caller's
+// source text.
+struct TailCase {
+    char letter;
+    size_t length;       // of the source text
+    std::string tail;    // from column 68 on, without the line feed
+    size_t kept_length;  // of the source text afterwards
+};
+
+class Tails : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(Tails, CutAndPlace) {
+    const TailCase& c = GetParam();
+    // Each position of the source holds a character naming it.
+    std::string src(c.length, ' ');
+    for (size_t i = 0; i < c.length; ++i) src[i] = char('!' + i % 90);
+    src[0] = c.letter;
+    QuakeEvent e = sample_event();
+    e.line_type = c.letter;
+    e.kind = c.letter;
+    e.source = src;
+    std::string line = format_event_line(e);
+    ASSERT_GE(line.size(), 69u);
+    EXPECT_EQ(line.substr(68, line.size() - 69), c.tail);
+    EXPECT_EQ(e.source.size(), c.kept_length);
+}
+
+std::string positions(size_t from, size_t to) {
+    std::string s;
+    for (size_t i = from; i < to; ++i) s.push_back(char('!' + i % 90));
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Tails,
+    ::testing::Values(TailCase{'E', 49, "", 49}, TailCase{'E', 50, " " + positions(49, 50), 50},
+                      TailCase{'E', 80, " " + positions(49, 79), 79}, TailCase{'C', 49, "", 49},
+                      TailCase{'C', 50, positions(47, 50), 50},
+                      TailCase{'C', 80, positions(47, 77), 77}, TailCase{'G', 41, "", 41},
+                      TailCase{'G', 42, " " + positions(41, 42), 42},
+                      TailCase{'G', 66, " " + positions(41, 63), 63}));
 
 TEST(FormatEventLine, GroundMotionValueReadsBackFromItsColumns) {
     // A ground-motion message as the decoders keep it: network, station,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -227,6 +228,47 @@ TEST_F(LoadTest, QuickAgeRefusalAgreesWithTheFullParse) {
     load_quake_list();  // a changed year digit may make a future event: kept
     EXPECT_EQ(smallest_event_number(), expected);
     EXPECT_LT(expected, -90000);
+}
+
+// A ground-motion point passes the minimum magnitude when it arrives (its
+// magnitude type exempts it); read back from the file it must pass again,
+// while an earthquake below the minimum stays out both times.
+TEST_F(LoadTest, GroundMotionPointsStayExemptFromTheMinimumMagnitude) {
+    std::filesystem::remove(path_);
+    set_minimum_magnitude(3.0);
+    ASSERT_EQ(prepare_quake_list(), 0);
+    // Amplitude 5 (acceleration): size 1.1 x ln 5 = 1.77, below 3.0.
+    const std::string src = "G 00000007CIA" + std::string(28, ' ') + "CIPAS HLZ00090C00005XYZ";
+    QuakeEvent g = blank_event();
+    g.line_type = 'G';
+    g.line_type2 = ' ';
+    std::memcpy(g.id, "00000007CI", 10);
+    g.kind = 'G';
+    g.version = 'A';
+    g.gmt = BrokenDownTime{0, 0, 10, 14, 2, 124, 0, 0, 0};
+    g.milliseconds = 0;
+    g.latitude = 34;
+    g.longitude = -118;
+    g.magnitude = 1.1 * std::log(5.0);
+    g.magnitude_type = kMagnitudeTypeExempt;
+    g.source = src;
+    QuakeEvent small = g;
+    small.line_type = 'E';
+    small.kind = 'E';
+    small.version = 'A';
+    small.magnitude_type = 0;
+    small.source = {};
+    std::memcpy(small.id, "00000008CI", 10);
+    small.magnitude = 1.8;
+    for (QuakeEvent* e : {&g, &small}) {
+        QuakeEvent copy = *e;
+        const int r = merge_event(copy);
+        EXPECT_EQ(r >= 0, e == &g);
+        ASSERT_TRUE(append_event(*e));
+    }
+    ASSERT_EQ(load_quake_list(), 1);
+    EXPECT_EQ(list_record(0).kind, 'G');
+    EXPECT_EQ(list_record(0).magnitude, record_magnitude(1.1 * std::log(5.0)));
 }
 
 TEST_F(LoadTest, SecondsThatRoundUpToSixtyReadBackAsTheNextMinute) {

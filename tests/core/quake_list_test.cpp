@@ -229,6 +229,34 @@ TEST_F(QuakeListTest, AgeColourComesFromTheHook) {
     EXPECT_EQ(list_record(0).colour, 110);
 }
 
+// Ages in local calendar days before today (now: 2024-03-15 12:00 in UTC),
+// counted by hand: any hour of yesterday is 1.  Keeping everything (history
+// -1) must not change the age of an event the seven-day history keeps.
+struct AgeCase {
+    int day, hour, minute;
+    int32_t age;
+};
+
+class AgeDays : public QuakeListTest, public ::testing::WithParamInterface<AgeCase> {};
+
+TEST_P(AgeDays, SameWithAndWithoutAHistoryLimit) {
+    const AgeCase& c = GetParam();
+    BrokenDownTime g{0, int16_t(c.minute), int16_t(c.hour), int16_t(c.day), 2, 124, 0, 0, 0};
+    const int32_t t = quake_minutes(g);
+    EXPECT_EQ(list_age_days(t), c.age);
+    set_history_length(-1);
+    EXPECT_EQ(list_age_days(t), c.age);
+    set_history_length(30);
+    EXPECT_EQ(list_age_days(t), c.age);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, AgeDays,
+                         ::testing::Values(AgeCase{15, 0, 0, 0}, AgeCase{15, 11, 59, 0},
+                                           AgeCase{15, 23, 59, 0}, AgeCase{14, 23, 0, 1},
+                                           AgeCase{14, 0, 0, 1}, AgeCase{13, 23, 59, 2},
+                                           AgeCase{8, 0, 0, 7}, AgeCase{8, 12, 0, 7},
+                                           AgeCase{16, 0, 0, -1}, AgeCase{16, 0, 5, -1}));
+
 TEST_F(QuakeListTest, KeepFollowingWithTheLastEntryLeavesOne) {
     for (int i = 0; i < 5; ++i) merge(quake(std::to_string(i).c_str(), 2024, 3, 14, 1, i * 10));
     keep_following(4, 15);
@@ -318,6 +346,23 @@ TEST_F(QuakeListTest, TellsTheScreenAboutInsertionsAndDeletions) {
     EXPECT_EQ(c.map, 1);
     delete_event(5);  // outside: nothing
     EXPECT_EQ(c.removed.size(), 3u);
+}
+
+TEST_F(QuakeListTest, TheMapIsRedrawnWhenTheWindowWasShowingTheList) {
+    Calls c;
+    QuakeListHooks h = recording(c);
+    // The window loses its cursor row when the selected last quake on its
+    // top row goes.
+    h.list_removed = [](void* u, int i) {
+        static_cast<Calls*>(u)->removed.push_back(i);
+        quake_list().window_row = 0;
+    };
+    set_quake_list_hooks(h);
+    merge(quake("1", 2024, 3, 14, 1, 0));
+    quake_list().window_row = 1;
+    delete_event(0);
+    EXPECT_EQ(c.removed, std::vector<int>{0});
+    EXPECT_EQ(c.map, 1);
 }
 
 TEST_F(QuakeListTest, NotesAreReplacedAndSoundTheAlarmForLargeQuakes) {

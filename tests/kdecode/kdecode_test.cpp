@@ -18,6 +18,7 @@
 #include "message_builders.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "station_db_writer.h"
 #include "tests/support/program_run.h"
 
 namespace kestra {
@@ -210,6 +211,28 @@ TEST_F(Kdecode, PlaceNamesFromTheConfiguredPlaceFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::string data = read_file(dir / "kestra.dat");
     EXPECT_NE(data.find(" $0 miles N of Test Town\n"), std::string::npos) << data;
+}
+
+// Compact station messages look their stations up in the databases beside
+// the program, as the monitor does, not in the working folder.
+TEST_F(Kdecode, StationDatabasesBesideTheProgram) {
+    fs::create_directories(dir / "bin");
+    fs::create_symlink(KDECODE_PROGRAM, dir / "bin" / "kdecode");
+    DbWriter db("CI");
+    db.add(7, 34.25, -118.5, "PAS", "HLZ");
+    db.write(dir / "bin" / "CI.sdb");
+    long base = 77172480;  // 2020-06-15 00:00 in tens of seconds since 1996
+    write_file(dir / "feed.txt",
+               lines_file({station_message("CI", 1000, 0, base, station_reading(7, 0, 0, 20000))}));
+    ToolRun r = testsupport::run_program((dir / "bin" / "kdecode").string(),
+                                         {"--history", "-1", "--lines", "feed.txt"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir / "kestra.dat").find("vertical acceleration at PAS.HLZ\n"),
+              std::string::npos);
+    // Started from its build folder it has no database for CI.
+    r = run({"--history", "-1", "--data", "other.dat", "--lines", "feed.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir / "other.dat").find("acceleration at ????.???\n"), std::string::npos);
 }
 
 }  // namespace

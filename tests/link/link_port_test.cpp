@@ -154,9 +154,12 @@ TEST_F(LinkPortTest, AFullRingDropsThe256thCharacter) {
     ASSERT_NE(port_open(0), 0);
     std::string sent;
     for (int i = 0; i < 300; ++i) sent += static_cast<char>('0' + i % 64);
+    const uint64_t before = pager_ring().arrived();
     com1_.write(sent);
-    // Everything has been read off the line once the device holds nothing.
-    ASSERT_TRUE(eventually([&] { return com1_.unread() == 0 && pager_ring().count() == 255; }));
+    // Every character has been offered to the ring, the dropped ones too,
+    // before anything is taken out of it.
+    ASSERT_TRUE(eventually([&] { return pager_ring().arrived() - before == sent.size(); }));
+    EXPECT_EQ(pager_ring().count(), 255);
     std::string got;
     for (int c; (c = port_read(true)) >= 0;) got += static_cast<char>(c);
     EXPECT_EQ(got, sent.substr(0, 255));

@@ -13,6 +13,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "platform/clock.h"
 #include "platform/resident_client.h"
 #include "tests/link/pseudo_terminal.h"
 
@@ -51,6 +52,7 @@ class LiveFraming : public ::testing::Test {
         log_ = dir_.path() + "/kestra.msg";
     }
     void TearDown() override {
+        set_clock(nullptr);
         reset_pager_link();
         clear_framing_hooks();
         reset_exit_state();
@@ -112,7 +114,11 @@ TEST_F(LiveFraming, A319CharacterCutLeavesTheRestForTheNextMessage) {
     const std::string line = "A" + std::string(399, 'x') + "\r\n";
     // More than the ring holds: the pager sends while the framing reads,
     // a chunk at a time once the previous one has arrived, so the ring
-    // never overflows however the threads are scheduled.
+    // never overflows however the threads are scheduled.  The framing's
+    // clock stands still meanwhile, so however late a chunk comes, no
+    // silence cuts the line before its 319th character.
+    FakeClock frozen(1798675200, 1000);
+    set_clock(&frozen);
     std::atomic<size_t> sent{0};
     const uint64_t before = pager_ring().arrived();
     std::thread pager([&] {
@@ -128,6 +134,9 @@ TEST_F(LiveFraming, A319CharacterCutLeavesTheRestForTheNextMessage) {
     ASSERT_TRUE(eventually([] { return pager_ring().count() > 0; }));
     poll_pager(1);
     pager.join();
+    // The rest of the line is all in the ring before the clock runs again.
+    ASSERT_TRUE(eventually([&] { return pager_ring().arrived() - before == line.size(); }));
+    set_clock(nullptr);
     poll_until_empty();
     auto records = log_records(log_);
     ASSERT_EQ(records.size(), 2u);

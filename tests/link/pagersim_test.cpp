@@ -80,29 +80,13 @@ TEST(PagerSim, RedatingWritesTheTimeAndAValidCheckCharacter) {
     EXPECT_EQ(redate_message("E short\r\n", now), "E short\r\n");
 }
 
-TEST(PagerSim, CheckCharacterMatchesTheKnownValues) {
-    EXPECT_EQ(event_check_character("abc"), 'y');
-    EXPECT_EQ(event_check_character("123456789"), '4');
-    EXPECT_EQ(event_check_character(""), '$');
-    // Bytes above 127 count as negative.
-    uint16_t sum = 0;
-    for (unsigned char ch : std::string("\xe9t\xe9")) {
-        sum = static_cast<uint16_t>((sum >> 1) | ((sum & 1) << 15));
-        sum = static_cast<uint16_t>(sum + (ch > 127 ? ch - 256 : ch));
-    }
-    EXPECT_EQ(event_check_character("\xe9t\xe9"), static_cast<char>(sum % 91 + 36));
-}
-
 TEST(PagerSim, RedatedMessagesPassTheMonitorsCheck) {
-    // The simulator computes the check itself; the monitor's check is the
-    // independent judge.
+    // The monitor's check of the whole message judges the re-dated text.
     const std::string message = "E 12345678CI0199901020304051234567-1181234 123 45 12 34 Lx\r\n";
     for (int64_t now : {int64_t{0}, int64_t{1798675200}, int64_t{2000000000}}) {
         std::string redated = redate_message(message, now);
         std::string body = redated.substr(0, redated.find('\r'));
         EXPECT_TRUE(verify_e_check(body)) << body;
-        EXPECT_EQ(event_check_character(body.substr(0, body.size() - 1)),
-                  e_check_character(body.substr(0, body.size() - 1)));
     }
 }
 
@@ -133,7 +117,7 @@ TEST(PagerSim, RedatedCheckCoversTheWholeMessage) {
     const std::string message = "E 12345678CI0" + std::string(40, '5') + "?\r\n";
     std::string redated = redate_message(message, 0);
     std::string body = redated.substr(0, redated.size() - 3);
-    EXPECT_EQ(redated[redated.size() - 3], event_check_character(body));
+    EXPECT_EQ(redated[redated.size() - 3], e_check_character(body));
     EXPECT_EQ(body.substr(13, 15), "197001010000000");
 }
 
@@ -180,6 +164,8 @@ TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
                 "--linger", "20000", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ASSERT_GT(pid, 0);
+    testing::ChildGuard pagersim(pid);
     ::close(out[1]);
     std::string banner;
     char c;
@@ -202,6 +188,7 @@ TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
     ::kill(pid, SIGTERM);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
+    pagersim.release();
     ::close(out[0]);
 }
 

@@ -86,6 +86,27 @@ bool eventually(F done) {
     return true;
 }
 
+// A forked child that is killed and reaped at the end of the scope unless
+// the test has already waited for it, so a failing assertion leaves no
+// process behind.
+class ChildGuard {
+  public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The test has reaped it itself.
+    void release() { pid_ = -1; }
+
+  private:
+    pid_t pid_;
+};
+
 // A fresh private directory, removed at the end.
 class TempDir {
   public:
@@ -147,6 +168,8 @@ class ResidentProcess {
     // Starts it and waits for "Pager buffer installed."; false when it
     // ended instead (its output is in output()).
     bool start(const std::vector<std::string>& extra = {}) {
+        stop();
+        output_.clear();
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return false;
         pid_ = ::fork();

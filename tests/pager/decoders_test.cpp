@@ -147,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"bracket in the fixed part",
                               with_e_check(inserted(full_event(), 20, "]").substr(0, 80))},
                       Refusal{"year 1899", full_event(f_with(&EventFields::year, 1899))},
+                      Refusal{"year 2901", full_event(f_with(&EventFields::year, 2901))},
                       Refusal{"month 13", full_event(f_with(&EventFields::month, 13))},
                       Refusal{"day 0", full_event(f_with(&EventFields::day, 0))},
                       Refusal{"hour 24", full_event(f_with(&EventFields::hour, 24))},
@@ -251,6 +252,8 @@ TEST_F(Decoders, ShortCentroidHasNoOptionalFields) {
 TEST_F(Decoders, YearsBeyond2036AreTaken) {
     EXPECT_EQ(run(full_event(f_with(&EventFields::year, 2040))), 25);
     EXPECT_EQ(event().gmt.year, 140);
+    EXPECT_EQ(run(full_event(f_with(&EventFields::year, 2900))), 25);
+    EXPECT_EQ(event().gmt.year, 1000);
 }
 
 TEST_F(Decoders, PlaceNameBecomesTheNote) {
@@ -444,6 +447,53 @@ TEST_F(StationMotion, MissingDatabaseUsesTheDefaultStation) {
     EXPECT_DOUBLE_EQ(event().latitude, 0.0);
     EXPECT_EQ(note().substr(note().size() - 8), "????.???");
 }
+
+// Readings whose amplitude makes 6 * amplitude / 33936 - 5 a whole power of
+// ten, so value, code, shown value and index are known without the
+// decoder's factors.  Station 7 is PAS with channel HLZ (vertical).
+struct KnownReading {
+    int type;
+    long amplitude;
+    const char* code;  // positions 56-60 of the built text
+    double index;
+    const char* sentence;
+};
+void PrintTo(const KnownReading& k, std::ostream* os) {
+    *os << "type " << k.type << " amplitude " << k.amplitude;
+}
+class StationValues : public StationMotion, public ::testing::WithParamInterface<KnownReading> {};
+
+TEST_P(StationValues, KnownPowersOfTen) {
+    const KnownReading& k = GetParam();
+    std::string m =
+        station_message("CI", 9, k.type, 77172480, station_reading(7, 0, 0, k.amplitude));
+    EXPECT_EQ(run(m), 1);
+    EXPECT_EQ(std::string(event().source.substr(50, 13)), std::string("00090M") + k.code + "00");
+    EXPECT_NEAR(event().magnitude, k.index, 1e-9);
+    EXPECT_EQ(note(), k.sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationValues,
+    ::testing::Values(
+        // 10^0 = 1: acceleration counts ten times, so 10 (code 10000).
+        KnownReading{0, 28280, "10000", 1.1 * std::log(10000.0),
+                     "102.1% G peak vertical acceleration at PAS.HLZ"},
+        // 10^-3 * 10 = 0.01: code 10, index 1.1 ln 10.
+        KnownReading{0, 11312, "00010", 1.1 * std::log(10.0),
+                     "0.1% G peak vertical acceleration at PAS.HLZ"},
+        KnownReading{1, 28280, "01000", 12.7, "100.0 cm/sec peak vertical velocity at PAS.HLZ"},
+        KnownReading{1, 22624, "00100", 10.0 / 3.0,
+                     "10.0 cm/sec peak vertical velocity at PAS.HLZ"},
+        KnownReading{2, 22624, "00100", 10.0, "10.0 cm peak vertical displacement at PAS.HLZ"},
+        // 10^1 = 10: code 10000.  The largest amplitude, 33937, gives
+        // 10^1.0002 * 10 for acceleration, code 100040, held at 99999.
+        KnownReading{2, 33936, "10000", 12.7, "1000.0 cm peak vertical displacement at PAS.HLZ"},
+        KnownReading{0, 33937, "99999", 1.1 * std::log(99999.0),
+                     "1021.2% G peak vertical acceleration at PAS.HLZ"},
+        // Amplitude 0: value 0, code 0; index 0 for acceleration.
+        KnownReading{0, 0, "00000", 0.0, "0.0% G peak vertical acceleration at PAS.HLZ"},
+        KnownReading{1, 0, "00000", 0.0, "0.0 cm/sec peak vertical velocity at PAS.HLZ"}));
 
 // Old-format messages against today's date.
 struct OldCase {

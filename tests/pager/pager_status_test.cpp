@@ -142,7 +142,9 @@ TEST_F(Status, WarningTextLocalMorning) {
     mark_pager_active();
     std::string t = inactive_warning_text(true);
     std::string stamp = " 9:05 AM UTC Tuesday, November 14, 2023";
-    std::string indent((45 - stamp.size()) / 2, ' ');
+    // 39 characters in a 45-column box: three blanks before, three after.
+    std::string indent = "   ";
+    ASSERT_EQ(stamp.size(), 39u);
     EXPECT_EQ(t,
               "           INACTIVE PAGER WARNING\n\n"
               "The pager has not received any messages since\n" +
@@ -158,6 +160,29 @@ TEST_F(Status, WarningTextLocalMorning) {
         unsetenv("TZ");
     }
     load_time_zone();
+}
+
+// The time line of the box, centred in its 45 columns (indent rounded
+// down), for GMT times of different lengths.
+TEST_F(Status, WarningTimeLineIsCentred) {
+    struct {
+        int64_t when;
+        const char* line;
+    } table[] = {
+        {1699952700, "    09:05 GMT Tuesday, November 14, 2023"},    // 36: 4 blanks
+        {1790812740, "   23:59 GMT Wednesday, September 30, 2026"},  // 39: 3 blanks
+        {1777593600, "       00:00 GMT Friday, May 01, 2026"},       // 30: 7 blanks
+    };
+    for (const auto& row : table) {
+        clock.set_calendar_seconds(row.when);
+        mark_pager_active();
+        std::string t = inactive_warning_text(false);
+        std::string since = "any messages since\n";
+        size_t from = t.find(since);
+        ASSERT_NE(from, std::string::npos);
+        from += since.size();
+        EXPECT_EQ(t.substr(from, t.find('\n', from) - from), row.line);
+    }
 }
 
 TEST_F(Status, SilenceLimitSetter) {

@@ -1,6 +1,7 @@
 // Decoding into the quake list and the list data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,108 @@ TEST_F(Record, OldFormatCounterFollowsTheDataFile) {
     run("453412-1730-301216");
     EXPECT_EQ(std::string(decoding_event().id, 10), "-41       ");
 }
+
+}  // namespace
+}  // namespace kestra
+
+namespace kestra {
+namespace {
+
+using namespace kestra::testing;
+
+// The live framing into the decoders: the whole stream is waiting; when it
+// is used up the wait moves the fake clock on, so the time-out ends the
+// last message.
+struct Waiting {
+    std::string s;
+    size_t i = 0;
+    FakeClock* clock = nullptr;
+    static int read(void* u, bool take) {
+        auto* w = static_cast<Waiting*>(u);
+        if (w->i >= w->s.size()) return -1;
+        int c = static_cast<unsigned char>(w->s[w->i]);
+        if (take) ++w->i;
+        return c;
+    }
+    static void wait(void* u, int64_t max_ms) {
+        static_cast<Waiting*>(u)->clock->advance_ms(max_ms);
+    }
+};
+
+struct LiveCase {
+    const char* what;
+    std::string stream;
+    std::vector<int> results;  // of each read_pager_message
+    std::vector<std::string> logged;
+    // The list data file's lines afterwards; one ending in "*" gives only
+    // the line's start.
+    std::vector<std::string> lines;
+};
+void PrintTo(const LiveCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LiveDecoding : public Record, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(LiveDecoding, MessagesAsFramed) {
+    const LiveCase& c = GetParam();
+    Waiting w{c.stream, 0, &clock};
+    std::vector<std::string> logged;
+    FramingHooks hooks;
+    hooks.user = &logged;
+    hooks.log_raw = [](void* u, const char* text, size_t n) {
+        static_cast<std::vector<std::string>*>(u)->emplace_back(text, n);
+    };
+    set_framing_hooks(hooks);
+    std::vector<int> results;
+    while (w.i < w.s.size()) {
+        results.push_back(read_pager_message(CharacterSource{&w, &Waiting::read, &Waiting::wait}));
+    }
+    clear_framing_hooks();
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(logged, c.logged);
+    std::vector<std::string> lines = list.lines();
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = c.lines[i];
+        if (!expected.empty() && expected.back() == '*') {
+            expected.pop_back();
+            lines[i].resize(std::min(lines[i].size(), expected.size()));
+        }
+        EXPECT_EQ(lines[i], expected) << i;
+    }
+}
+
+const std::string kEvent = full_event();
+// An event split after 40 characters: the second part is longer than 21
+// characters, so a single LF between them is only deleted.
+const std::string kFirst = kEvent.substr(0, 40);
+const std::string kSecond = kEvent.substr(40);
+const std::string kStored = "E 12345678CI1 2026/12/30 12:34:56.7*";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveDecoding,
+    ::testing::Values(LiveCase{"single LF joins the lines",
+                               "\r\n" + kFirst + "\n" + kSecond + "\r\n",
+                               {25},
+                               {"\r\n" + kFirst + "\n" + kSecond + "\r\n"},
+                               {kStored}},
+                      LiveCase{"LF LF ends the line",
+                               kFirst + "\n\n" + kSecond + "\r\n",
+                               {0, 0},
+                               {kFirst + "\n\n", kSecond + "\r\n"},
+                               {}},
+                      LiveCase{"two messages back to back",
+                               kEvent + "\r\nAA Test page\r\n",
+                               {25, 0},
+                               {kEvent + "\r\n", "AA Test page\r\n"},
+                               {kStored, "AA Test page"}},
+                      // A NUL ends the text for the processing; the raw log has it all.
+                      LiveCase{"NUL inside the message",
+                               std::string("AA Test page\0 and more\r\n", 24),
+                               {0},
+                               {std::string("AA Test page\0 and more\r\n", 24)},
+                               {"AA Test page"}}));
 
 }  // namespace
 }  // namespace kestra

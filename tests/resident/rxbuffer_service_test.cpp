@@ -156,6 +156,21 @@ TEST_F(RxbufferService, OffRemovesItAndPutsTheLineBack) {
     EXPECT_EQ(again.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
 
+// An end request arriving right after "installed" still ends the service
+// through its loop: the line is put back and the socket removed.
+TEST_F(RxbufferService, EndedAtOnceItStillPutsTheLineBack) {
+    termios before = com1_.settings();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
+        ::kill(service_.pid(), SIGTERM);
+        EXPECT_EQ(service_.wait(), 0);
+        termios after = com1_.settings();
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+        EXPECT_FALSE(std::filesystem::exists(resident_socket_path(runtime_.path())));
+        service_.stop();
+    }
+}
+
 TEST_F(RxbufferService, AKilledServiceCanBeInstalledAgain) {
     ASSERT_TRUE(service_.start()) << service_.output();
     ::kill(service_.pid(), SIGKILL);
@@ -204,10 +219,13 @@ TEST_F(RxbufferService, SettingsAreAppliedToTheDevice) {
 }
 
 TEST_F(RxbufferService, ThreeThousandCharactersLeaveTheLast2047) {
-    ASSERT_TRUE(service_.start()) << service_.output();
     std::string sent;
     for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 26);
+    // All of them wait on the line before the service starts, so once the
+    // line holds none the service has stored every one.
     com1_.write(sent);
+    ASSERT_TRUE(eventually([&] { return com1_.unread() == 3000; }));
+    ASSERT_TRUE(service_.start()) << service_.output();
     ASSERT_TRUE(eventually([&] { return com1_.unread() == 0 && held() == 2047; }));
     // Through the monitor's own side of the interface.
     ASSERT_TRUE(resident_buffer_present());
@@ -233,6 +251,26 @@ TEST_F(RxbufferService, RunsInTheBackgroundUntilOff) {
     EXPECT_FALSE(std::filesystem::exists(resident_pid_path(runtime_.path())));
 }
 
+// A relative directory is the one below the directory rxbuffer started in,
+// also once the service has gone into the background and left it.
+TEST_F(RxbufferService, ARelativeDirectoryIsTakenWhereItWasNamed) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(runtime_.path());
+    ::setenv("KESTRA_RUNTIME_DIR", "sub", 1);
+    RunResult r = run_program({rxbuffer()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists("sub/rxbuffer.sock"));
+    long pid = 0;
+    EXPECT_TRUE(std::ifstream("sub/rxbuffer.pid") >> pid);
+    RunResult off = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.sock"));
+    EXPECT_FALSE(std::filesystem::exists("sub/rxbuffer.pid"));
+    std::filesystem::current_path(old_dir);
+    if (off.status != 0 && pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 // --- the hand-over -------------------------------------------------------------
 
 TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
@@ -241,6 +279,7 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
     ASSERT_TRUE(eventually([&] { return held() == 22; }));
 
     ASSERT_NE(port_open(0), 0);  // the service lets go of the line
+    port_set_line(0xA3);         // the monitor's own 2400 baud
     com1_.write("live");
     ASSERT_TRUE(eventually([] { return pager_ring().count() == 4; }));
     EXPECT_EQ(held(), 22);  // nothing more went to the service
@@ -257,6 +296,28 @@ TEST_F(RxbufferService, MonitorStartsWithWhatTheServiceCollected) {
     com1_.write("after");
     ASSERT_TRUE(eventually([&] { return held() == 5; }));
     EXPECT_EQ(collect(), "after");
+    termios t = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B1200));  // the service's line again
+}
+
+// OFF while a monitor holds the line ends the service without touching the
+// monitor's line; the monitor's close then puts back what it found.
+TEST_F(RxbufferService, OffWhileAMonitorHoldsTheLineLeavesTheMonitorReading) {
+    ASSERT_TRUE(service_.start({"COM1:9600"})) << service_.output();
+    ASSERT_NE(port_open(0), 0);
+    port_set_line(0xA3);
+    RunResult r = run_program({rxbuffer(), "OFF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kBanner + "Pager buffer removed from memory.\n");
+    EXPECT_EQ(service_.wait(), 0);
+    termios during = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&during), static_cast<speed_t>(B2400));
+    com1_.write("still");
+    ASSERT_TRUE(eventually([] { return pager_ring().count() == 5; }));
+    port_close();
+    termios after = com1_.settings();
+    EXPECT_EQ(cfgetispeed(&after), static_cast<speed_t>(B9600));
+    EXPECT_FALSE(resident_buffer_present());
 }
 
 TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
@@ -279,6 +340,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
         }
     }
     ASSERT_GT(monitor, 0);
+    testing::ChildGuard monitor_guard(monitor);
     ::close(report[1]);
     auto read_n = [&](size_t n) {
         std::string s;
@@ -300,6 +362,7 @@ TEST_F(RxbufferService, ServiceCollectsAgainAfterTheMonitorIsKilled) {
     ::kill(monitor, SIGKILL);
     int wstatus = 0;
     ::waitpid(monitor, &wstatus, 0);
+    monitor_guard.release();
     ::close(report[0]);
     EXPECT_TRUE(WIFSIGNALED(wstatus));
 
@@ -357,12 +420,28 @@ TEST_F(RxbufferService, RequestsSplitOrRunTogetherAreAnsweredInOrder) {
     ::close(fd);
 }
 
-// A program answering on the socket with another identification is no
-// resident buffer.
-// A stand-in answering "installed" with another identification.
+// A take-port request naming more than 4096 bytes ends that connection
+// only; the service answers the next one and still reads the line.
+TEST_F(RxbufferService, AnOversizedRequestEndsOnlyItsConnection) {
+    ASSERT_TRUE(service_.start()) << service_.output();
+    int fd = resident_connect_path(resident_socket_path(runtime_.path()));
+    ASSERT_GE(fd, 0);
+    const char request[3] = {char(kResidentTakePort), char(0x01), char(0x10)};  // 4097
+    ASSERT_TRUE(resident_send_all(fd, request, sizeof request));
+    uint8_t reply = 0;
+    EXPECT_FALSE(resident_receive_all(fd, &reply, 1, 20000));  // closed, no answer
+    ::close(fd);
+    com1_.write("ok");
+    ASSERT_TRUE(eventually([&] { return held() == 2; }));
+    EXPECT_EQ(collect(), "ok");
+}
+
+// A stand-in answering "installed" with an identification of its own (41
+// bytes, sent as they are) and with nothing else to give.
 class Impostor {
   public:
-    explicit Impostor(const std::string& socket_path) {
+    Impostor(const std::string& socket_path, const std::string& identification) {
+        identification.copy(id_, sizeof id_);
         listener_ = resident_listen(socket_path);
         thread_ = std::thread([this] { serve(); });
     }
@@ -375,40 +454,63 @@ class Impostor {
 
   private:
     void serve() {
-        int fd = ::accept(listener_, nullptr, nullptr);
-        uint8_t op = 0;
-        while (fd >= 0 && ::read(fd, &op, 1) == 1) {
-            if (op == kResidentPresent) {
-                uint8_t ff = 0xFF;
-                resident_send_all(fd, &ff, 1);
-            } else if (op == kResidentIdentification) {
-                char id[kResidentIdentificationSize] = "SOMEBUFFER 2.00 by somebody else";
-                resident_send_all(fd, id, sizeof id);
-            } else {
-                uint8_t reply[2] = {'E', 0};
-                resident_send_all(fd, reply, 2);
+        for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            uint8_t op = 0;
+            while (::read(fd, &op, 1) == 1) {
+                if (op == kResidentPresent) {
+                    uint8_t ff = 0xFF;
+                    resident_send_all(fd, &ff, 1);
+                } else if (op == kResidentIdentification) {
+                    resident_send_all(fd, id_, sizeof id_);
+                } else {
+                    uint8_t reply[2] = {0xFF, 0xFF};
+                    resident_send_all(fd, reply, 2);
+                }
             }
+            ::close(fd);
         }
-        if (fd >= 0) ::close(fd);
     }
     int listener_ = -1;
+    char id_[kResidentIdentificationSize] = {};
     std::thread thread_;
 };
 
-TEST_F(RxbufferService, AnotherIdentificationIsIgnored) {
-    Impostor impostor(resident_socket_path(runtime_.path()));
-    ASSERT_TRUE(impostor.listening());
-    EXPECT_FALSE(resident_buffer_present());
-    resident_disconnect();
-}
+struct IdentificationCase {
+    const char* name;
+    std::string identification;  // 41 bytes as sent
+    bool monitor_takes_it;       // the first 32 characters match
+};
 
-TEST_F(RxbufferService, OffDoesNotRemoveAnotherProgram) {
-    Impostor impostor(resident_socket_path(runtime_.path()));
+class ResidentIdentification : public RxbufferService,
+                               public ::testing::WithParamInterface<IdentificationCase> {};
+
+// The monitor compares 32 characters, a removal all 41 bytes: only the
+// resident buffer itself is ever removed.
+TEST_P(ResidentIdentification, MonitorComparesThirtyTwoAndRemovalFortyOne) {
+    const IdentificationCase& c = GetParam();
+    ASSERT_EQ(c.identification.size(), 41u);
+    Impostor impostor(resident_socket_path(runtime_.path()), c.identification);
     ASSERT_TRUE(impostor.listening());
+    EXPECT_EQ(resident_buffer_present(), c.monitor_takes_it);
+    resident_disconnect();
     RunResult r = run_program({rxbuffer(), "OFF"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.output, kBanner + "Error: Can't remove: pager buffer not found.\n");
 }
+
+const std::string kOwnId(kResidentIdentificationText, 40);
+
+INSTANTIATE_TEST_SUITE_P(
+    Resident, ResidentIdentification,
+    ::testing::Values(
+        IdentificationCase{"Another",
+                           std::string("SOMEBUFFER 2.00 by somebody else") + std::string(9, '\0'),
+                           false},
+        IdentificationCase{"SameFirst32", kOwnId.substr(0, 32) + "Xxxxxxxx" + '\0', true},
+        IdentificationCase{"Different32nd", kOwnId.substr(0, 31) + "#" + kOwnId.substr(32) + '\0',
+                           false},
+        IdentificationCase{"NoNulAfter40", kOwnId + "!", true}),
+    [](const ::testing::TestParamInfo<IdentificationCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kestra

@@ -36,6 +36,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/station_db.h"
 #include "platform/serial_port.h"
 #include "ui/config.h"
 
@@ -62,6 +63,8 @@ const char kUsage[] =
     "  --log                with --port: write the raw message log kestra.msg\n"
     "  --help               show this help and exit\n"
     "\n"
+    "Station databases (CI.sdb and the like) are read from kdecode's own folder\n"
+    "(the current folder when it is started without a folder in its name).\n"
     "Outcomes: stored, refused, repeat, checksum error, deletion, note, activity,\n"
     "or ignored.  Exit status: 0 done, 1 a file could not be used, 2 usage error.\n";
 
@@ -452,6 +455,10 @@ int run(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+
+    // Station databases are found beside the program, as the monitor finds
+    // them beside its own.
+    if (argc > 0 && argv[0]) set_program_directory(argv[0]);
 
     // The configuration's progress goes where the decoded lines do not.
     set_configuration_file_name(o.ini);

@@ -1,7 +1,6 @@
 #include "tools/pagersim/pagersim.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <iterator>
 #include <thread>
 
+#include "pager/checks.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -47,18 +47,6 @@ const char kUsage[] =
     "                [--repeat N] [--raw] [--redate] FILE...\n";
 
 }  // namespace
-
-// The check character of an event message over the characters before it:
-// rotate right by one bit, add the character as a signed byte, and reduce
-// to one printable character.
-char event_check_character(const std::string& text) {
-    uint16_t sum = 0;
-    for (char c : text) {
-        sum = static_cast<uint16_t>((sum >> 1) | ((sum & 1) << 15));
-        sum = static_cast<uint16_t>(sum + static_cast<int8_t>(c));
-    }
-    return static_cast<char>(sum % 91 + 36);
-}
 
 int bits_per_character(uint8_t settings) {
     int data = 5 + (settings & 0x03);
@@ -176,7 +164,7 @@ std::string redate_message(const std::string& message, int64_t now) {
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
                       t.day, t.hour, t.minute, t.second * 10 + tenths);
         body.replace(13, 15, stamp, 15);
-        body.back() = event_check_character(body.substr(0, body.size() - 1));
+        body.back() = e_check_character(std::string_view(body).substr(0, body.size() - 1));
         if (body.back() != '[' && body.back() != ']') break;
     }
     return body + message.substr(end);
@@ -283,13 +271,8 @@ int pagersim_main(int argc, const char* const* argv) {
         }
     }
     if (o.create_pty) {
-        // Give the reader time to take what is still on the line.
+        // Give the reader time to take and process what is still on the line.
         auto give_up = Clock::now() + std::chrono::milliseconds(o.linger_ms);
-        int unread = 1;
-        while (Clock::now() < give_up && !g_stop.load()) {
-            if (::ioctl(pty_slave, FIONREAD, &unread) != 0 || unread == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
         while (Clock::now() < give_up && !g_stop.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::close(pty_slave);

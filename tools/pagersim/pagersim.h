@@ -40,9 +40,6 @@ bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messa
 // other kinds, and event messages too short to carry a date, are left alone.
 std::string redate_message(const std::string& message, int64_t now);
 
-// The check character an event message ends with, over the text before it.
-char event_check_character(const std::string& text);
-
 // Bits on the line per character (start, data, parity, stop).
 int bits_per_character(uint8_t settings);
 
