@@ -120,6 +120,31 @@ TEST_P(FilledShapeTest, ExclusiveOrOnceEqualsReplace) {
     }
 }
 
+// Inside a viewport a shape is the unclipped shape moved by the origin and
+// cut at the viewport's edges: the oracle draws it whole on a surface with
+// room around it.  Nothing outside the viewport changes.
+TEST_P(FilledShapeTest, ViewportMovesAndClipsIt) {
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        Surface whole, clipped;
+        init_surface(whole, kW, kH, 16);
+        init_surface(clipped, kW, kH, 16);
+        Painter pw(whole), pc(clipped);
+        GetParam().draw(pw, f);
+        // The viewport's origin at (7, 5); the shape's coordinates are
+        // relative to it, so screen pixel (x, y) shows shape pixel (x - 7, y - 5).
+        pc.set_viewport(7, 5, 60, 44);
+        GetParam().draw(pc, f);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= 7 && x <= 60 && y >= 5 && y <= 44;
+                const int want = inside ? whole.at(x - 7, y - 5) : 0;
+                wrong += clipped.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << GetParam().name;
+    }
+}
+
 // Many triangles and ellipses from a fixed sequence: every one must pass.
 TEST(FilledShapeSweep, TrianglesAndEllipsesFromAFixedSequence) {
     uint32_t seed = 12345;
