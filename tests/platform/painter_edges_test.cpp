@@ -236,6 +236,25 @@ TEST(LineStylePhase, RunsOnOverALineOutsideAnEmptyClip) {
     EXPECT_EQ(s.pixels, ref.pixels);
 }
 
+// A styled line cut by the clip region keeps the pattern of the whole line
+// on the pixels that remain, and the pattern runs on into the next line.
+TEST(LineStylePhase, ClippedLineKeepsThePatternOfTheWholeLine) {
+    Surface big, small;
+    init_surface(big, 200, 100, 16);
+    init_surface(small, 32, 24, 16);
+    Painter pb(big), ps(small);
+    pb.set_view_origin(100, 50);
+    for (Painter* p : {&pb, &ps}) {
+        p->set_line_style(0xE4C0);
+        p->line(-90, -40, 80, 30);
+        p->line(-60, 20, 70, 5);
+        p->line(3, -45, 12, 45);
+    }
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(small.at(x, y), big.at(x + 100, y + 50)) << x << "," << y;
+}
+
 // A styled polyline ending on a repeated point still draws its last point,
 // as the same line drawn alone does.
 TEST(StyledPolyline, RepeatedLastPointIsStillDrawn) {
