@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <set>
 #include <string>
@@ -312,6 +315,41 @@ TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {
 }
 
 // --- faults -------------------------------------------------------------
+
+// A real read-only folder (as an ordinary user: root writes anywhere): the
+// archive cannot be made, the data file stays as it was and still takes
+// appends; a missing data file cannot be created.
+TEST_F(ArchiveTest, AReadOnlyFolderLeavesTheDataFileAsItWas) {
+    const std::string original = header() + events(1, 3, 15);
+    write_all(path_, original);
+    namespace fs = std::filesystem;
+    fs::permissions(path_, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                              fs::perms::others_exec));
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
+        BrokenDownTime now;
+        local_time(now_seconds(), now);
+        if (archive_data_file(now) != 0) _exit(11);
+        if (!append_text_line("; after\n")) _exit(12);
+        if (append_to_list_file(dir_ + "/other.dat", "; x\n")) _exit(13);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(dir_, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all(path_), original + "; after\n");
+    EXPECT_FALSE(fs::exists(archive_path("ks124Feb.dat")));
+    EXPECT_FALSE(fs::exists(dir_ + "/other.dat"));
+    EXPECT_FALSE(fs::exists(dir_ + "/~ksarc.tmp"));
+}
 
 struct FaultPlan {
     std::vector<FileStep> seen;

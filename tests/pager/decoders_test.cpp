@@ -430,6 +430,19 @@ TEST_F(StationMotion, AmplitudeZeroAndShortMessages) {
     EXPECT_EQ(run(m.substr(0, 13)), 0);
 }
 
+// A message without readings still opens its broadcaster's database and
+// closes it again: nothing stays open between messages.
+TEST_F(StationMotion, DatabaseClosedAfterEveryMessage) {
+    const uint16_t ci = station_code_word('C', 'I');
+    Station s;
+    for (const std::string& readings : {std::string(), station_reading(7, 0, 0, 100)}) {
+        ASSERT_EQ(station_db_open(ci), ci);
+        ASSERT_TRUE(station_lookup(ci, 7, s));
+        run(station_message("CI", 1, 0, 77172480, readings));
+        EXPECT_FALSE(station_lookup(ci, 7, s)) << readings.size();
+    }
+}
+
 TEST_F(StationMotion, BadCrcAndUnprintable) {
     std::string m = station_message("CI", 1, 2, 77172480, station_reading(7, 0, 0, 1000));
     std::string bad = m.substr(0, m.size() - 1) + (m.back() == '~' ? "}" : "~");
