@@ -23,8 +23,11 @@ struct Reader {
         std::memcpy(&v, p, 4);
         p += 4;
         n -= 4;
-        // Mostly screen-sized numbers, sometimes anything.
-        return (v & 0x30000000) ? v % 700 : v;
+        // Mostly screen-sized numbers, sometimes anything, and sometimes
+        // the very ends of the int range.
+        if (v & 0x30000000) return v % 700;
+        if ((v & 0x0C000000) == 0) return v < 0 ? INT32_MIN + (v & 7) : INT32_MAX - (v & 7);
+        return v;
     }
 };
 

@@ -9,10 +9,11 @@
 
 #include "core/calendar.h"
 #include "core/fields.h"
+#include "core/list_file.h"
+#include "core/quake_list.h"
 #include "pager/checks.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
-#include "pager/private/list_access.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
 
@@ -622,8 +623,8 @@ int16_t decode_delete_message(char* text) {
     } else {
         e.version = ' ';
     }
-    list_append_event(e);
-    tell(DecodeOutcome::kDeletion, e, list_delete_by_id(e));
+    append_event(e);
+    tell(DecodeOutcome::kDeletion, e, delete_event_by_id(e));
     return 0;
 }
 
@@ -632,8 +633,8 @@ int16_t decode_comment_message(char* text) {
     int n = read_short_head(text, 'M', e);
     if (n == 0) return 0;
     if (n > 12) e.note = std::string_view(text + 12, static_cast<size_t>(n - 12));
-    int r = list_set_note(e);
-    if (r >= -1) list_append_event(e);
+    int r = set_event_note(e);
+    if (r >= -1) append_event(e);
     tell(DecodeOutcome::kNote, e, r);
     return 0;
 }
@@ -647,7 +648,7 @@ int16_t decode_activity_message(char* text) {
         mark_pager_active();
         std::string line(text, static_cast<size_t>(n));
         line += '\n';
-        list_append_text_line(line.c_str());
+        append_text_line(line);
         tell(DecodeOutcome::kActivity, g_state.event, 1);
     } else if ((text[0] == 'A' && text[1] == ' ') || (text[0] == '0' && text[1] == '-')) {
         mark_pager_active();
@@ -681,7 +682,7 @@ int16_t decode_old_format_message(char* text) {
     if (!gmt_time(now_seconds(), today)) return 0;
 
     if (conversions < 11) {
-        int32_t smallest = list_smallest_event_number();
+        int32_t smallest = smallest_event_number();
         if (smallest != g_state.applied_smallest) {
             lower_old_format_counter(smallest);
             g_state.applied_smallest = smallest;
@@ -736,8 +737,8 @@ int16_t decode_old_format_message(char* text) {
 }
 
 int16_t record_new_event(QuakeEvent& event) {
-    int r = list_merge(event);
-    if (r >= -1) list_append_event(event);
+    int r = merge_event(event);
+    if (r >= -1) append_event(event);
     tell(DecodeOutcome::kRecorded, event, r);
     if (r < 0) return static_cast<int16_t>(r);
     if (g_hooks.show_new_event) g_hooks.show_new_event(g_hooks.user, r);

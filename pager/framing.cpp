@@ -1,12 +1,14 @@
 #include "pager/framing.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/list_file.h"
 #include "core/quake.h"
+#include "core/quake_list.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
-#include "pager/private/list_access.h"
 #include "platform/clock.h"
 
 namespace kestra {
@@ -233,8 +235,12 @@ int16_t process_message(char* text, int length) {
 }
 
 void log_checksum_rejection(QuakeEvent& event) {
-    list_append_text_line(";* Following event is ignored because of checksum error:\n;");
-    list_append_event(event);
+    // One write: the comment and the event's line land together or not
+    // at all, so a half-written rejection can never turn the next event
+    // into a comment.
+    std::string text = ";* Following event is ignored because of checksum error:\n;";
+    text += format_event_line(event);
+    append_text_line(text);
 }
 
 }  // namespace kestra

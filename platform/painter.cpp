@@ -42,7 +42,9 @@ void ellipse_spans(int x1, int y1, int x2, int y2, int ylo, int yhi, SpanSet& bo
                    SpanSet& inside) {
     ylo = std::max(ylo, y1);
     yhi = std::min(yhi, y2);
-    for (int y = ylo; y <= yhi; ++y) {
+    // The row counter is 64-bit: the last row may be the largest int.
+    for (int64_t row = ylo; row <= yhi; ++row) {
+        const int y = static_cast<int>(row);
         const RowExtent e = ellipse_row(x1, y1, x2, y2, y);
         if (y == y1 || y == y2) {
             boundary.add(y, e.left, e.right);
@@ -50,14 +52,17 @@ void ellipse_spans(int x1, int y1, int x2, int y2, int ylo, int yhi, SpanSet& bo
         }
         const RowExtent up = ellipse_row(x1, y1, x2, y2, y - 1);
         const RowExtent down = ellipse_row(x1, y1, x2, y2, y + 1);
-        const int in_l = std::max({up.left, down.left, e.left + 1});
-        const int in_r = std::min({up.right, down.right, e.right - 1});
+        // In 64 bits: a row may end at either end of the int range.
+        const int64_t in_l =
+            std::max<int64_t>({up.left, down.left, static_cast<int64_t>(e.left) + 1});
+        const int64_t in_r =
+            std::min<int64_t>({up.right, down.right, static_cast<int64_t>(e.right) - 1});
         if (in_l > in_r) {
             boundary.add(y, e.left, e.right);
-        } else {
-            boundary.add(y, e.left, in_l - 1);
-            boundary.add(y, in_r + 1, e.right);
-            inside.add(y, in_l, in_r);
+        } else {  // then e.left < in_l <= in_r < e.right, all within int
+            boundary.add(y, e.left, static_cast<int>(in_l - 1));
+            boundary.add(y, static_cast<int>(in_r + 1), e.right);
+            inside.add(y, static_cast<int>(in_l), static_cast<int>(in_r));
         }
     }
 }
@@ -111,7 +116,8 @@ void polygon_inside_spans(std::span<const Point> pts, const PixelRect& box, Span
     std::vector<const Edge*> active;
     std::vector<double> xs;
     size_t next = 0;
-    for (int y = ymin; y <= ymax; ++y) {
+    for (int64_t row = ymin; row <= ymax; ++row) {  // 64-bit: ymax may be the largest int
+        const int y = static_cast<int>(row);
         while (next < edges.size() && edges[next].lo <= y) active.push_back(&edges[next++]);
         std::erase_if(active, [y](const Edge* e) { return e->hi <= y; });
         xs.clear();
@@ -276,8 +282,9 @@ void Painter::rectangle(Fill fill, int x1, int y1, int x2, int y2) {
     const PixelRect r = ordered(x1, y1, x2, y2);
     if (fill == Fill::filled) {
         const PixelRect box = view_box();
-        for (int y = std::max(r.top, box.top); y <= std::min(r.bottom, box.bottom); ++y)
-            span(y, r.left, r.right, true);
+        // 64-bit row counter: the last row may be the largest int.
+        for (int64_t y = std::max(r.top, box.top); y <= std::min(r.bottom, box.bottom); ++y)
+            span(static_cast<int>(y), r.left, r.right, true);
         return;
     }
     // Clockwise from the top-left corner, each corner once.

@@ -131,6 +131,9 @@ class SdlScreen final : public ScreenBackend {
 
     bool open(const Surface& surface, const std::string& title) override {
         close();
+        // The program's own break handling owns SIGINT and SIGTERM: SDL must
+        // not turn them into a window-close event (that is, the Quit key).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         video_ = true;
         SDL_Rect usable{0, 0, 0, 0};

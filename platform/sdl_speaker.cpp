@@ -46,6 +46,7 @@ class SdlSpeaker final : public SpeakerBackend {
     void open_once() {
         if (tried_) return;
         tried_ = true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         audio_ = true;
         SDL_AudioSpec want{};

@@ -170,7 +170,9 @@ int text_colour() {
 void set_text_position(int row, int column) {
     const TextWindowRect w = g_text.window;
     g_text.row = std::clamp(row, 1, w.bottom - w.top + 1);
-    g_text.column = std::max(column, 1);
+    // Past the right edge everything is cut, so one column past it is as good
+    // as any (and the count cannot run past the int range).
+    g_text.column = std::clamp(column, 1, w.right - w.left + 2);
 }
 
 TextPosition text_position() {
@@ -194,13 +196,12 @@ void out_text(std::string_view text) {
             }
             continue;
         }
-        if (g_text.column <= width) {
-            const int r = w.top - 1 + g_text.row - 1;
-            const int c = w.left - 1 + g_text.column - 1;
-            glyph_to_cell(c * m.cell_width, r * m.cell_height, font, static_cast<uint8_t>(ch),
-                          static_cast<uint8_t>(g_text.colour), true, WriteMode::replace,
-                          surface_rect(screen_surface()));
-        }
+        if (g_text.column > width) continue;  // cut off at the right edge
+        const int r = w.top - 1 + g_text.row - 1;
+        const int c = w.left - 1 + g_text.column - 1;
+        glyph_to_cell(c * m.cell_width, r * m.cell_height, font, static_cast<uint8_t>(ch),
+                      static_cast<uint8_t>(g_text.colour), true, WriteMode::replace,
+                      surface_rect(screen_surface()));
         ++g_text.column;
     }
 }

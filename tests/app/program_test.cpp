@@ -1,5 +1,6 @@
 // Runs the kestra program in a scratch folder and checks what it prints,
 // its exit status and the exit steps it ran.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,20 +57,22 @@ class ProgramTest : public ::testing::Test {
     void write(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
-    // Runs the program with `input` as its standard input.  Its serial
+    // Starts the program in the scratch folder with `input_fd` as its
+    // standard input and its output in .stdout and .stderr.  Its serial
     // ports name devices that do not exist, and its resident buffer service
     // would live in the scratch folder, so nothing outside is touched.
-    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
+    pid_t spawn(const std::vector<std::string>& args, int input_fd) {
         fs::path out = dir_ / ".stdout";
         fs::path err = dir_ / ".stderr";
-        fs::path in = dir_ / ".stdin";
-        std::ofstream(in, std::ios::binary) << input;
+        // Nothing of an earlier run may answer wait_for_output.
+        fs::remove(out);
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
+            std::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
             if (chdir(dir_.c_str()) != 0) _exit(126);
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
-                !freopen(in.c_str(), "r", stdin))
+                dup2(input_fd, 0) < 0)
                 _exit(126);
             setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
             setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
@@ -84,47 +87,27 @@ class ProgramTest : public ::testing::Test {
             execv(path.c_str(), argv.data());
             _exit(127);
         }
-        ProgramRun r;
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        fs::remove(out);
-        fs::remove(err);
+        return pid;
+    }
+    // Runs the program with `input` as its standard input.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") {
+        fs::path in = dir_ / ".stdin";
+        std::ofstream(in, std::ios::binary) << input;
+        int fd = open(in.c_str(), O_RDONLY);
+        if (fd < 0) return ProgramRun{};
+        ProgramRun r = finish(spawn(args, fd), fd);
+        fs::remove(dir_ / ".stdout");
+        fs::remove(dir_ / ".stderr");
         fs::remove(in);
         return r;
     }
     // Starts the program with a pipe as its standard input (returned in
     // `input`), so it waits at its first question.
     pid_t start(const std::vector<std::string>& args, int& input) {
-        fs::path out = dir_ / ".stdout";
-        fs::path err = dir_ / ".stderr";
-        // Nothing of an earlier run may answer wait_for_output.
-        fs::remove(out);
         int fds[2];
         if (pipe(fds) != 0) return -1;
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[1]);
-            std::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
-            if (chdir(dir_.c_str()) != 0) _exit(126);
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
-                dup2(fds[0], 0) < 0)
-                _exit(126);
-            setenv("KESTRA_TRACE_EXIT_STEPS", "1", 1);
-            setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
-            setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
-            std::vector<char*> argv;
-            std::string path = program_.string();
-            argv.push_back(path.data());
-            std::vector<std::string> copies(args);
-            for (auto& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
+        fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+        pid_t pid = spawn(args, fds[0]);
         close(fds[0]);
         input = fds[1];
         return pid;

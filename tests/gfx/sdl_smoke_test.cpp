@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,8 +186,18 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     keep_window_libraries_loaded();
     reset_keyboard();
     reset_kit();
+    // Signals the program has not claimed stay as they were: SDL does not
+    // take SIGINT or SIGTERM to turn them into the window's close (the Quit
+    // key), so a terminal's Ctrl-C or a kill still reaches the program.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     std::unique_ptr<ScreenBackend> window = make_sdl_screen();
     ASSERT_TRUE(open_screen(0x12, window.get(), "KESTRA smoke test"));
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        sigaction(sig, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+    }
     draw_test_card();
     screen_present(true);
 

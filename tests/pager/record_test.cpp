@@ -11,6 +11,7 @@
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace kestra {
 namespace {
@@ -117,6 +118,34 @@ TEST_F(Record, ChecksumFailureBecomesACommentLine) {
     EXPECT_EQ(screen.alarms, 0);
     // Reading the file back takes nothing from it.
     EXPECT_EQ(load_quake_list(), 0);
+}
+
+// Fails every write to the data file after the first.
+int fail_after_first_write(void* user, FileStep step, const std::string&) {
+    int& writes = *static_cast<int*>(user);
+    return step == FileStep::kWrite && ++writes > 1 ? ENOSPC : 0;
+}
+
+TEST_F(Record, ChecksumRejectionIsWrittenInOnePiece) {
+    EventFields first;
+    first.number = "00000001";
+    ASSERT_GT(run(full_event(first)), 0);  // the file and its header exist
+    std::string m = full_event();
+    m[79] = m[79] == '~' ? '}' : '~';
+    int writes = 0;
+    set_file_fault_hook(fail_after_first_write, &writes);
+    EXPECT_EQ(run(m), 0);
+    set_file_fault_hook(nullptr, nullptr);
+    // Comment and event line arrived together, so the line that follows is
+    // an event of its own, not the tail of a comment.
+    EventFields f;
+    f.number = "00000099";
+    EXPECT_GT(run(full_event(f)), 0);
+    auto lines = list.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], ";* Following event is ignored because of checksum error:");
+    EXPECT_EQ(lines[lines.size() - 2].substr(0, 2), ";E");
+    EXPECT_EQ(lines.back().substr(0, 14), "E 00000099CI1 ");
 }
 
 TEST_F(Record, CentroidChecksumFailure) {

@@ -120,6 +120,31 @@ TEST_P(FilledShapeTest, ExclusiveOrOnceEqualsReplace) {
     }
 }
 
+// Inside a viewport a shape is the unclipped shape moved by the origin and
+// cut at the viewport's edges: the oracle draws it whole on a surface with
+// room around it.  Nothing outside the viewport changes.
+TEST_P(FilledShapeTest, ViewportMovesAndClipsIt) {
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        Surface whole, clipped;
+        init_surface(whole, kW, kH, 16);
+        init_surface(clipped, kW, kH, 16);
+        Painter pw(whole), pc(clipped);
+        GetParam().draw(pw, f);
+        // The viewport's origin at (7, 5); the shape's coordinates are
+        // relative to it, so screen pixel (x, y) shows shape pixel (x - 7, y - 5).
+        pc.set_viewport(7, 5, 60, 44);
+        GetParam().draw(pc, f);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= 7 && x <= 60 && y >= 5 && y <= 44;
+                const int want = inside ? whole.at(x - 7, y - 5) : 0;
+                wrong += clipped.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << GetParam().name;
+    }
+}
+
 // Many triangles and ellipses from a fixed sequence: every one must pass.
 TEST(FilledShapeSweep, TrianglesAndEllipsesFromAFixedSequence) {
     uint32_t seed = 12345;
@@ -211,6 +236,25 @@ TEST(LineStylePhase, RunsOnOverALineOutsideAnEmptyClip) {
     EXPECT_EQ(s.pixels, ref.pixels);
 }
 
+// A styled line cut by the clip region keeps the pattern of the whole line
+// on the pixels that remain, and the pattern runs on into the next line.
+TEST(LineStylePhase, ClippedLineKeepsThePatternOfTheWholeLine) {
+    Surface big, small;
+    init_surface(big, 200, 100, 16);
+    init_surface(small, 32, 24, 16);
+    Painter pb(big), ps(small);
+    pb.set_view_origin(100, 50);
+    for (Painter* p : {&pb, &ps}) {
+        p->set_line_style(0xE4C0);
+        p->line(-90, -40, 80, 30);
+        p->line(-60, 20, 70, 5);
+        p->line(3, -45, 12, 45);
+    }
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(small.at(x, y), big.at(x + 100, y + 50)) << x << "," << y;
+}
+
 // A styled polyline ending on a repeated point still draws its last point,
 // as the same line drawn alone does.
 TEST(StyledPolyline, RepeatedLastPointIsStillDrawn) {
@@ -225,6 +269,73 @@ TEST(StyledPolyline, RepeatedLastPointIsStillDrawn) {
     r.line(0, 3, 7, 3);
     EXPECT_EQ(s.at(7, 3), 15);
     EXPECT_EQ(s.pixels, ref.pixels);
+}
+
+// Shapes at the very ends of the coordinate range, one pixel wide or tall,
+// are clipped away without any arithmetic overflowing.
+struct ExtremeCase {
+    int x1, y1, x2, y2;
+};
+
+class ExtremeShapeTest : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeShapeTest, IsClippedAway) {
+    Surface s;
+    init_surface(s, 32, 24, 16);
+    Painter p(s);
+    const ExtremeCase c = GetParam();
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        p.ellipse(f, c.x1, c.y1, c.x2, c.y2);
+        p.rectangle(f, c.x1, c.y1, c.x2, c.y2);
+        const Point pts[] = {{c.x1, c.y1}, {c.x2, c.y1}, {c.x2, c.y2}};
+        p.polygon(f, pts);
+    }
+    p.ellipse_two_colour(c.x1, c.y1, c.x2, c.y2, true, 3, 12);
+    for (uint8_t v : s.pixels) ASSERT_EQ(v, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ExtremeShapeTest,
+    ::testing::Values(ExtremeCase{INT32_MIN, 0, INT32_MIN, 10},
+                      ExtremeCase{INT32_MAX, 0, INT32_MAX, 10},
+                      ExtremeCase{0, INT32_MIN, 10, INT32_MIN},
+                      ExtremeCase{0, INT32_MAX, 10, INT32_MAX},
+                      ExtremeCase{INT32_MIN, INT32_MIN, INT32_MIN + 2, INT32_MIN + 2},
+                      ExtremeCase{INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX}));
+
+// With the view origin far out, the clip region's rows in view coordinates
+// reach the end of the int range: shapes there are drawn without the row
+// loops overflowing, and land on the screen where the origin puts them.
+TEST(ExtremeOrigin, ShapesAtTheEndOfTheRangeAreDrawn) {
+    Surface s;
+    init_surface(s, 32, 24, 16);
+    Painter p(s);
+    // View (x, y) is screen (x + ox, y + oy): screen row 23 is view row INT32_MAX.
+    const int oy = 23 - INT32_MAX;
+    p.set_view_origin(0, oy);
+    for (Fill f : {Fill::outline, Fill::filled}) {
+        p.set_colour(f == Fill::filled ? 2 : 4);
+        p.rectangle(f, 0, INT32_MAX - 2, 4, INT32_MAX);
+        p.ellipse(f, 10, INT32_MAX - 2, 14, INT32_MAX);
+        const Point tri[] = {{20, INT32_MAX - 2}, {26, INT32_MAX}, {20, INT32_MAX}};
+        p.polygon(f, tri);
+    }
+    EXPECT_EQ(s.at(0, 23), 2);
+    EXPECT_EQ(s.at(12, 23), 2);
+    EXPECT_EQ(s.at(20, 23), 2);
+    EXPECT_EQ(s.at(0, 20), 0);
+    const Point corner[] = {{28, INT32_MAX - 3}, {31, INT32_MAX}, {28, INT32_MAX}};
+    p.polygon_two_colour(corner, true, 3, 12);
+    p.ellipse_two_colour(26, INT32_MAX - 3, 31, INT32_MAX, true, 3, 12);
+    EXPECT_EQ(s.at(28, 23), 3);
+    // Everything off the top: nothing drawn, no overflow.
+    p.set_view_origin(INT32_MIN, INT32_MIN);
+    p.rectangle(Fill::filled, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+    p.ellipse(Fill::filled, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+    const Point far[] = {
+        {INT32_MAX, INT32_MAX - 3}, {INT32_MAX, INT32_MAX}, {INT32_MAX - 3, INT32_MAX}};
+    p.polygon(Fill::filled, far);
+    EXPECT_EQ(s.at(31, 0), 0);
 }
 
 // An image whose pixels do not fill its stated size is refused, not read

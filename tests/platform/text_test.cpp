@@ -172,6 +172,23 @@ TEST_F(LibraryTextTest, WindowLineFeedAndCutAtTheRightEdge) {
     EXPECT_EQ(text_position().column, 3);
 }
 
+// A position far past the right edge is cut like any other, and the
+// column count stays one past the edge however much text follows.
+TEST_F(LibraryTextTest, PositionFarPastTheRightEdge) {
+    set_text_window(2, 2, 3, 6);  // 5 columns
+    set_text_colour(15);
+    const auto before = screen_surface().pixels;
+    set_text_position(1, INT32_MAX);
+    out_text("abc");
+    EXPECT_EQ(screen_surface().pixels, before);
+    EXPECT_EQ(text_position().column, 6);
+    set_text_position(2, 4);
+    out_text("xyz");
+    EXPECT_TRUE(cell_is(2, 4, 'x', 15, 0));
+    EXPECT_TRUE(cell_is(2, 5, 'y', 15, 0));
+    EXPECT_EQ(text_position().column, 6);
+}
+
 TEST_F(LibraryTextTest, ClearWindowAndScroll) {
     set_text_window(1, 1, 2, 4);
     set_text_colour(15);
