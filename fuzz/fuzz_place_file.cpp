@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_file = (std::filesystem::temp_directory_path() /
                   ("kestra_fuzz_points_" + std::to_string(getpid()) + ".dat"))
                      .string();
+        std::atexit([] { std::remove(g_file.c_str()); });
     }
     FILE* f = std::fopen(g_file.c_str(), "wb");
     if (!f) return 0;

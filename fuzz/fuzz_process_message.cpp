@@ -20,6 +20,7 @@
 namespace {
 
 std::string g_data;
+std::filesystem::path g_dir;
 int g_runs = 0;
 
 void fresh_data_file() {
@@ -33,6 +34,11 @@ void set_up() {
     auto dir =
         std::filesystem::temp_directory_path() / ("kestra_fuzz_msg_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    g_dir = dir;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     g_data = (dir / "kestra.dat").string();
     fresh_data_file();
     kestra::set_program_directory((dir / "kestra").string());

@@ -22,6 +22,10 @@ void set_up() {
         (std::filesystem::temp_directory_path() / ("kestra_fuzz_sdb_" + std::to_string(getpid())))
             .string();
     std::filesystem::create_directories(g_dir);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     kestra::set_program_directory(g_dir + "/fuzz");
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,11 +46,7 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override {
         program_ = fs::path(KESTRA_BINARY_DIR) / "app" / "kestra";
         ASSERT_TRUE(fs::exists(program_)) << program_;
-        dir_ = fs::temp_directory_path() /
-               (std::string("kestra_program_") + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = kestra::testsupport::scratch_dir("kestra_program_");
     }
     void TearDown() override {
         std::error_code ec;

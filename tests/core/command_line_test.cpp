@@ -15,6 +15,8 @@
 #include "core/list_file.h"
 #include "core/list_settings.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kestra {
 namespace {
 
@@ -40,10 +42,7 @@ class CommandLineTest : public ::testing::Test {
         reset_list_settings();
         reset_data_file_name();
         set_archiving(false);
-        dir_ = fs::temp_directory_path() /
-               ("kestra_cmdline_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        dir_ = testsupport::scratch_dir("kestra_cmdline_");
         // Names are relative: a separate argument that begins with "/" is
         // read as the next option.
         saved_cwd_ = fs::current_path();

@@ -14,16 +14,14 @@
 #include "core/list_settings.h"
 #include "core/quake_list.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kestra::testing {
 
 class ListFiles {
   public:
     void set_up() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kestra_list_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testsupport::scratch_dir("kestra_list_");
         data_ = (dir_ / "kestra.dat").string();
         ASSERT_TRUE(append_to_list_file(data_, ""));
         ASSERT_TRUE(set_data_file_name(data_));

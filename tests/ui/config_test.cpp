@@ -21,6 +21,8 @@
 #include "map/view.h"
 #include "platform/signals.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kestra {
 namespace {
 
@@ -29,11 +31,7 @@ namespace fs = std::filesystem;
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (std::string("kestra_config_") + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::scratch_dir("kestra_config_");
         saved_cwd_ = fs::current_path();
         fs::current_path(dir_);
         reset_config_state();
