@@ -144,7 +144,9 @@ BENCHMARK(BM_LoadDataFileAllRecent)->Arg(512)->Arg(4096)->Arg(32767)->Unit(bench
 
 // merge_event alone on a full list, each new event the newest: the oldest
 // entry goes every time.
-void BM_MergeFullList(benchmark::State& state) {
+// A list of the benchmark's capacity filled with events `spacing` seconds
+// apart from three days ago on; its capacity.
+int fill_full_list(const benchmark::State& state, int64_t spacing) {
     use_bench_clock(kNow);
     reset_list_settings();
     set_history_length(-1);
@@ -152,12 +154,16 @@ void BM_MergeFullList(benchmark::State& state) {
     set_requested_list_capacity(int(state.range(0)));
     prepare_quake_list();
     const int capacity = list_capacity();
-    int64_t t = kNow - 86400 * 3;
-    int n = 0;
-    for (; n < capacity; ++n) {
-        QuakeEvent e = event_at(t + n, n);
+    for (int n = 0; n < capacity; ++n) {
+        QuakeEvent e = event_at(kNow - 86400 * 3 + n * spacing, n);
         merge_event(e);
     }
+    return capacity;
+}
+
+void BM_MergeFullList(benchmark::State& state) {
+    const int64_t t = kNow - 86400 * 3;
+    int n = fill_full_list(state, 1);
     for (auto _ : state) {
         QuakeEvent e = event_at(t + n, n);
         ++n;
@@ -173,18 +179,8 @@ BENCHMARK(BM_MergeFullList)->Arg(512)->Arg(4096)->Arg(32767);
 // The same with a revision of an entry in the middle each time: the
 // insertion lands inside the list.
 void BM_MergeFullListRevisions(benchmark::State& state) {
-    use_bench_clock(kNow);
-    reset_list_settings();
-    set_history_length(-1);
-    reset_quake_list();
-    set_requested_list_capacity(int(state.range(0)));
-    prepare_quake_list();
-    const int capacity = list_capacity();
-    int64_t t = kNow - 86400 * 3;
-    for (int n = 0; n < capacity; ++n) {
-        QuakeEvent e = event_at(t + n * 10, n);
-        merge_event(e);
-    }
+    const int64_t t = kNow - 86400 * 3;
+    const int capacity = fill_full_list(state, 10);
     int k = 0;
     for (auto _ : state) {
         // A new version of an event near the end, moved a little.

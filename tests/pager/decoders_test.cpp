@@ -22,21 +22,10 @@ namespace {
 using namespace kestra::testing;
 namespace fs = std::filesystem;
 
-class Decoders : public ::testing::Test {
+class Decoders : public ::testing::Test, protected DecodingScene {
   protected:
-    void SetUp() override {
-        set_clock(&clock);
-        reset_decoder_state();
-        reset_pager_status();
-        set_checksum_test(true);
-        list.set_up();
-    }
-    void TearDown() override {
-        list.tear_down();
-        clear_decoder_hooks();
-        set_checksum_test(true);
-        set_clock(nullptr);
-    }
+    void SetUp() override { set_up(); }
+    void TearDown() override { tear_down(); }
     // Runs a message through the processing; the result.
     int16_t run(const std::string& message) {
         buffer.assign(message.begin(), message.end());
@@ -47,9 +36,7 @@ class Decoders : public ::testing::Test {
     std::string id() { return std::string(event().id, 10); }
     std::string note() { return event().note ? std::string(*event().note) : std::string("<none>"); }
 
-    FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
     std::vector<char> buffer;
-    ListFiles list;
 };
 
 TEST_F(Decoders, FullEventMessage) {

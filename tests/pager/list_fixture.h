@@ -13,6 +13,10 @@
 #include "core/list_file.h"
 #include "core/list_settings.h"
 #include "core/quake_list.h"
+#include "pager/decoders.h"
+#include "pager/framing.h"
+#include "pager/pager_status.h"
+#include "platform/clock.h"
 
 #include "tests/support/scratch_dir.h"
 
@@ -57,6 +61,26 @@ class ListFiles {
   private:
     std::filesystem::path dir_;
     std::string data_;
+};
+
+// What every decoding test starts from: a fixed clock, fresh decoder and
+// pager states, the checksum test on, and an empty list with its files.
+struct DecodingScene {
+    void set_up() {
+        set_clock(&clock);
+        reset_decoder_state();
+        reset_pager_status();
+        set_checksum_test(true);
+        list.set_up();
+    }
+    void tear_down() {
+        list.tear_down();
+        clear_decoder_hooks();
+        set_checksum_test(true);
+        set_clock(nullptr);
+    }
+    FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
+    ListFiles list;
 };
 
 }  // namespace kestra::testing

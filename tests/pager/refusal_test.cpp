@@ -26,21 +26,10 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class Refused : public ::testing::TestWithParam<RefusedCase> {
+class Refused : public ::testing::TestWithParam<RefusedCase>, protected DecodingScene {
   protected:
-    void SetUp() override {
-        set_clock(&clock);
-        reset_decoder_state();
-        reset_pager_status();
-        set_checksum_test(true);
-        list.set_up();
-    }
-    void TearDown() override {
-        list.tear_down();
-        set_clock(nullptr);
-    }
-    FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
-    ListFiles list;
+    void SetUp() override { set_up(); }
+    void TearDown() override { tear_down(); }
 };
 
 TEST_P(Refused, ChangesNothing) {
