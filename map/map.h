@@ -1,0 +1,62 @@
+// The map's face to the screen: the map rectangle and view, the redraw, the
+// selected-quake highlight, the view changes and the legend.
+//
+// The map sits below the screen: what it needs of the screen side (colours,
+// the configuration file's name, whether the screen is blanked, the list's
+// selection) comes through MapHooks, which the screen registers at start-up.
+// With nothing registered the map draws with the default colours and no
+// overlays.
+#pragma once
+
+#include <cstdint>
+
+namespace kestra {
+
+// The map rectangle in screen pixels; width = right - left, height = bottom - top.
+struct MapRect {
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    int16_t width = 0, height = 0;
+};
+
+// What the map asks of the screen side.  Every member may be left empty.
+struct MapHooks {
+    void* user = nullptr;
+    // A palette number of the [colors] table, by its index (the order of the
+    // screen colour table of the configuration file).
+    int (*screen_colour)(void* user, int which) = nullptr;
+    // The configuration file's name (the overlay lines are read from it at
+    // every redraw).
+    const char* (*configuration_file)(void* user) = nullptr;
+    bool (*screen_blanked)(void* user) = nullptr;
+};
+void set_map_hooks(const MapHooks& hooks);
+const MapHooks& map_hooks();
+
+// Computes the map rectangle from the screen's text metrics (the menu bar
+// taking the first row when shown), readies the kit and its font and
+// installs the configured view.  False when the view is invalid (the caller
+// then ends the program with status 4 through the exit-message list).
+bool layout_map(bool menu_bar_shown);
+const MapRect& map_rect();
+
+// The whole map: frame, background, overlays, graticule, quakes, scale bar.
+void redraw_map();
+// Refreshes the selected-quake pointer; with `show` false only removes it.
+void highlight_selected(bool show);
+// Draws one quake of the list (a new or changed one).
+void plot_quake(int index);
+bool is_on_map(float latitude, float longitude);
+
+// The View menu's view changes; false when refused (the caller signals).
+bool zoom_in(double latitude, double longitude);
+bool zoom_out(double latitude, double longitude);
+bool restore_view();
+
+// The legend with its top-left text cell near (column, row), 1-based.
+void draw_legend_box(int column, int row);
+
+// The View menu's map overlay toggle (the [mapfiles] line "overlay").
+void set_map_overlay_shown(bool on);
+bool map_overlay_shown();
+
+}  // namespace kestra
