@@ -4,7 +4,6 @@ namespace kestra {
 
 namespace {
 MapHooks g_hooks;
-MapRect g_rect;
 bool g_overlay_shown = false;
 }  // namespace
 
@@ -20,14 +19,12 @@ const MapHooks& map_hooks() {
 bool layout_map(bool) {
     return true;
 }
-const MapRect& map_rect() {
-    return g_rect;
-}
 void redraw_map() {}
 void highlight_selected(bool) {}
 void plot_quake(int) {}
-bool is_on_map(float, float) {
-    return false;
+bool is_on_map(float latitude, float longitude) {
+    if (!map_view().valid) return false;
+    return point_on_map(to_screen_wrapped(latitude, longitude));
 }
 bool zoom_in(double, double) {
     return false;

@@ -10,13 +10,9 @@
 
 #include <cstdint>
 
-namespace kestra {
+#include "map/view.h"
 
-// The map rectangle in screen pixels; width = right - left, height = bottom - top.
-struct MapRect {
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    int16_t width = 0, height = 0;
-};
+namespace kestra {
 
 // What the map asks of the screen side.  Every member may be left empty.
 struct MapHooks {
@@ -37,7 +33,6 @@ const MapHooks& map_hooks();
 // installs the configured view.  False when the view is invalid (the caller
 // then ends the program with status 4 through the exit-message list).
 bool layout_map(bool menu_bar_shown);
-const MapRect& map_rect();
 
 // The whole map: frame, background, overlays, graticule, quakes, scale bar.
 void redraw_map();
