@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "map/circles.h"
 
 namespace kestra {
 
@@ -174,15 +177,43 @@ double intensity_radius(int level, int tenths) {
     return std::pow(10.0, 0.5 * area_log) * 0.564189583;
 }
 
-// The displays come with the rings' drawing.
-bool show_acceleration(const QuakeRecord*) {
-    return false;
+namespace {
+
+// A record the estimates can be drawn for: not a ground-motion datum point.
+bool estimable(const QuakeRecord* quake) {
+    return quake != nullptr && quake->kind != 'G';
 }
-bool show_velocity(const QuakeRecord*) {
-    return false;
+
+}  // namespace
+
+bool show_acceleration(const QuakeRecord* quake) {
+    if (!estimable(quake)) return false;
+    const std::optional<double> d = acceleration_distance(quake->magnitude, g_levels.acceleration);
+    if (!d) return false;
+    char label[64];
+    std::snprintf(label, sizeof label, "%1.2lg g", g_levels.acceleration);
+    draw_mark(*quake, *d, label, mark_colour(kMarkColourAcceleration, kMarkDefaultAcceleration));
+    return true;
 }
-bool show_intensity(const QuakeRecord*) {
-    return false;
+
+bool show_velocity(const QuakeRecord* quake) {
+    if (!estimable(quake)) return false;
+    const std::optional<double> d = velocity_distance(quake->magnitude, g_levels.velocity);
+    if (!d) return false;
+    char label[64];
+    std::snprintf(label, sizeof label, "%1.2lg cm/sec", g_levels.velocity);
+    draw_mark(*quake, *d, label, mark_colour(kMarkColourVelocity, kMarkDefaultVelocity));
+    return true;
+}
+
+bool show_intensity(const QuakeRecord* quake) {
+    if (!estimable(quake)) return false;
+    const double d = intensity_radius(g_levels.intensity, quake->magnitude);
+    if (!(d > 0.0)) return false;
+    char label[32];
+    std::snprintf(label, sizeof label, "MM %d", g_levels.intensity);
+    draw_mark(*quake, d, label, mark_colour(kMarkColourIntensity, kMarkDefaultIntensity));
+    return true;
 }
 
 }  // namespace kestra
