@@ -13,6 +13,16 @@
 
 namespace kestra {
 
+struct PendingTexts {
+    BrokenDownTime gmt;  // normalised
+    BrokenDownTime local;
+    double latitude = 0;
+    double longitude = 0;
+    double magnitude = 0;
+    double depth = 0;
+    bool waiting = false;
+};
+
 namespace {
 
 QuakeList g_list;
@@ -31,30 +41,54 @@ QuakeEntry& entry_at(int index) {
     return g_list.slots[physical(index)];
 }
 
+// The texts of a slot whose merge left them for later.
+void settle_slot(int slot) {
+    PendingTexts& p = g_list.pending[slot];
+    p.waiting = false;
+    QuakeEvent e = blank_event();
+    e.gmt = p.gmt;
+    e.local = p.local;
+    e.latitude = p.latitude;
+    e.longitude = p.longitude;
+    e.magnitude = p.magnitude;
+    e.depth = p.depth;
+    gmt_to_local(&e.gmt, &e.local);
+    QuakeEntry& entry = g_list.slots[slot];
+    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
+    format_position_text(e, entry.position_text);
+}
+
+bool slot_waiting(int slot) {
+    return g_list.pending && g_list.pending[slot].waiting;
+}
+
+// The 11 key bytes as two words, folded and mixed (the 64-bit finaliser
+// of MurmurHash3), so that every byte moves every bit of the result.
 uint32_t key_hash(const char* key) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < kEventKeyLength; ++i) {
-        h ^= static_cast<unsigned char>(key[i]);
-        h *= 16777619u;
-    }
-    return h ^ (h >> 15);
+    uint64_t a = 0;
+    std::memcpy(&a, key, 8);
+    const uint64_t b = static_cast<unsigned char>(key[8]) |
+                       (uint64_t{static_cast<unsigned char>(key[9])} << 8) |
+                       (uint64_t{static_cast<unsigned char>(key[10])} << 16);
+    uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
 }
 
-// The record keeps its id and kind side by side; the key is those 11 bytes.
-void record_key(const QuakeRecord& r, char (&out)[kEventKeyLength]) {
-    std::memcpy(out, r.id, 10);
-    out[10] = r.kind;
-}
-
-bool slot_has_key(int slot, const char* key) {
+bool slot_has_key(int slot, uint32_t hash, const char* key) {
+    if (g_list.slot_hash[slot] != hash) return false;
     const QuakeRecord& r = g_list.slots[slot].record;
     return std::memcmp(r.id, key, 10) == 0 && r.kind == key[10];
 }
 
+// Each slot's key hash is kept beside the slots, so that the table is
+// worked on without reading the entries themselves.
 int home_of_slot(int slot) {
-    char key[kEventKeyLength];
-    record_key(g_list.slots[slot].record, key);
-    return static_cast<int>(key_hash(key)) & g_list.index_mask;
+    return static_cast<int>(g_list.slot_hash[slot]) & g_list.index_mask;
 }
 
 // Table cell holding `slot`, or -1.
@@ -68,6 +102,11 @@ int cell_of_slot(int slot) {
 }
 
 void index_insert(int slot) {
+    const QuakeRecord& r = g_list.slots[slot].record;
+    char key[kEventKeyLength];
+    std::memcpy(key, r.id, 10);
+    key[10] = r.kind;
+    g_list.slot_hash[slot] = key_hash(key);
     int pos = home_of_slot(slot);
     while (g_list.index_table[pos] != -1) pos = (pos + 1) & g_list.index_mask;
     g_list.index_table[pos] = slot;
@@ -112,6 +151,8 @@ void index_rebuild() {
 
 void move_slot(int from, int to) {
     g_list.slots[to] = g_list.slots[from];
+    g_list.slot_hash[to] = g_list.slot_hash[from];
+    if (g_list.pending) g_list.pending[to] = g_list.pending[from];
     index_move(from, to);
 }
 
@@ -134,6 +175,7 @@ void open_gap(int i) {
     }
     ++g_list.count;
     entry_at(i) = QuakeEntry{};
+    if (g_list.pending) g_list.pending[physical(i)].waiting = false;
 }
 
 // Removes index i, moving the shorter side by one slot.
@@ -156,8 +198,13 @@ bool blanked() {
 void free_memory() {
     delete[] g_list.slots;
     delete[] g_list.index_table;
+    delete[] g_list.pending;
+    delete[] g_list.slot_hash;
+    g_list.slot_hash = nullptr;
     g_list.slots = nullptr;
     g_list.index_table = nullptr;
+    g_list.pending = nullptr;
+    g_list.texts_deferred = false;
     g_list.index_mask = 0;
     g_list.head = 0;
     g_list.count = 0;
@@ -165,17 +212,22 @@ void free_memory() {
 
 bool try_allocate(int capacity) {
     size_t table = 16;
-    while (table < static_cast<size_t>(capacity) * 2) table *= 2;
-    size_t bytes = static_cast<size_t>(capacity) * sizeof(QuakeEntry) + table * sizeof(int32_t);
+    // At most a quarter full: probes stay short, removals move little.
+    while (table < static_cast<size_t>(capacity) * 4) table *= 2;
+    size_t bytes = static_cast<size_t>(capacity) * (sizeof(QuakeEntry) + sizeof(uint32_t)) +
+                   table * sizeof(int32_t);
     if (bytes > g_list.allocation_limit) return false;
     QuakeEntry* slots = new (std::nothrow) QuakeEntry[static_cast<size_t>(capacity)];
     int32_t* index = new (std::nothrow) int32_t[table];
-    if (!slots || !index) {
+    uint32_t* hashes = new (std::nothrow) uint32_t[static_cast<size_t>(capacity)];
+    if (!slots || !index || !hashes) {
         delete[] slots;
         delete[] index;
+        delete[] hashes;
         return false;
     }
     g_list.slots = slots;
+    g_list.slot_hash = hashes;
     g_list.index_table = index;
     g_list.index_mask = static_cast<int>(table - 1);
     g_list.capacity = capacity;
@@ -271,7 +323,9 @@ bool quake_list_allocated() {
 }
 
 const QuakeEntry& list_entry(int i) {
-    return entry_at(i);
+    const int slot = physical(i);
+    if (slot_waiting(slot)) settle_slot(slot);
+    return g_list.slots[slot];
 }
 const QuakeRecord& list_record(int i) {
     return entry_at(i).record;
@@ -330,6 +384,25 @@ void release_quake_list() {
     g_list.window_row = 0;
 }
 
+bool defer_list_texts() {
+    if (!g_list.slots) return false;
+    if (!g_list.pending) {
+        g_list.pending = new (std::nothrow) PendingTexts[static_cast<size_t>(g_list.capacity)];
+        if (!g_list.pending) return false;
+    }
+    g_list.texts_deferred = true;
+    return true;
+}
+
+void settle_list_texts() {
+    g_list.texts_deferred = false;
+    if (!g_list.slots || !g_list.pending) return;
+    for (int i = 0; i < g_list.count; ++i) {
+        const int slot = physical(i);
+        if (g_list.pending[slot].waiting) settle_slot(slot);
+    }
+}
+
 void hold_list_cutoff() {
     g_list.held_cutoff = list_cutoff();
     g_list.held_midnight = list_cutoff(0);
@@ -385,10 +458,11 @@ int insertion_index(int32_t t, int32_t s) {
 
 int find_event(const EventKey& key) {
     if (!g_list.slots || g_list.count == 0) return -1;
-    int pos = static_cast<int>(key_hash(key.bytes)) & g_list.index_mask;
+    const uint32_t hash = key_hash(key.bytes);
+    int pos = static_cast<int>(hash) & g_list.index_mask;
     while (g_list.index_table[pos] != -1) {
         int slot = g_list.index_table[pos];
-        if (slot_has_key(slot, key.bytes)) {
+        if (slot_has_key(slot, hash, key.bytes)) {
             int i = slot - g_list.head;
             return i < 0 ? i + g_list.capacity : i;
         }
@@ -486,7 +560,6 @@ int merge_event(QuakeEvent& e) {
     int i = make_room(e, t);
     if (i < 0) return i;
 
-    gmt_to_local(&e.gmt, &e.local);
     QuakeEntry& entry = entry_at(i);
     QuakeRecord& r = entry.record;
     r.latitude = static_cast<float>(e.latitude);
@@ -498,8 +571,22 @@ int merge_event(QuakeEvent& e) {
     r.colour = colour_for_age(list_age_days(t));
     r.version = e.version;
     r.location_method = e.location_method;
-    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
-    format_position_text(e, entry.position_text);
+    if (g_list.texts_deferred) {
+        // The event's local time is left as it came: the texts' formatting
+        // computes it when the entry is settled.
+        PendingTexts& p = g_list.pending[physical(i)];
+        p.gmt = e.gmt;
+        p.local = e.local;
+        p.latitude = e.latitude;
+        p.longitude = e.longitude;
+        p.magnitude = e.magnitude;
+        p.depth = e.depth;
+        p.waiting = true;
+    } else {
+        gmt_to_local(&e.gmt, &e.local);
+        if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
+        format_position_text(e, entry.position_text);
+    }
     copy_note(e, entry.note_text);
 
     if (g_hooks.list_inserted) g_hooks.list_inserted(g_hooks.user, i);
