@@ -52,18 +52,22 @@ constexpr int kColLocationMethod = 98;
 constexpr size_t kDataRoom = 128;
 
 // Reads an integer field that must fill exactly `width` columns, starting
-// at `*pos`; moves `*pos` one past the field's end.
-bool exact_integer(const char* data, int& pos, int width, int16_t& out) {
-    // Columns of digits only, the written form, read at once; anything else
-    // goes through the field reader.
-    const char* p = data + pos;
-    int v = 0;
-    int k = 0;
-    while (k < width && is_field_digit(p[k])) v = v * 10 + (p[k++] - '0');
-    if (k == width && width <= 4) {
-        out = static_cast<int16_t>(v);
-        pos += width + 1;
-        return true;
+// at `*pos`; moves `*pos` one past the field's end.  kQuick: columns of
+// digits only, the written form, are read at once; anything else goes
+// through the field reader.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool exact_integer(const char* data, int& pos, int width,
+                                                 int16_t& out) {
+    if constexpr (kQuick) {
+        const char* p = data + pos;
+        int v = 0;
+        int k = 0;
+        while (k < width && is_field_digit(p[k])) v = v * 10 + (p[k++] - '0');
+        if (k == width && width <= 4) {
+            out = static_cast<int16_t>(v);
+            pos += width + 1;
+            return true;
+        }
     }
     const char* cursor = nullptr;
     int n = read_integer(data + pos, out, &cursor, width);
@@ -72,11 +76,14 @@ bool exact_integer(const char* data, int& pos, int width, int16_t& out) {
     return true;
 }
 
-// read_real of a field of `width` columns, with the form the writer uses
-// ("%6.1f": blanks, an optional minus, digits, a point and one digit)
-// taken at once: its value is its digits as a whole number scaled down by
-// one tenth, which is the reader's own arithmetic for it.
-int real_field(const char* p, double& out, const char** cursor, int width) {
+// read_real of a field of `width` columns.  kQuick: the form the writer
+// uses ("%6.1f": blanks, an optional minus, digits, a point and one digit)
+// is taken at once: its value is its digits as a whole number scaled down
+// by one tenth, which is the reader's own arithmetic for it.
+template <bool kQuick>
+[[gnu::always_inline]] inline int real_field(const char* p, double& out, const char** cursor,
+                                             int width) {
+    if constexpr (!kQuick) return read_real(p, out, cursor, width);
     int k = 0;
     while (k < width - 3 && p[k] == ' ') ++k;
     const bool negative = p[k] == '-';
@@ -262,7 +269,11 @@ void reset_data_file_name() {
 
 namespace {
 
-// Index of the first `a` or `b` in the text, or its length.
+// Index of the first `a` (or `b`) in the text, or its length.
+size_t first_of(std::string_view text, char a) {
+    const void* p = std::memchr(text.data(), a, text.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+}
 size_t first_of(std::string_view text, char a, char b) {
     size_t n = text.size();
     if (const void* p = std::memchr(text.data(), a, n))
@@ -272,10 +283,13 @@ size_t first_of(std::string_view text, char a, char b) {
     return n;
 }
 
-// The body of parse_list_line; `quality` false leaves the quality values
-// unread (the loader: the list keeps none of them).
-int parse_line(std::string_view line, QuakeEvent& e, bool quality) {
-    line = line.substr(0, first_of(line, '\n', '\0'));
+// The body of parse_list_line.  The loader's form (kLoad) leaves the
+// quality values unread (the list keeps none of them) and reads the fields
+// the writer's way first.
+template <bool kLoad>
+int parse_line(std::string_view line, QuakeEvent& e) {
+    // The loader's lines are cut at their line feeds already.
+    line = line.substr(0, kLoad ? first_of(line, '\0') : first_of(line, '\n', '\0'));
     size_t data_len = first_of(line, '$', ';');
     const bool has_note = data_len < line.size() && line[data_len] == '$';
     if (data_len <= 11) return 0;
@@ -319,23 +333,25 @@ int parse_line(std::string_view line, QuakeEvent& e, bool quality) {
     int16_t lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
     double seconds = 0;
     int pos = kColYear;
-    if (!exact_integer(data, pos, 4, year) || !exact_integer(data, pos, 2, month) ||
-        !exact_integer(data, pos, 2, day) || !exact_integer(data, pos, 2, hour) ||
-        !exact_integer(data, pos, 2, minute)) {
+    if (!exact_integer<kLoad>(data, pos, 4, year) || !exact_integer<kLoad>(data, pos, 2, month) ||
+        !exact_integer<kLoad>(data, pos, 2, day) || !exact_integer<kLoad>(data, pos, 2, hour) ||
+        !exact_integer<kLoad>(data, pos, 2, minute)) {
         return 0;
     }
     {
         const char* cursor = nullptr;
-        if (real_field(data + pos, seconds, &cursor, 4) != 4) return 0;
+        if (real_field<kLoad>(data + pos, seconds, &cursor, 4) != 4) return 0;
     }
     pos = kColLatDegrees;
-    if (!exact_integer(data, pos, 2, lat_deg) || !exact_integer(data, pos, 2, lat_min) ||
-        !exact_integer(data, pos, 2, lat_sec)) {
+    if (!exact_integer<kLoad>(data, pos, 2, lat_deg) ||
+        !exact_integer<kLoad>(data, pos, 2, lat_min) ||
+        !exact_integer<kLoad>(data, pos, 2, lat_sec)) {
         return 0;
     }
     pos = kColLonDegrees;
-    if (!exact_integer(data, pos, 3, lon_deg) || !exact_integer(data, pos, 2, lon_min) ||
-        !exact_integer(data, pos, 2, lon_sec)) {
+    if (!exact_integer<kLoad>(data, pos, 3, lon_deg) ||
+        !exact_integer<kLoad>(data, pos, 2, lon_min) ||
+        !exact_integer<kLoad>(data, pos, 2, lon_sec)) {
         return 0;
     }
     const char lat_hemisphere = data[kColLatHemisphere];
@@ -355,13 +371,13 @@ int parse_line(std::string_view line, QuakeEvent& e, bool quality) {
     e.magnitude = kUnknownReal;
     const char* cursor = nullptr;
     double value = 0;
-    if (len > kColDepth && real_field(data + kColDepth, value, &cursor, 6) == 6) {
+    if (len > kColDepth && real_field<kLoad>(data + kColDepth, value, &cursor, 6) == 6) {
         // The bounds allow for the reader's decimal fractions (999.9 is read
         // as 999.9000000000001).
         e.depth = (value > -99.9 && value <= 999.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
-    if (len > kColMagnitude && real_field(data + kColMagnitude, value, &cursor, 4) == 4) {
+    if (len > kColMagnitude && real_field<kLoad>(data + kColMagnitude, value, &cursor, 4) == 4) {
         e.magnitude = (value > -9.0 && value <= 9.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
@@ -388,7 +404,7 @@ int parse_line(std::string_view line, QuakeEvent& e, bool quality) {
         e.magnitude = std::min(size, 12.7);
     }
     for (const QualityColumn& q : kQualityColumns) {
-        if (!quality) break;
+        if constexpr (kLoad) break;
         if (q.column >= len) continue;
         int16_t v = 0;
         if (read_integer(data + q.column, v, &cursor, q.width) == q.width) {
@@ -437,7 +453,7 @@ int parse_line(std::string_view line, QuakeEvent& e, bool quality) {
 }  // namespace
 
 int parse_list_line(std::string_view line, QuakeEvent& e) {
-    return parse_line(line, e, true);
+    return parse_line<false>(line, e);
 }
 
 bool is_event_line_form(const QuakeEvent& e) {
@@ -628,7 +644,7 @@ int load_data_file() {
             }
         }
         QuakeEvent e = blank_event();
-        if (parse_line(line, e, false) == 0) return;
+        if (parse_line<true>(line, e) == 0) return;
         if (is_event_type(type)) {
             note_event_number(event_number_of(e.id));
             merge_event(e);

@@ -101,12 +101,8 @@ int cell_of_slot(int slot) {
     return -1;
 }
 
-void index_insert(int slot) {
-    const QuakeRecord& r = g_list.slots[slot].record;
-    char key[kEventKeyLength];
-    std::memcpy(key, r.id, 10);
-    key[10] = r.kind;
-    g_list.slot_hash[slot] = key_hash(key);
+void index_insert(int slot, uint32_t hash) {
+    g_list.slot_hash[slot] = hash;
     int pos = home_of_slot(slot);
     while (g_list.index_table[pos] != -1) pos = (pos + 1) & g_list.index_mask;
     g_list.index_table[pos] = slot;
@@ -146,7 +142,10 @@ void index_move(int from, int to) {
 
 void index_rebuild() {
     std::fill(g_list.index_table, g_list.index_table + g_list.index_mask + 1, -1);
-    for (int i = 0; i < g_list.count; ++i) index_insert(physical(i));
+    for (int i = 0; i < g_list.count; ++i) {
+        const int slot = physical(i);
+        index_insert(slot, g_list.slot_hash[slot]);
+    }
 }
 
 void move_slot(int from, int to) {
@@ -456,9 +455,9 @@ int insertion_index(int32_t t, int32_t s) {
     return hi;
 }
 
-int find_event(const EventKey& key) {
+// find_event with the key's hash already taken.
+int find_hashed(const EventKey& key, uint32_t hash) {
     if (!g_list.slots || g_list.count == 0) return -1;
-    const uint32_t hash = key_hash(key.bytes);
     int pos = static_cast<int>(hash) & g_list.index_mask;
     while (g_list.index_table[pos] != -1) {
         int slot = g_list.index_table[pos];
@@ -471,6 +470,10 @@ int find_event(const EventKey& key) {
     return -1;
 }
 
+int find_event(const EventKey& key) {
+    return find_hashed(key, key_hash(key.bytes));
+}
+
 int find_event(const QuakeEvent& e) {
     return find_event(event_key(e));
 }
@@ -478,13 +481,16 @@ int find_event(const QuakeEvent& e) {
 void delete_event(int index) {
     if (!g_list.slots || index < 0 || index >= g_list.count) return;
     const QuakeRecord& r = entry_at(index).record;
-    bool on_map = g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
     // Whether the window was showing the list before it follows the removal
     // (removing the last quake on the top row takes its cursor row away).
+    // The map is asked about the position only when it would be redrawn:
+    // not while a file is loaded, when every removal would ask it.
     const bool showing = g_list.window_row != 0;
+    const bool on_map =
+        showing && g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
     close_gap(index);
     if (g_hooks.list_removed) g_hooks.list_removed(g_hooks.user, index);
-    if (!blanked() && on_map && showing &&
+    if (on_map && !blanked() &&
         !(g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))) {
         if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
     }
@@ -498,7 +504,9 @@ int delete_event_by_id(const QuakeEvent& e) {
 
 int make_room(const QuakeEvent& e, int32_t t) {
     const int32_t s = second_offset_of(e);
-    int j = find_event(e);
+    const EventKey key = event_key(e);
+    const uint32_t hash = key_hash(key.bytes);
+    int j = find_hashed(key, hash);
     if (j >= 0) {
         const QuakeRecord& r = entry_at(j).record;
         if (r.version == e.version && r.time == t && r.second_offset == s &&
@@ -520,7 +528,7 @@ int make_room(const QuakeEvent& e, int32_t t) {
     QuakeRecord& r = entry_at(i).record;
     std::memcpy(r.id, e.id, 10);
     r.kind = e.kind;
-    index_insert(physical(i));
+    index_insert(physical(i), hash);
     return i;
 }
 
