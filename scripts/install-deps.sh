@@ -9,7 +9,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev libx11-dev
   console-setup-linux xfonts-base
-  python3 xvfb xdotool xauth geographiclib-tools
+  python3 xvfb xdotool xauth geographiclib-tools gmt
 "
 
 missing=""
