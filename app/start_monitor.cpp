@@ -13,6 +13,7 @@
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "ui/alarm.h"
+#include "ui/clock.h"
 #include "ui/command_options.h"
 #include "ui/config.h"
 #include "ui/hooks.h"
@@ -37,12 +38,6 @@ void check_operating_system() {
     std::fputs("\nProgram KESTRA requires DOS version 3.0 or higher.\n", stdout);
     std::fputs("Program terminated.\n", stdout);
     exit_program(1);
-}
-
-int current_local_month() {
-    BrokenDownTime now;
-    if (!local_time(now_seconds(), now)) return 0;
-    return now.month;
 }
 
 // The list registers the release of its memory as an exit step itself.
@@ -96,7 +91,7 @@ void start_monitor(int argc, char** argv) {
     // 8. Clock start-up: the data-file size check with the current local
     //    month (it may archive the data file).  The day of the week and
     //    the blanker timer come here with the clock.
-    check_data_file_size(current_local_month());
+    clock_start();
     end_if_terminated();
 
     // 9. Quake list allocation and loading of the list data file.

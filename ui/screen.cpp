@@ -64,26 +64,6 @@ std::string magnitude_value(double m) {
     return text;
 }
 
-// The map area while the map draws nothing of its own: its frame and
-// background, as the map's redraw begins.
-void draw_map_placeholder() {
-    const MapRect& r = map_rect();
-    if (r.width > 0 && r.height > 0) return;
-    const int top = menu_bar_shown() ? 2 * (L().cell_height + 1) : L().cell_height + 2;
-    const int bottom = static_cast<int>(((L().rows - 3) - 1.25) * L().cell_height) - 1;
-    const int right = static_cast<int>(((L().columns - 15) - 1.5) * L().cell_width) - 3;
-    const int left = 6;
-    Painter& p = screen_painter();
-    PainterStateSaver saver(p);
-    p.reset_viewport();
-    p.set_write_mode(WriteMode::replace);
-    p.set_line_style(0xFFFF);
-    p.set_colour(3);
-    p.rectangle(Fill::outline, left - 1, top - 1, right + 1, bottom + 1);
-    p.set_colour(colour_of(kColorMapBackground));
-    p.rectangle(Fill::filled, left, top, right, bottom);
-}
-
 }  // namespace
 
 PanelState& panel_state() {
@@ -154,7 +134,7 @@ void compute_screen_layout() {
 void compute_layout() {
     compute_screen_layout();
     if (!layout_map(menu_bar_shown())) {
-        add_exit_message(kInvalidMapViewMessage);
+        // The map has put its message on the exit-message list.
         exit_program(kInvalidMapViewStatus);
     }
 }
@@ -385,7 +365,6 @@ void redraw_screen() {
     set_legend_shown(legend_shown());
     draw_detail_labels();
     draw_warning_box();
-    draw_map_placeholder();
     redraw_map();
     const QuakeList& list = quake_list();
     if (list.window_row > 0 || list.selection > 0)

@@ -31,11 +31,6 @@ void reset_panel_state();
 inline constexpr const char* kWarningText =
     "WARNING: Quake data may contain errors in magnitude, location, or time.";
 inline constexpr const char* kNoQuakesText = "There are no earthquakes in the list.";
-// Appended to the exit-message list when the map view is invalid.
-inline constexpr const char* kInvalidMapViewMessage =
-    "error: invalid map view parameters: program terminated.";
-inline constexpr int kInvalidMapViewStatus = 4;
-
 // The list height for a legend flag with the current menu bar setting.
 int list_height_for(bool legend);
 

@@ -42,9 +42,18 @@ TEST_P(QuitQuestion, EndsTheLoopOnlyOnYes) {
     set_quit_allowed(c.quit_allowed);
     fill(3);
     redraw_screen();
-    const std::vector<uint8_t> before = screen_surface().pixels;
-    std::string shown;
+    // The box's rectangle (the clock meanwhile changes the status line).
     const int columns = c.quit_allowed ? 38 : 30;
+    const int x1 = ((80 - columns) / 2 - 1) * 8, x2 = x1 + (columns + 2) * 8;
+    const int y1 = 13 * 16 - 8, y2 = y1 + 4 * 16;
+    auto box_area = [&] {
+        std::vector<uint8_t> v;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) v.push_back(screen_surface().at(x, y));
+        return v;
+    };
+    const std::vector<uint8_t> before = box_area();
+    std::string shown;
     const int length = static_cast<int>(std::strlen(c.shown));
     idle_.on_wait = [&] {
         if (message_box_open() && shown.empty()) shown = box_line(columns, length);
@@ -58,7 +67,7 @@ TEST_P(QuitQuestion, EndsTheLoopOnlyOnYes) {
     EXPECT_LE(took, c.max_seconds);
     // The box gave back exactly what it covered.
     EXPECT_FALSE(message_box_open());
-    EXPECT_EQ(screen_surface().pixels, before);
+    EXPECT_EQ(box_area(), before);
 }
 
 const char* kQuitLine = " Quit KESTRA and return to DOS (y/n)?";
@@ -136,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DeleteQuestion,
     ::testing::Values(DeleteCase{"Yes", true, 3, "<Del><wait 200>y", 2, 0, true},
                       DeleteCase{"No", true, 3, "<Del><wait 200>n", 3, 0, true},
-                      DeleteCase{"EditNotAllowed", false, 3, "<Del><wait 200>y", 3, 1, false},
-                      DeleteCase{"EmptyList", true, 0, "<Del><wait 200>y", 0, 1, false}),
+                      DeleteCase{"EditNotAllowed", false, 3, "<Del>", 3, 1, false},
+                      DeleteCase{"EmptyList", true, 0, "<Del>", 0, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenSession, DeletingTheNewestSelectsTheOneBefore) {
@@ -184,7 +193,8 @@ TEST_F(ScreenSession, ABoxTooLargeToSaveIsRefusedWithTheErrorSignal) {
 }
 
 // A loop with nothing to do sleeps until the next clock second instead of
-// spinning: a minute of fake time takes about sixty passes, not millions.
+// spinning: a minute of fake time takes a few passes a second (the clock
+// finds the start of its second with short probes), not millions.
 TEST_F(ScreenSession, AnIdleLoopWaitsInTheIdleWait) {
     fill(2);
     redraw_screen();
@@ -194,7 +204,7 @@ TEST_F(ScreenSession, AnIdleLoopWaitsInTheIdleWait) {
         main_loop_pass();
         ++passes;
     }
-    EXPECT_LE(passes, 61 * 2);
+    EXPECT_LE(passes, 60 * 10);
     EXPECT_GE(idle_.waits, 59);
     EXPECT_TRUE(main_loop_running());
 }

@@ -21,6 +21,7 @@
 #include "core/quake_list.h"
 #include "map/kit.h"
 #include "map/map.h"
+#include "map/view.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
@@ -32,6 +33,8 @@
 #include "platform/speaker.h"
 #include "platform/text.h"
 #include "ui/alarm.h"
+#include "ui/blanker.h"
+#include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/hooks.h"
 #include "ui/list_window.h"
@@ -120,6 +123,14 @@ class ScreenSession : public ::testing::Test {
         reset_main_loop_settings();
         reset_menu_settings();
         reset_alarm_settings();
+        reset_alarm_state();
+        reset_blanker_settings();
+        reset_blanker_state();
+        reset_clock_state();
+        reset_menu_state();
+        reset_map();
+        reset_map_view_settings();
+        reset_map_view();
         reset_panel_state();
         forget_cursor_bar();
         set_time_zone_local(false);
