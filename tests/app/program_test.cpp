@@ -81,6 +81,13 @@ class ProgramTest : public ::testing::Test {
             setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
             // The monitor runs on the headless screen and quits at once.
             setenv("KESTRA_HEADLESS", (dir_ / ".keys").c_str(), 1);
+            // A test's own settings; an empty value removes the variable.
+            for (const auto& [name, value] : env_) {
+                if (value.empty())
+                    unsetenv(name.c_str());
+                else
+                    setenv(name.c_str(), value.c_str(), 1);
+            }
             std::vector<char*> argv;
             std::string path = program_.string();
             argv.push_back(path.data());
@@ -135,6 +142,7 @@ class ProgramTest : public ::testing::Test {
     }
     fs::path program_;
     fs::path dir_;
+    std::vector<std::pair<std::string, std::string>> env_;
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
@@ -380,3 +388,54 @@ TEST_F(ProgramTest, WithoutArchivingTheDataFileIsLeftAlone) {
     EXPECT_EQ(r.out.find("Checking file"), std::string::npos) << r.out;
     EXPECT_EQ(slurp(dir_ / "kestra.dat"), data);
 }
+
+// Without a display the monitor cannot open its window: the video error on
+// standard output, a line naming the cause and the way out on standard
+// error, status 7, after the exit steps registered so far.
+TEST_F(ProgramTest, NoDisplayEndsWithStatusSevenAndAHint) {
+    env_ = {{"KESTRA_HEADLESS", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.out.find("\nVideo error: incompatible video mode.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("KESTRA_HEADLESS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("exit step: restore_text_screen\n" + kListStep + kBreakStep),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("exit step: restore_video"), std::string::npos) << r.err;
+}
+
+struct DesktopCase {
+    const char* name;
+    std::string headless;  // KESTRA_HEADLESS ("" unset), relative to the run's folder
+    std::string script;    // written to bad.keys
+    std::string clock;     // KESTRA_CLOCK ("" unset)
+};
+std::ostream& operator<<(std::ostream& o, const DesktopCase& c) {
+    return o << c.name;
+}
+
+class DesktopRefusals : public ProgramTest, public ::testing::WithParamInterface<DesktopCase> {};
+
+// A key script or a start time that cannot be used ends the program before
+// anything starts: not even the banner, status 2.
+TEST_P(DesktopRefusals, EndWithStatusTwoBeforeAnythingStarts) {
+    const DesktopCase& c = GetParam();
+    write("bad.keys", c.script);
+    env_ = {{"KESTRA_HEADLESS", c.headless}, {"KESTRA_CLOCK", c.clock}};
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kestra: KESTRA_", 0), 0u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopRefusals,
+    ::testing::Values(DesktopCase{"MissingScript", "missing.keys", "", ""},
+                      DesktopCase{"UnknownKeyName", "bad.keys", "<Nope>", ""},
+                      DesktopCase{"UnclosedName", "bad.keys", "ab<wait", ""},
+                      DesktopCase{"ClockNotATime", ".keys", "", "yesterday"},
+                      DesktopCase{"ClockNoZone", ".keys", "", "2026-12-30T12:00:00"},
+                      DesktopCase{"ClockNoSuchDay", ".keys", "", "2026-02-29T12:00:00Z"},
+                      DesktopCase{"ClockHour24", ".keys", "", "2026-12-30T24:00:00Z"}),
+    [](const auto& info) { return std::string(info.param.name); });
