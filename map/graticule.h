@@ -34,4 +34,27 @@ int set_distance_unit(int index);
 // `name` when one is given, and returns the index.
 int distance_unit_name(std::string* name);
 
+// The label of a graticule line at `degrees`: the whole degrees ("%2d", the
+// value first brought into -180..180) and the degree sign (code page 437),
+// and with `minutes` the minutes ("%02d'").
+std::string graticule_label(double degrees, bool minutes);
+// The dotted lines of latitude and longitude (exclusive-or, colour 15) with
+// their labels in the map font, when the graticule is shown; map clipping
+// is on.
+void draw_graticule();
+
+// The scale bar's figures for the current view and unit: a round length
+// (1, 2, 4 or 5 times a power of ten) near two ninths of the map's width,
+// in km or miles, or in meters or feet when that is under one.
+struct ScaleBarFigures {
+    int32_t length = 1;  // in the unit
+    int unit = kUnitMiles;
+    int pixels = 0;    // the bar's length
+    std::string text;  // "%ld %s"
+};
+ScaleBarFigures scale_bar_figures();
+// The scale text (cells, exclusive-or, colour 10) and the bar in the lower
+// left of the map; map clipping is on.
+void draw_scale_bar();
+
 }  // namespace kestra

@@ -1,6 +1,17 @@
-// The map view: the configured view the Restore command returns to, and the
-// screen aspect factor.
+// The map view: the configured view the Restore command returns to, the
+// screen aspect factor, the map rectangle and the projection that turns
+// latitude and longitude into pixels inside it.
+//
+// The projection is equirectangular: y follows latitude linearly, and the
+// east-west scale is corrected by a weighted mean of the cosine of latitude
+// over the band shown (weight pi^2/4 - phi^2) and by the screen's pixel
+// aspect.  Map coordinates are relative to the map rectangle's top-left
+// corner; a point is visible when 0 <= x <= W and 0 <= y <= H.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/painter.h"
 
 namespace kestra {
 
@@ -24,5 +35,62 @@ double aspect_factor();
 bool set_configured_top(double degrees);
 bool set_configured_bottom(double degrees);
 bool set_configured_central_meridian(double degrees);
+
+// The map rectangle in screen pixels; width = right - left, height = bottom - top.
+struct MapRect {
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    int16_t width = 0, height = 0;
+};
+
+// The current view.
+struct MapView {
+    double pixel_aspect = 1.0;   // screen width / height x aspect factor
+    double top = 0, bottom = 0;  // latitudes of the edges, as given (not clamped)
+    double west = 0, east = 0;   // longitudes of the left and right edges
+    double longitude_span = 0;
+    double x_scale = 0, x_offset = 0;  // x = trunc(lon * x_scale + x_offset)
+    double y_scale = 0, y_offset = 0;  // y = trunc(lat * y_scale + y_offset), y_scale < 0
+    bool valid = false;
+    int16_t zoom_level = 0;  // -2 .. 6; 0 after start-up and Restore
+};
+
+MapView& map_view();
+const MapRect& map_rect();
+// Installs a map rectangle (layout_map computes it from the screen; tests
+// give their own); the width and height are derived from the corners.
+void set_map_rect(int left, int top, int right, int bottom);
+void set_pixel_aspect(double pixel_aspect);
+// Forgets the rectangle and the view (not the settings), for tests.
+void reset_map_view();
+
+// The map rectangle for a screen of C columns and R rows of cw x ch cells.
+MapRect map_rect_for(int columns, int rows, int cell_width, int cell_height, bool menu_bar_shown);
+
+// Validates and installs a view; on failure nothing of the view changes.
+bool set_view(double top, double bottom, double central_meridian);
+// The weighted mean cosine of latitude over the band [bottom, top] (degrees,
+// clamped to +-90), or 0 when the band is too thin.
+double weighted_mean_cosine(double top, double bottom);
+
+// The plain transform (no longitude wrap).  Values beyond the int range (or
+// not numbers) are limited to +-2^30, which is far off any screen.
+Point to_screen(double latitude, double longitude);
+// The longitude is first brought into the view by one turn when it lies
+// beyond an edge.
+Point to_screen_wrapped(double latitude, double longitude);
+bool point_on_map(Point p);
+
+// The scale for circles and ground-motion displays.
+double pixels_per_km_x(double latitude);
+double pixels_per_km_y();
+
+struct MapGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+MapGeometry map_geometry();
+// Viewport and kit clip region on the map rectangle (origin at its top-left
+// corner), or back to the whole screen.
+void clip_to_map();
+void clip_to_screen();
 
 }  // namespace kestra

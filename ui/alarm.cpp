@@ -43,4 +43,15 @@ int32_t alarm_duration() {
     return g_settings.duration_seconds;
 }
 
+// Placeholders until the alarm lands.
+void start_alarm() {}
+void alarm_step() {}
+void stop_alarm() {}
+bool alarm_sounding() {
+    return false;
+}
+void draw_alarm_status(bool enabled) {
+    set_alarm_enabled(enabled);
+}
+
 }  // namespace kestra

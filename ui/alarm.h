@@ -25,4 +25,15 @@ double alarm_magnitude();
 int32_t set_alarm_duration(int64_t seconds);
 int32_t alarm_duration();
 
+// The alarm itself: start_alarm discards waiting keys and, when the alarm is
+// enabled, sounds it for its duration; alarm_step flashes and beeps while it
+// sounds and stops it when the time is over; stop_alarm silences it (Esc).
+void start_alarm();
+void alarm_step();
+void stop_alarm();
+bool alarm_sounding();
+// Stores the flag as alarm enabled (false also silences it) and redraws the
+// status line's alarm field.
+void draw_alarm_status(bool enabled);
+
 }  // namespace kestra

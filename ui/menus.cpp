@@ -20,4 +20,13 @@ bool menu_bar_shown() {
     return g_settings.menu_bar_shown;
 }
 
+// Placeholders until the menus land.
+int open_menu(int) {
+    return 0;
+}
+int open_menu_number() {
+    return 0;
+}
+void menu_key(int) {}
+
 }  // namespace kestra

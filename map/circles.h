@@ -1,0 +1,74 @@
+// The distance circle and the labelled ellipses the ground-motion estimates
+// are drawn with.
+//
+// A mark is a circle on the ground, so an ellipse on the screen (its radii
+// from the map's kilometre scales), outlined by single pixels, filled with a
+// sparse dot pattern and labelled with its value.  Marks are not kept: the
+// next map redraw removes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/quake.h"
+
+namespace kestra {
+
+// The [colors] entries of the marks (their index in the screen colour
+// table) and their colours when no screen side answers.
+constexpr int kMarkColourAcceleration = 16;
+constexpr int kMarkColourVelocity = 17;
+constexpr int kMarkColourIntensity = 18;
+constexpr int kMarkColourCircle = 19;
+constexpr int kMarkDefaultAcceleration = 14;
+constexpr int kMarkDefaultVelocity = 13;
+constexpr int kMarkDefaultIntensity = 12;
+constexpr int kMarkDefaultCircle = 11;
+// The palette number of a mark colour: through the map hooks when the screen
+// registered them, else the default.
+int mark_colour(int which, int fallback);
+
+// The dot fill: one 16-bit line-style mask per map row (y & 7).  Normal
+// contents (ground-motion marks) and the sparser ones of the circle.
+using RowPatterns = std::array<uint16_t, 8>;
+constexpr RowPatterns kNormalRowPatterns = {0x8888, 0, 0x2222, 0, 0x8888, 0, 0x2222, 0};
+constexpr RowPatterns kCircleRowPatterns = {0x8080, 0, 0, 0, 0x0808, 0, 0, 0};
+const RowPatterns& row_patterns();
+
+// Circle radius in the current distance unit, default 50; a negative radius
+// is stored as 0 and one that is not a number is refused.  Returns the
+// previous radius.
+double set_circle_radius(double radius);
+double circle_radius();
+// Forgets the radius and puts the normal row patterns back (tests).
+void reset_circles();
+
+// The circle around the quake in the `circle` colour, labelled with the
+// radius and the unit's first two letters ("50 mi").  False when there is no
+// quake or its position is out of range.
+bool show_circle(const QuakeRecord* quake);
+
+// Radii in pixels of `km` around a latitude, from the map's kilometre
+// scales (rounded; limited to kMaxMarkRadius).
+constexpr int kMaxMarkRadius = 1 << 22;
+int mark_radius_x(double latitude, double km);
+int mark_radius_y(double km);
+
+// A mark of `km` around the quake, labelled `text`, in the palette colour.
+void draw_mark(const QuakeRecord& quake, double km, std::string_view text, int colour);
+
+// An ellipse of single pixels around (x, y) (map coordinates), dot-filled,
+// labelled: one label above it when the text is wider than rx; labels on
+// the top and bottom edges (the outline open under them) when it is not
+// twice as tall as the text is wide; otherwise also labels on the left and
+// right edges in the rotated fonts.  Clipped to the map; the selected-quake
+// pointer is taken away for the drawing and put back after it.
+void draw_labelled_ellipse(int x, int y, int rx, int ry, std::string_view text, int colour);
+
+// The ellipse alone, in the painter's current colour and viewport (map
+// coordinates): no outline pixel where the column offset is at most g or
+// the row offset at most f.
+void draw_mark_ellipse(int x, int y, int rx, int ry, int g, int f);
+
+}  // namespace kestra

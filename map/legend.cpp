@@ -1,0 +1,87 @@
+// The legend box beside the quake list: the three symbol kinds, the symbol
+// size by magnitude and the fill colour by age.
+#include <cstdio>
+#include <string>
+
+#include "map/map.h"
+#include "map/symbols.h"
+#include "map/view.h"
+#include "platform/bios_text.h"
+#include "platform/screen.h"
+
+namespace kestra {
+
+namespace {
+
+constexpr int kAgeRows = 8;
+
+// The colour of a quake `days` old in the table: the last entry whose age
+// is not above it, else the first slot's colour.
+int table_colour(const int32_t* ages, const int16_t* colours, int n, int32_t days) {
+    for (int i = n - 1; i >= 0; --i)
+        if (ages[i] <= days) return colours[i];
+    return n > 0 ? colours[0] : 14;
+}
+
+void put_text(int row, int column, const std::string& text, int colour) {
+    bios_set_cursor(row, column);
+    bios_put_text(text, static_cast<uint8_t>(colour));
+}
+
+}  // namespace
+
+void draw_legend_box(int a, int b) {
+    const TextMetrics& t = text_metrics();
+    const int cw = t.cell_width, ch = t.cell_height;
+    if (cw <= 0 || ch <= 0) return;
+    int32_t ages[kAgeRows];
+    int16_t colours[kAgeRows];
+    const int n = map_age_table(ages, colours, kAgeRows);
+    const int young = table_colour(ages, colours, n, 0);
+    const int legend = map_screen_colour(kMapColourLegend);
+
+    // Symbols may lie anywhere on the screen while the legend is drawn.
+    const MapRect saved = map_rect();
+    set_map_rect(0, 0, t.width - 1, t.height - 1);
+    clip_to_screen();
+    Painter& p = screen_painter();
+    PainterStateSaver keep(p);
+    p.set_write_mode(WriteMode::replace);
+    p.set_line_style(0xFFFF);
+    auto centre_y = [ch](int row) { return row * ch + ch / 2 - 1; };
+    const int x = (a + 1) * cw - cw / 2;
+
+    // Kinds.
+    const char kinds[] = {'E', 'C', 'G'};
+    const char* names[] = {"Epicenter", "Centroid", "Datum point"};
+    for (int i = 0; i < 3; ++i) {
+        draw_quake_symbol(x, centre_y(b - 1 + i), 40, young, kinds[i]);
+        put_text(b - 1 + i, a + 2, names[i], legend);
+    }
+    p.set_colour(legend);
+    p.rectangle(Fill::outline, (a - 1) * cw, (b - 1) * ch, (a + 14) * cw - 2, (b + 2) * ch - 1);
+
+    // Sizes by magnitude.
+    for (int i = 0; i <= 7; ++i) {
+        draw_quake_symbol(x, centre_y(b + 10 - i), i * 10, young, 'E');
+        put_text(b + 10 - i, a + 2, "\xF2" + std::to_string(i), legend);
+    }
+    put_text(b + 2, a, "Mag", legend);
+    p.set_colour(legend);
+    p.rectangle(Fill::outline, (a - 1) * cw, (b + 2) * ch - 1, (a + 1) * cw - cw / 2 + 4 * cw,
+                (b + 10) * ch + 2 * (ch / 2) - 3);
+
+    // Colours by age.
+    put_text(b + 2, a + 5, "Age days", legend);
+    for (int k = 0; k < n; ++k) {
+        draw_quake_symbol((a + 7) * cw - cw / 2, centre_y(b + 3 + k), 40, colours[k], 'E');
+        put_text(b + 3 + k, a + 8, "\xF2 " + std::to_string(ages[k]), legend);
+    }
+    p.set_colour(legend);
+    p.rectangle(Fill::outline, (a + 5) * cw - cw / 2, (b + 2) * ch - 1, (a + 14) * cw - 2,
+                (b + 10) * ch + 2 * (ch / 2) - 3);
+
+    set_map_rect(saved.left, saved.top, saved.right, saved.bottom);
+}
+
+}  // namespace kestra

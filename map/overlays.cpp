@@ -1,0 +1,580 @@
+#include "map/overlays.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/decimal_text.h"
+#include "core/fields.h"
+#include "core/overlay_format.h"
+#include "map/kit.h"
+#include "map/map.h"
+#include "map/symbols.h"
+#include "map/view.h"
+#include "platform/screen.h"
+
+namespace kestra {
+
+namespace {
+
+constexpr size_t kInitialPoints = 2048;
+constexpr size_t kGrowPoints = 128;
+constexpr size_t kSlack = 3;
+
+OverlayPointBuffer g_buffer;
+size_t g_limit = SIZE_MAX;
+
+// Hands out a text file's lines as a line read of at most kOverlayLineMax
+// characters does: a longer line comes in pieces, each piece a line of its
+// own; a piece keeps its line feed.
+class LineReader {
+  public:
+    explicit LineReader(std::FILE* f) : file_(f) {}
+
+    bool next(const char*& begin, const char*& end) {
+        if (size_ - pos_ < kOverlayLineMax && !eof_) refill();
+        if (pos_ == size_) return false;
+        const size_t room = std::min(size_ - pos_, kOverlayLineMax);
+        const char* b = buffer_ + pos_;
+        const void* nl = std::memchr(b, '\n', room);
+        const size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) + 1 : room;
+        begin = b;
+        end = b + n;
+        pos_ += n;
+        return true;
+    }
+
+  private:
+    void refill() {
+        const size_t rest = size_ - pos_;
+        std::memmove(buffer_, buffer_ + pos_, rest);
+        pos_ = 0;
+        size_ = rest;
+        while (!eof_ && size_ < sizeof buffer_) {
+            const size_t got = std::fread(buffer_ + size_, 1, sizeof buffer_ - size_, file_);
+            size_ += got;
+            if (got == 0) eof_ = true;
+        }
+    }
+
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    size_t pos_ = 0, size_ = 0;
+    bool eof_ = false;
+};
+
+bool same_word(std::string_view a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+bool is_entry_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == ':';
+}
+
+std::vector<std::string_view> entry_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_entry_separator(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !is_entry_separator(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// A decimal integer as atoi reads it: sign and digits, else 0.
+int64_t word_integer(std::string_view w) {
+    int64_t v = 0;
+    parse_decimal_integer(w.data(), w.data() + w.size(), v);
+    return v;
+}
+
+// Hexadecimal digits as far as they go, the low 16 bits kept.
+uint16_t word_hex(std::string_view w) {
+    uint32_t v = 0;
+    for (char c : w) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
+        v = ((v << 4) | static_cast<uint32_t>(d)) & 0xFFFFFu;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+bool view_meets(const OverlayHeader& h) {
+    const MapView& v = map_view();
+    return h.min_longitude <= v.east && h.max_latitude >= v.bottom && h.max_longitude >= v.west &&
+           h.min_latitude <= v.top;
+}
+
+bool read_header(std::FILE* f, OverlayHeader& h) {
+    uint8_t bytes[kOverlayHeaderSize];
+    if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) return false;
+    h = decode_overlay_header(bytes);
+    return true;
+}
+
+bool skip_points(std::FILE* f, int n) {
+    return std::fseek(f, static_cast<long>(n) * kOverlayPointSize, SEEK_CUR) == 0;
+}
+
+// The points of a record, read whole: false when the file ends inside them
+// (`bytes` then holds the whole points that were there).
+bool read_points(std::FILE* f, int n, std::vector<uint8_t>& bytes) {
+    const size_t want = static_cast<size_t>(n) * kOverlayPointSize;
+    bytes.resize(want);
+    const size_t got = std::fread(bytes.data(), 1, want, f);
+    bytes.resize(got / kOverlayPointSize * kOverlayPointSize);
+    return got == want;
+}
+
+bool point_at(const std::vector<uint8_t>& bytes, int i, double& lon, double& lat) {
+    const uint8_t* p = bytes.data() + static_cast<size_t>(i) * kOverlayPointSize;
+    lon = get_le_float(p);
+    lat = get_le_float(p + 4);
+    return std::isfinite(lon) && std::isfinite(lat);
+}
+
+int64_t edge_crossing(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t edge) {
+    // The crossing's y at x = edge (0 or W), the quotient truncated toward zero.
+    const int64_t dx = x2 - x1, dy = y2 - y1;
+    return edge == 0 ? y1 - (x1 * dy) / dx : y1 + (dy * (edge - x1)) / dx;
+}
+
+struct ClipperState {
+    Point previous;
+    int code = 0;
+};
+ClipperState g_clip;
+
+}  // namespace
+
+bool parse_overlay_entry(std::string_view line, OverlayEntry& entry) {
+    entry = OverlayEntry{};
+    const std::vector<std::string_view> w = entry_words(line);
+    size_t i = 0;
+    if (i < w.size() && same_word(w[i], "overlay")) {
+        entry.optional = true;
+        ++i;
+    }
+    if (i >= w.size() || w[i].size() > kOverlayNameMax) return false;
+    entry.file_name = std::string(w[i++]);
+    if (i < w.size()) {
+        const std::string_view k = w[i++];
+        if (same_word(k, "polygon"))
+            entry.kind = OverlayKind::polygon;
+        else if (same_word(k, "polyline"))
+            entry.kind = OverlayKind::polyline;
+        else if (same_word(k, "polygonbin"))
+            entry.kind = OverlayKind::polygonbin;
+        else if (same_word(k, "polylinebin"))
+            entry.kind = OverlayKind::polylinebin;
+        else if (same_word(k, "symbol"))
+            entry.kind = OverlayKind::symbol;
+        else
+            return false;
+    }
+    if (i < w.size()) {
+        if (!same_word(w[i++], "color")) return false;
+        const int64_t c = i < w.size() ? word_integer(w[i++]) : 0;
+        entry.colour = static_cast<int16_t>(c < 0 || c > 15 ? 0 : c);
+    }
+    if (i < w.size() && same_word(w[i++], "linestyle"))
+        entry.line_style = i < w.size() ? word_hex(w[i]) : 0;
+    return true;
+}
+
+bool OverlayPointBuffer::room() {
+    if (points.size() + kSlack < capacity) return true;
+    if (capacity >= limit) return false;
+    size_t grown = capacity + std::max(kGrowPoints, capacity / kGrowPoints * kGrowPoints);
+    grown = std::min(grown, limit);
+    try {
+        points.reserve(grown);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    capacity = grown;
+    return points.size() + kSlack < capacity;
+}
+
+void allocate_overlay_buffer() {
+    g_buffer = OverlayPointBuffer{};
+    g_buffer.limit = g_limit;
+    const size_t first = std::min(kInitialPoints, g_limit);
+    if (first <= kSlack) return;  // no room for a single point: as if none were had
+    try {
+        g_buffer.points.reserve(first);
+        g_buffer.capacity = first;
+    } catch (const std::bad_alloc&) {
+        g_buffer.capacity = 0;
+    }
+}
+
+void release_overlay_buffer() {
+    g_buffer = OverlayPointBuffer{};
+}
+
+OverlayPointBuffer& overlay_buffer() {
+    return g_buffer;
+}
+
+void set_overlay_buffer_limit(size_t points) {
+    g_limit = points;
+}
+
+void add_clipped_point(OverlayPointBuffer& b, Point p, bool start) {
+    const int w = map_rect().width;
+    const int c = p.x < 0 ? 1 : p.x > w ? 2 : 0;
+    if (!start && (c & g_clip.code) == 0) {
+        const Point q = g_clip.previous;
+        if (g_clip.code != 0 && q.x != p.x) {
+            const int64_t edge = g_clip.code == 1 ? 0 : w;
+            b.points.push_back({static_cast<int>(edge),
+                                static_cast<int>(edge_crossing(q.x, q.y, p.x, p.y, edge))});
+        }
+        if (c != 0 && q.x != p.x) {
+            const int64_t edge = c == 1 ? 0 : w;
+            b.points.push_back({static_cast<int>(edge),
+                                static_cast<int>(edge_crossing(p.x, p.y, q.x, q.y, edge))});
+        }
+    }
+    if (c == 0) b.points.push_back(p);
+    g_clip.previous = p;
+    g_clip.code = c;
+}
+
+void draw_collected_polygon(std::span<const Point> pts) {
+    if (pts.empty()) return;
+    Painter& p = screen_painter();
+    if (pts.size() < 3) {
+        p.move_to(pts[0].x, pts[0].y);
+        for (const Point& q : pts) p.line_to(q.x, q.y);
+        return;
+    }
+    const bool one_row =
+        std::all_of(pts.begin(), pts.end(), [&](const Point& q) { return q.y == pts[0].y; });
+    p.polygon(one_row ? Fill::outline : Fill::filled, pts);
+}
+
+void parse_text_point(const char* begin, const char* end, double& lon, double& lat) {
+    auto number = [end](const char* p, double& out) {
+        const char* q = p;
+        while (q < end && is_field_space(*q)) ++q;
+        const char* after = parse_decimal(q, end, out);
+        return after == q ? p : after;
+    };
+    const char* p = number(begin, lon);
+    if (p < end) ++p;  // the one separator
+    number(p, lat);
+}
+
+int read_text_polyline(std::FILE* f) {
+    LineReader lines(f);
+    Painter& p = screen_painter();
+    const char *b, *e;
+    bool start = true;
+    int groups = 0;
+    while (lines.next(b, e)) {
+        if (*b == '$') {
+            start = true;
+            continue;
+        }
+        double lon, lat;
+        parse_text_point(b, e, lon, lat);
+        const Point q = to_screen(lat, lon);
+        if (start) {
+            p.move_to(q.x, q.y);
+            ++groups;
+            start = false;
+        }
+        p.line_to(q.x, q.y);
+    }
+    return groups;
+}
+
+int read_text_polygon(std::FILE* f) {
+    OverlayPointBuffer& buf = g_buffer;
+    if (buf.capacity == 0) return 0;
+    LineReader lines(f);
+    const char *b, *e;
+    bool start = true;
+    Point first;
+    int drawn = 0;
+    auto finish = [&] {
+        if (!buf.points.empty()) {
+            add_clipped_point(buf, first, false);
+            draw_collected_polygon(buf.points);
+            ++drawn;
+        }
+        buf.points.clear();
+    };
+    bool group_open = false;
+    while (lines.next(b, e)) {
+        if (*b == '$') {
+            if (group_open) finish();
+            group_open = false;
+            start = true;
+            continue;
+        }
+        double lon, lat;
+        parse_text_point(b, e, lon, lat);
+        const Point q = to_screen(lat, lon);
+        if (!buf.room()) {
+            // No more memory: what is collected is drawn, and a new polygon
+            // starts with this point.
+            draw_collected_polygon(buf.points);
+            buf.points.clear();
+            start = true;
+        }
+        if (start && !group_open) first = q;
+        add_clipped_point(buf, q, start);
+        start = false;
+        group_open = true;
+    }
+    if (group_open) finish();
+    return drawn;
+}
+
+int read_binary_polygon(std::FILE* f) {
+    OverlayPointBuffer& buf = g_buffer;
+    if (buf.capacity == 0) return 0;
+    OverlayHeader h;
+    std::vector<uint8_t> bytes;
+    int drawn = 0;
+    while (read_header(f, h)) {
+        if (h.count < 0) break;  // damaged: no record has a negative count
+        if (!view_meets(h)) {
+            if (!skip_points(f, h.count)) break;
+            continue;
+        }
+        if (h.count == 0) continue;
+        if (!read_points(f, h.count, bytes)) break;  // ends inside the points
+        buf.points.clear();
+        Point first;
+        bool start = true, damaged = false;
+        for (int i = 0; i < h.count; ++i) {
+            double lon, lat;
+            if (!point_at(bytes, i, lon, lat)) {
+                damaged = true;
+                break;
+            }
+            const Point q = to_screen(lat, lon);
+            if (!buf.room()) {
+                draw_collected_polygon(buf.points);
+                buf.points.clear();
+                start = true;
+            }
+            if (i == 0) first = q;
+            add_clipped_point(buf, q, start);
+            start = false;
+        }
+        if (damaged) break;  // a polygon cut at the damage would fill the wrong area
+        if (!buf.points.empty()) {
+            add_clipped_point(buf, first, false);
+            draw_collected_polygon(buf.points);
+            ++drawn;
+        }
+        buf.points.clear();
+    }
+    buf.points.clear();
+    return drawn;
+}
+
+int read_binary_polyline(std::FILE* f) {
+    OverlayPointBuffer& buf = g_buffer;
+    if (buf.capacity == 0) return 0;
+    OverlayHeader h;
+    std::vector<uint8_t> bytes;
+    int drawn = 0;
+    bool damaged = false;
+    while (!damaged && read_header(f, h)) {
+        if (h.count < 0) break;
+        if (h.count == 0) continue;
+        if (!view_meets(h)) {
+            if (!skip_points(f, h.count)) break;
+            continue;
+        }
+        // A record that ends early is drawn up to the end of the file.
+        damaged = !read_points(f, h.count, bytes);
+        const int n = static_cast<int>(bytes.size() / kOverlayPointSize);
+        buf.points.clear();
+        for (int i = 0; i < n; ++i) {
+            double lon, lat;
+            if (!point_at(bytes, i, lon, lat)) {
+                damaged = true;
+                break;
+            }
+            if (!buf.room()) {
+                kit_polyline(buf.points);
+                buf.points.clear();
+                continue;  // the next point starts a new piece
+            }
+            buf.points.push_back(to_screen(lat, lon));
+        }
+        if (!buf.points.empty()) {
+            kit_polyline(buf.points);
+            ++drawn;
+        }
+        buf.points.clear();
+    }
+    return drawn;
+}
+
+int read_symbols(std::FILE* f) {
+    LineReader lines(f);
+    const char *b, *e;
+    std::string line;
+    const MapRect& r = map_rect();
+    int drawn = 0;
+    while (lines.next(b, e)) {
+        line.assign(b, e);
+        const char* p = line.c_str();
+        const char* cur = p;
+        double lon = 0, lat = 0;
+        int16_t kind = 0, size = 0;
+        auto skip_one = [&cur] {
+            if (*cur) ++cur;
+        };
+        if (!read_real_word(cur, lon, &cur)) continue;
+        skip_one();
+        if (!read_real_word(cur, lat, &cur)) continue;
+        skip_one();
+        if (!read_integer_word(cur, kind, &cur)) continue;
+        skip_one();
+        if (!read_integer_word(cur, size, &cur)) continue;
+        const Point q = to_screen(lat, lon);
+        draw_map_symbol(kind, size, q.x, q.y);
+        ++drawn;
+        // The label: one separator, three characters of alignment, dx, one
+        // separator, dy, one separator, the text.
+        skip_one();
+        char align[3] = {};
+        for (int i = 0; i < 3 && *cur; ++i) {
+            if (i < 2) align[i] = *cur;
+            ++cur;
+        }
+        int16_t dx = 0, dy = 0;
+        if (!read_integer_word(cur, dx, &cur)) continue;
+        skip_one();
+        if (!read_integer_word(cur, dy, &cur)) continue;
+        skip_one();
+        std::string_view text(cur);
+        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        const int64_t tx = int64_t{r.left} + q.x + dx, ty = int64_t{r.top} + q.y + dy;
+        if (std::abs(tx) < (1 << 30) && std::abs(ty) < (1 << 30))
+            draw_text(text, std::string_view(align, std::strlen(align)), static_cast<int>(tx),
+                      static_cast<int>(ty));
+    }
+    return drawn;
+}
+
+bool draw_overlay(const OverlayEntry& entry) {
+    std::FILE* f = std::fopen(entry.file_name.c_str(), "rb");
+    if (!f) return false;
+    Painter& p = screen_painter();
+    p.set_colour(entry.colour);
+    p.set_line_style(entry.line_style);
+    p.set_write_mode(WriteMode::replace);
+    kit_colour(entry.colour);
+    kit_fill_colour(entry.colour);
+    kit_line_style(entry.line_style);
+    const bool fills = entry.kind == OverlayKind::polygon ||
+                       entry.kind == OverlayKind::polygonbin ||
+                       entry.kind == OverlayKind::polylinebin;
+    if (fills) {
+        p.set_solid_fill();
+        kit_solid_fill();
+    }
+    if (entry.kind == OverlayKind::symbol) {
+        const MapRect& r = map_rect();
+        kit_clip_region(r.left, r.top, r.right, r.bottom);
+        text_colour(entry.colour, 0);
+        select_font(0);
+    }
+    auto read = [&] {
+        std::rewind(f);
+        switch (entry.kind) {
+            case OverlayKind::polygon:
+                read_text_polygon(f);
+                break;
+            case OverlayKind::polyline:
+                read_text_polyline(f);
+                break;
+            case OverlayKind::polygonbin:
+                read_binary_polygon(f);
+                break;
+            case OverlayKind::polylinebin:
+                read_binary_polyline(f);
+                break;
+            case OverlayKind::symbol:
+                read_symbols(f);
+                break;
+        }
+    };
+    MapView& v = map_view();
+    const double saved = v.x_offset;
+    read();
+    if (v.west < -180.0) {
+        v.west += 360.0;
+        v.east += 360.0;
+        v.x_offset -= 360.0 * v.x_scale;
+        read();
+        v.west -= 360.0;
+        v.east -= 360.0;
+    }
+    if (v.east > 180.0) {
+        v.west -= 360.0;
+        v.east -= 360.0;
+        v.x_offset = saved + 360.0 * v.x_scale;
+        read();
+        v.west += 360.0;
+        v.east += 360.0;
+    }
+    v.x_offset = saved;
+    p.set_line_style(0xFFFF);
+    kit_line_style(0xFFFF);
+    std::fclose(f);
+    return true;
+}
+
+void draw_overlays() {
+    const MapHooks& hooks = map_hooks();
+    if (!hooks.configuration_file) return;
+    const char* name = hooks.configuration_file(hooks.user);
+    if (!name) return;
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) return;
+    LineReader lines(f);
+    const char *b, *e;
+    bool in_mapfiles = false;
+    OverlayEntry entry;
+    while (lines.next(b, e)) {
+        std::string_view line(b, static_cast<size_t>(e - b));
+        const size_t semicolon = line.find(';');
+        if (semicolon != std::string_view::npos) line = line.substr(0, semicolon);
+        if (!line.empty() && line[0] == '[') {
+            in_mapfiles = line.substr(0, 10) == "[mapfiles]";
+            continue;
+        }
+        if (!in_mapfiles || !parse_overlay_entry(line, entry)) continue;
+        if (entry.optional && !map_overlay_shown()) continue;
+        draw_overlay(entry);
+    }
+    std::fclose(f);
+}
+
+}  // namespace kestra
