@@ -158,7 +158,7 @@ say("")
 say("Played by scripts/demo.sh with pagersim --shift-to now, which moves every")
 say("dated message by one offset so that the latest time falls at the start of")
 say("the play.  The compact station (g) messages cannot carry times after")
-say("2021-10-24 and keep their own.")
+say("2021-10-23 and keep their own.")
 
 pause(1)
 say("A test page: copied into the list data file.")

@@ -246,7 +246,7 @@ lakes.bin    polylinebin color 11
 states.bin   polylinebin color 7  linestyle F0F0
 nations.bin  polylinebin color 15 linestyle FF18
 cities.sym   symbol      color 15
-overlay towns.sym symbol color 14
+overlay towns.sym symbol color 6
 
 [quakecolors]
 ; Symbol colour by age in whole days, in ascending order of age (at most 8).

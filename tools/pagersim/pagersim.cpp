@@ -54,7 +54,7 @@ const char kUsage[] =
     "usage: pagersim [--port COMn[:settings] | --device PATH | --pty | --print] [--settings S]\n"
     "                [--baud N] [--pause MS] [--start-delay MS] [--linger MS] [--speed F]\n"
     "                [--repeat N] [--raw] [--redate | --shift-to now|YYYY-MM-DDTHH:MM:SSZ |\n"
-    "                --shift SECONDS] FILE...\n";
+    "                --shift SECONDS] [--latest] FILE...\n";
 
 // Days since 1970-01-01 of a Gregorian date, and back (month 1-12).
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
@@ -262,15 +262,17 @@ bool parse_pagersim_arguments(int argc, const char* const* argv, PagerSimOptions
             o.speed = f;
         } else if (a == "--print") {
             o.print = true;
+        } else if (a == "--latest") {
+            o.latest = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return error = a + ": unknown option", false;
         } else {
             o.files.push_back(a);
         }
     }
-    if (o.print) {
+    if (o.print || o.latest) {
         if (o.create_pty || !o.device.empty())
-            return error = "--print writes to standard output: give no line", false;
+            return error = "--print and --latest write to standard output: give no line", false;
     } else if (o.create_pty == !o.device.empty()) {
         return error = "give exactly one of --pty, --device and --port", false;
     }
@@ -507,20 +509,29 @@ int pagersim_main(int argc, const char* const* argv) {
         }
     }
 
+    bool any = false;
+    int64_t latest = 0;
+    for (const auto& m : messages) {
+        int64_t t = 0;
+        if (message_latest_time(m.text, t)) {
+            latest = any ? std::max(latest, t) : t;
+            any = true;
+        }
+    }
+    if (o.latest) {
+        BrokenDownTime t;
+        if (!any || !gmt_time(latest, t)) {
+            std::fprintf(stderr, "pagersim: the feed holds no dated message\n");
+            return 1;
+        }
+        std::printf("%04d-%02d-%02dT%02d:%02d:%02dZ\n", t.year + 1900, t.month + 1, t.day, t.hour,
+                    t.minute, t.second);
+        return 0;
+    }
     // One offset for the whole feed keeps the times between its messages.
     int64_t shift = o.shift_by ? o.shift_seconds : 0;
-    if (o.shift_to_now || o.shift_to_time) {
-        bool any = false;
-        int64_t latest = 0;
-        for (const auto& m : messages) {
-            int64_t t = 0;
-            if (message_latest_time(m.text, t)) {
-                latest = any ? std::max(latest, t) : t;
-                any = true;
-            }
-        }
-        if (any) shift = shift_to_target(latest, o.shift_to_now ? now_seconds() : o.shift_to);
-    }
+    if (any && (o.shift_to_now || o.shift_to_time))
+        shift = shift_to_target(latest, o.shift_to_now ? now_seconds() : o.shift_to);
     const bool shifting = o.shift_by || o.shift_to_now || o.shift_to_time;
     int unshifted = 0;
     int bracketed = 0;

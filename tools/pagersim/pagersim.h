@@ -25,8 +25,9 @@ struct PagerSimOptions {
     int64_t shift_to = 0;        // calendar seconds (GMT) of --shift-to TIME
     bool shift_by = false;       // --shift SECONDS: every dated message moves by shift_seconds
     int64_t shift_seconds = 0;
-    double speed = 1.0;  // --speed F: pauses are divided by F
-    bool print = false;  // --print: the messages go to standard output, not to a line
+    double speed = 1.0;   // --speed F: pauses are divided by F
+    bool print = false;   // --print: the messages go to standard output, not to a line
+    bool latest = false;  // --latest: prints the feed's latest time and ends
     std::vector<std::string> files;
 };
 
@@ -73,7 +74,7 @@ bool message_latest_time(const std::string& message, int64_t& latest);
 // come back as they are.  False, with the message unchanged, when the new
 // time cannot be written in the message's fields (the two-digit years of
 // "C" and "G" messages cover 1950-2049, the four-digit one of "E" messages
-// 1900-2036, the compact station clock 1996-01-01 to 2021-10-24).
+// 1900-2036, the compact station clock 1996-01-01 to 2021-10-23).
 bool shift_message(std::string& message, int64_t seconds);
 
 // True when a bracket ("[" or "]") among the check characters of a message
