@@ -2,8 +2,11 @@
 //
 // BM_LoadDataFileYears reads a file of 1,000,000 lines spanning ten years
 // (most lines refused by the history filter), as a long-running station's
-// file does; set KESTRA_LIST_FILE to load a given file instead (the script
-// scripts/list-load-figures.py compares it with `wc -l` on the same file).
+// file does; BM_LoadDataFileYearsKeepAll reads it with a history that keeps
+// everything (/H-1), so that every line is merged and all but the last
+// entries pushed out again.  Set KESTRA_LIST_FILE to load a given file
+// instead (the script scripts/list-load-figures.py compares both with
+// `wc -l` on the same file).
 // BM_LoadDataFileAllRecent and BM_MergeFullList put every line inside the
 // history window, so that the full list drops its oldest entry each time:
 // their cost per line must not grow with the capacity.
@@ -96,7 +99,7 @@ struct TempFile {
     }
 };
 
-void BM_LoadDataFileYears(benchmark::State& state) {
+const std::string& years_file() {
     static TempFile file = [] {
         TempFile t;
         if (const char* given = std::getenv("KESTRA_LIST_FILE")) {
@@ -107,10 +110,17 @@ void BM_LoadDataFileYears(benchmark::State& state) {
         }
         return t;
     }();
+    return file.path;
+}
+
+// The ten-year file with the history given by the benchmark's argument.
+void BM_LoadDataFileYears(benchmark::State& state) {
+    const std::string& path = years_file();
     use_bench_clock(kNow);
     reset_list_settings();
     reset_quake_list();
-    set_data_file_name(file.path);
+    if (state.range(0) != 0) set_history_length(int(state.range(0)));
+    set_data_file_name(path);
     long lines = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(load_quake_list());
@@ -119,9 +129,15 @@ void BM_LoadDataFileYears(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["lines"] = double(lines);
     state.counters["kept"] = list_count();
+    reset_list_settings();
     set_clock(nullptr);
 }
-BENCHMARK(BM_LoadDataFileYears)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Argument 0: the default history.
+BENCHMARK(BM_LoadDataFileYears)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_LoadDataFileYearsKeepAll(benchmark::State& state) {
+    BM_LoadDataFileYears(state);
+}
+BENCHMARK(BM_LoadDataFileYearsKeepAll)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LoadDataFileAllRecent(benchmark::State& state) {
     static TempFile file = [] {

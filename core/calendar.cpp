@@ -7,6 +7,7 @@ namespace kestra {
 namespace {
 
 constexpr int32_t kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int32_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int64_t floor_div(int64_t a, int64_t b) {
     int64_t q = a / b;
@@ -127,6 +128,21 @@ CalendarDate date_from_julian_day(int32_t jd) {
 
 int32_t normalise_time(BrokenDownTime& t) {
     int64_t total = (int64_t{t.hour} * 60 + t.minute) * 60 + t.second;
+    // A valid Gregorian date with a time inside its day (the common case)
+    // keeps its date: only the derived fields are set, without searching
+    // for the date of the day number.
+    const int32_t year = int32_t{t.year} + 1900;
+    if (total >= 0 && total < 86400 && year > 1700 && t.month >= 0 && t.month <= 11 && t.day >= 1 &&
+        t.day <= kMonthLength[t.month] + (t.month == 1 && is_leap_year(year))) {
+        const int32_t jd = julian_day(year, t.month, t.day);
+        t.hour = static_cast<int16_t>(total / 3600);
+        t.minute = static_cast<int16_t>(total / 60 % 60);
+        t.second = static_cast<int16_t>(total % 60);
+        t.yearday = static_cast<int16_t>(day_of_year(year, t.month, t.day) - 1);
+        t.weekday = static_cast<int16_t>(day_of_week(jd));
+        t.daylight = 0;
+        return jd;
+    }
     int64_t days = floor_div(total, 86400);
     int64_t rest = total - days * 86400;
     int32_t jd = static_cast<int32_t>(julian_day(int32_t{t.year} + 1900, t.month, t.day) + days);

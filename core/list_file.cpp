@@ -52,13 +52,57 @@ constexpr int kColLocationMethod = 98;
 constexpr size_t kDataRoom = 128;
 
 // Reads an integer field that must fill exactly `width` columns, starting
-// at `*pos`; moves `*pos` one past the field's end.
-bool exact_integer(const char* data, int& pos, int width, int16_t& out) {
+// at `*pos`; moves `*pos` one past the field's end.  kQuick: columns of
+// digits only, the written form, are read at once; anything else goes
+// through the field reader.
+template <bool kQuick>
+[[gnu::always_inline]] inline bool exact_integer(const char* data, int& pos, int width,
+                                                 int16_t& out) {
+    if constexpr (kQuick) {
+        const char* p = data + pos;
+        int v = 0;
+        int k = 0;
+        while (k < width && is_field_digit(p[k])) v = v * 10 + (p[k++] - '0');
+        if (k == width && width <= 4) {
+            out = static_cast<int16_t>(v);
+            pos += width + 1;
+            return true;
+        }
+    }
     const char* cursor = nullptr;
     int n = read_integer(data + pos, out, &cursor, width);
     if (n != width) return false;
     pos += width + 1;
     return true;
+}
+
+// read_real of a field of `width` columns.  kQuick: the form the writer
+// uses ("%6.1f": blanks, an optional minus, digits, a point and one digit)
+// is taken at once: its value is its digits as a whole number scaled down
+// by one tenth, which is the reader's own arithmetic for it.
+template <bool kQuick>
+[[gnu::always_inline]] inline int real_field(const char* p, double& out, const char** cursor,
+                                             int width) {
+    if constexpr (!kQuick) return read_real(p, out, cursor, width);
+    int k = 0;
+    while (k < width - 3 && p[k] == ' ') ++k;
+    const bool negative = p[k] == '-';
+    if (negative) ++k;
+    const int point = width - 2;
+    if (k < point && p[point] == '.' && is_field_digit(p[width - 1])) {
+        int64_t m = 0;
+        int i = k;
+        while (i < point && is_field_digit(p[i])) m = m * 10 + (p[i++] - '0');
+        if (i == point) {
+            m = m * 10 + (p[width - 1] - '0');
+            double value = static_cast<double>(m);
+            value = m == 0 ? 0.0 : value * 0.1;
+            out = negative ? -value : value;
+            if (cursor) *cursor = p + width;
+            return width;
+        }
+    }
+    return read_real(p, out, cursor, width);
 }
 
 bool is_event_type(char c) {
@@ -223,16 +267,31 @@ void reset_data_file_name() {
     g_data_file_name = kDefaultDataFileName;
 }
 
-int parse_list_line(std::string_view line, QuakeEvent& e) {
-    size_t end = line.find_first_of(std::string_view("\n\0", 2));
-    if (end != std::string_view::npos) line = line.substr(0, end);
-    size_t data_len = line.find_first_of("$;");
-    bool has_note = false;
-    if (data_len == std::string_view::npos) {
-        data_len = line.size();
-    } else if (line[data_len] == '$') {
-        has_note = true;
-    }
+namespace {
+
+// Index of the first `a` (or `b`) in the text, or its length.
+size_t first_of(std::string_view text, char a) {
+    const void* p = std::memchr(text.data(), a, text.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+}
+size_t first_of(std::string_view text, char a, char b) {
+    size_t n = text.size();
+    if (const void* p = std::memchr(text.data(), a, n))
+        n = static_cast<size_t>(static_cast<const char*>(p) - text.data());
+    if (const void* p = std::memchr(text.data(), b, n))
+        n = static_cast<size_t>(static_cast<const char*>(p) - text.data());
+    return n;
+}
+
+// The body of parse_list_line.  The loader's form (kLoad) leaves the
+// quality values unread (the list keeps none of them) and reads the fields
+// the writer's way first.
+template <bool kLoad>
+int parse_line(std::string_view line, QuakeEvent& e) {
+    // The loader's lines are cut at their line feeds already.
+    line = line.substr(0, kLoad ? first_of(line, '\0') : first_of(line, '\n', '\0'));
+    size_t data_len = first_of(line, '$', ';');
+    const bool has_note = data_len < line.size() && line[data_len] == '$';
     if (data_len <= 11) return 0;
 
     char data[kDataRoom + 1];
@@ -274,23 +333,25 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     int16_t lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
     double seconds = 0;
     int pos = kColYear;
-    if (!exact_integer(data, pos, 4, year) || !exact_integer(data, pos, 2, month) ||
-        !exact_integer(data, pos, 2, day) || !exact_integer(data, pos, 2, hour) ||
-        !exact_integer(data, pos, 2, minute)) {
+    if (!exact_integer<kLoad>(data, pos, 4, year) || !exact_integer<kLoad>(data, pos, 2, month) ||
+        !exact_integer<kLoad>(data, pos, 2, day) || !exact_integer<kLoad>(data, pos, 2, hour) ||
+        !exact_integer<kLoad>(data, pos, 2, minute)) {
         return 0;
     }
     {
         const char* cursor = nullptr;
-        if (read_real(data + pos, seconds, &cursor, 4) != 4) return 0;
+        if (real_field<kLoad>(data + pos, seconds, &cursor, 4) != 4) return 0;
     }
     pos = kColLatDegrees;
-    if (!exact_integer(data, pos, 2, lat_deg) || !exact_integer(data, pos, 2, lat_min) ||
-        !exact_integer(data, pos, 2, lat_sec)) {
+    if (!exact_integer<kLoad>(data, pos, 2, lat_deg) ||
+        !exact_integer<kLoad>(data, pos, 2, lat_min) ||
+        !exact_integer<kLoad>(data, pos, 2, lat_sec)) {
         return 0;
     }
     pos = kColLonDegrees;
-    if (!exact_integer(data, pos, 3, lon_deg) || !exact_integer(data, pos, 2, lon_min) ||
-        !exact_integer(data, pos, 2, lon_sec)) {
+    if (!exact_integer<kLoad>(data, pos, 3, lon_deg) ||
+        !exact_integer<kLoad>(data, pos, 2, lon_min) ||
+        !exact_integer<kLoad>(data, pos, 2, lon_sec)) {
         return 0;
     }
     const char lat_hemisphere = data[kColLatHemisphere];
@@ -310,13 +371,13 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     e.magnitude = kUnknownReal;
     const char* cursor = nullptr;
     double value = 0;
-    if (len > kColDepth && read_real(data + kColDepth, value, &cursor, 6) == 6) {
+    if (len > kColDepth && real_field<kLoad>(data + kColDepth, value, &cursor, 6) == 6) {
         // The bounds allow for the reader's decimal fractions (999.9 is read
         // as 999.9000000000001).
         e.depth = (value > -99.9 && value <= 999.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
-    if (len > kColMagnitude && read_real(data + kColMagnitude, value, &cursor, 4) == 4) {
+    if (len > kColMagnitude && real_field<kLoad>(data + kColMagnitude, value, &cursor, 4) == 4) {
         e.magnitude = (value > -9.0 && value <= 9.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
@@ -343,6 +404,7 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
         e.magnitude = std::min(size, 12.7);
     }
     for (const QualityColumn& q : kQualityColumns) {
+        if constexpr (kLoad) break;
         if (q.column >= len) continue;
         int16_t v = 0;
         if (read_integer(data + q.column, v, &cursor, q.width) == q.width) {
@@ -386,6 +448,12 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     e.latitude = dms_to_degrees(&lat);
     e.longitude = dms_to_degrees(&lon);
     return fields;
+}
+
+}  // namespace
+
+int parse_list_line(std::string_view line, QuakeEvent& e) {
+    return parse_line<false>(line, e);
 }
 
 bool is_event_line_form(const QuakeEvent& e) {
@@ -538,7 +606,10 @@ int load_data_file() {
     }
     g_shown_digits = 0;
     hold_list_cutoff();
+    defer_list_texts();
     const int32_t cutoff = current_list_cutoff();
+    // The cutoff of a history that keeps everything.
+    constexpr int32_t kNoCutoff = -INT32_MAX;
 
     long lines = 0;
     long shown = -1;
@@ -565,7 +636,7 @@ int load_data_file() {
         show(false);
         if (line.empty()) return;
         const char type = line[0];
-        if (is_event_type(type)) {
+        if (is_event_type(type) && cutoff > kNoCutoff) {
             int32_t number = 0;
             if (quick_too_old(line, cutoff, number)) {
                 note_event_number(number);
@@ -573,7 +644,7 @@ int load_data_file() {
             }
         }
         QuakeEvent e = blank_event();
-        if (parse_list_line(line, e) == 0) return;
+        if (parse_line<true>(line, e) == 0) return;
         if (is_event_type(type)) {
             note_event_number(event_number_of(e.id));
             merge_event(e);
@@ -630,6 +701,7 @@ int load_data_file() {
         }
     }
     show(true);
+    settle_list_texts();
     release_list_cutoff();
     std::fclose(f);
     g_last_line_count = lines;

@@ -13,6 +13,16 @@
 
 namespace kestra {
 
+struct PendingTexts {
+    BrokenDownTime gmt;  // normalised
+    BrokenDownTime local;
+    double latitude = 0;
+    double longitude = 0;
+    double magnitude = 0;
+    double depth = 0;
+    bool waiting = false;
+};
+
 namespace {
 
 QuakeList g_list;
@@ -31,30 +41,54 @@ QuakeEntry& entry_at(int index) {
     return g_list.slots[physical(index)];
 }
 
+// The texts of a slot whose merge left them for later.
+void settle_slot(int slot) {
+    PendingTexts& p = g_list.pending[slot];
+    p.waiting = false;
+    QuakeEvent e = blank_event();
+    e.gmt = p.gmt;
+    e.local = p.local;
+    e.latitude = p.latitude;
+    e.longitude = p.longitude;
+    e.magnitude = p.magnitude;
+    e.depth = p.depth;
+    gmt_to_local(&e.gmt, &e.local);
+    QuakeEntry& entry = g_list.slots[slot];
+    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
+    format_position_text(e, entry.position_text);
+}
+
+bool slot_waiting(int slot) {
+    return g_list.pending && g_list.pending[slot].waiting;
+}
+
+// The 11 key bytes as two words, folded and mixed (the 64-bit finaliser
+// of MurmurHash3), so that every byte moves every bit of the result.
 uint32_t key_hash(const char* key) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < kEventKeyLength; ++i) {
-        h ^= static_cast<unsigned char>(key[i]);
-        h *= 16777619u;
-    }
-    return h ^ (h >> 15);
+    uint64_t a = 0;
+    std::memcpy(&a, key, 8);
+    const uint64_t b = static_cast<unsigned char>(key[8]) |
+                       (uint64_t{static_cast<unsigned char>(key[9])} << 8) |
+                       (uint64_t{static_cast<unsigned char>(key[10])} << 16);
+    uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
 }
 
-// The record keeps its id and kind side by side; the key is those 11 bytes.
-void record_key(const QuakeRecord& r, char (&out)[kEventKeyLength]) {
-    std::memcpy(out, r.id, 10);
-    out[10] = r.kind;
-}
-
-bool slot_has_key(int slot, const char* key) {
+bool slot_has_key(int slot, uint32_t hash, const char* key) {
+    if (g_list.slot_hash[slot] != hash) return false;
     const QuakeRecord& r = g_list.slots[slot].record;
     return std::memcmp(r.id, key, 10) == 0 && r.kind == key[10];
 }
 
+// Each slot's key hash is kept beside the slots, so that the table is
+// worked on without reading the entries themselves.
 int home_of_slot(int slot) {
-    char key[kEventKeyLength];
-    record_key(g_list.slots[slot].record, key);
-    return static_cast<int>(key_hash(key)) & g_list.index_mask;
+    return static_cast<int>(g_list.slot_hash[slot]) & g_list.index_mask;
 }
 
 // Table cell holding `slot`, or -1.
@@ -67,7 +101,8 @@ int cell_of_slot(int slot) {
     return -1;
 }
 
-void index_insert(int slot) {
+void index_insert(int slot, uint32_t hash) {
+    g_list.slot_hash[slot] = hash;
     int pos = home_of_slot(slot);
     while (g_list.index_table[pos] != -1) pos = (pos + 1) & g_list.index_mask;
     g_list.index_table[pos] = slot;
@@ -107,11 +142,16 @@ void index_move(int from, int to) {
 
 void index_rebuild() {
     std::fill(g_list.index_table, g_list.index_table + g_list.index_mask + 1, -1);
-    for (int i = 0; i < g_list.count; ++i) index_insert(physical(i));
+    for (int i = 0; i < g_list.count; ++i) {
+        const int slot = physical(i);
+        index_insert(slot, g_list.slot_hash[slot]);
+    }
 }
 
 void move_slot(int from, int to) {
     g_list.slots[to] = g_list.slots[from];
+    g_list.slot_hash[to] = g_list.slot_hash[from];
+    if (g_list.pending) g_list.pending[to] = g_list.pending[from];
     index_move(from, to);
 }
 
@@ -134,6 +174,7 @@ void open_gap(int i) {
     }
     ++g_list.count;
     entry_at(i) = QuakeEntry{};
+    if (g_list.pending) g_list.pending[physical(i)].waiting = false;
 }
 
 // Removes index i, moving the shorter side by one slot.
@@ -156,8 +197,13 @@ bool blanked() {
 void free_memory() {
     delete[] g_list.slots;
     delete[] g_list.index_table;
+    delete[] g_list.pending;
+    delete[] g_list.slot_hash;
+    g_list.slot_hash = nullptr;
     g_list.slots = nullptr;
     g_list.index_table = nullptr;
+    g_list.pending = nullptr;
+    g_list.texts_deferred = false;
     g_list.index_mask = 0;
     g_list.head = 0;
     g_list.count = 0;
@@ -165,17 +211,22 @@ void free_memory() {
 
 bool try_allocate(int capacity) {
     size_t table = 16;
-    while (table < static_cast<size_t>(capacity) * 2) table *= 2;
-    size_t bytes = static_cast<size_t>(capacity) * sizeof(QuakeEntry) + table * sizeof(int32_t);
+    // At most a quarter full: probes stay short, removals move little.
+    while (table < static_cast<size_t>(capacity) * 4) table *= 2;
+    size_t bytes = static_cast<size_t>(capacity) * (sizeof(QuakeEntry) + sizeof(uint32_t)) +
+                   table * sizeof(int32_t);
     if (bytes > g_list.allocation_limit) return false;
     QuakeEntry* slots = new (std::nothrow) QuakeEntry[static_cast<size_t>(capacity)];
     int32_t* index = new (std::nothrow) int32_t[table];
-    if (!slots || !index) {
+    uint32_t* hashes = new (std::nothrow) uint32_t[static_cast<size_t>(capacity)];
+    if (!slots || !index || !hashes) {
         delete[] slots;
         delete[] index;
+        delete[] hashes;
         return false;
     }
     g_list.slots = slots;
+    g_list.slot_hash = hashes;
     g_list.index_table = index;
     g_list.index_mask = static_cast<int>(table - 1);
     g_list.capacity = capacity;
@@ -271,7 +322,9 @@ bool quake_list_allocated() {
 }
 
 const QuakeEntry& list_entry(int i) {
-    return entry_at(i);
+    const int slot = physical(i);
+    if (slot_waiting(slot)) settle_slot(slot);
+    return g_list.slots[slot];
 }
 const QuakeRecord& list_record(int i) {
     return entry_at(i).record;
@@ -330,6 +383,25 @@ void release_quake_list() {
     g_list.window_row = 0;
 }
 
+bool defer_list_texts() {
+    if (!g_list.slots) return false;
+    if (!g_list.pending) {
+        g_list.pending = new (std::nothrow) PendingTexts[static_cast<size_t>(g_list.capacity)];
+        if (!g_list.pending) return false;
+    }
+    g_list.texts_deferred = true;
+    return true;
+}
+
+void settle_list_texts() {
+    g_list.texts_deferred = false;
+    if (!g_list.slots || !g_list.pending) return;
+    for (int i = 0; i < g_list.count; ++i) {
+        const int slot = physical(i);
+        if (g_list.pending[slot].waiting) settle_slot(slot);
+    }
+}
+
 void hold_list_cutoff() {
     g_list.held_cutoff = list_cutoff();
     g_list.held_midnight = list_cutoff(0);
@@ -383,18 +455,23 @@ int insertion_index(int32_t t, int32_t s) {
     return hi;
 }
 
-int find_event(const EventKey& key) {
+// find_event with the key's hash already taken.
+int find_hashed(const EventKey& key, uint32_t hash) {
     if (!g_list.slots || g_list.count == 0) return -1;
-    int pos = static_cast<int>(key_hash(key.bytes)) & g_list.index_mask;
+    int pos = static_cast<int>(hash) & g_list.index_mask;
     while (g_list.index_table[pos] != -1) {
         int slot = g_list.index_table[pos];
-        if (slot_has_key(slot, key.bytes)) {
+        if (slot_has_key(slot, hash, key.bytes)) {
             int i = slot - g_list.head;
             return i < 0 ? i + g_list.capacity : i;
         }
         pos = (pos + 1) & g_list.index_mask;
     }
     return -1;
+}
+
+int find_event(const EventKey& key) {
+    return find_hashed(key, key_hash(key.bytes));
 }
 
 int find_event(const QuakeEvent& e) {
@@ -404,13 +481,16 @@ int find_event(const QuakeEvent& e) {
 void delete_event(int index) {
     if (!g_list.slots || index < 0 || index >= g_list.count) return;
     const QuakeRecord& r = entry_at(index).record;
-    bool on_map = g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
     // Whether the window was showing the list before it follows the removal
     // (removing the last quake on the top row takes its cursor row away).
+    // The map is asked about the position only when it would be redrawn:
+    // not while a file is loaded, when every removal would ask it.
     const bool showing = g_list.window_row != 0;
+    const bool on_map =
+        showing && g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
     close_gap(index);
     if (g_hooks.list_removed) g_hooks.list_removed(g_hooks.user, index);
-    if (!blanked() && on_map && showing &&
+    if (on_map && !blanked() &&
         !(g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))) {
         if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
     }
@@ -424,7 +504,9 @@ int delete_event_by_id(const QuakeEvent& e) {
 
 int make_room(const QuakeEvent& e, int32_t t) {
     const int32_t s = second_offset_of(e);
-    int j = find_event(e);
+    const EventKey key = event_key(e);
+    const uint32_t hash = key_hash(key.bytes);
+    int j = find_hashed(key, hash);
     if (j >= 0) {
         const QuakeRecord& r = entry_at(j).record;
         if (r.version == e.version && r.time == t && r.second_offset == s &&
@@ -446,7 +528,7 @@ int make_room(const QuakeEvent& e, int32_t t) {
     QuakeRecord& r = entry_at(i).record;
     std::memcpy(r.id, e.id, 10);
     r.kind = e.kind;
-    index_insert(physical(i));
+    index_insert(physical(i), hash);
     return i;
 }
 
@@ -486,7 +568,6 @@ int merge_event(QuakeEvent& e) {
     int i = make_room(e, t);
     if (i < 0) return i;
 
-    gmt_to_local(&e.gmt, &e.local);
     QuakeEntry& entry = entry_at(i);
     QuakeRecord& r = entry.record;
     r.latitude = static_cast<float>(e.latitude);
@@ -498,8 +579,22 @@ int merge_event(QuakeEvent& e) {
     r.colour = colour_for_age(list_age_days(t));
     r.version = e.version;
     r.location_method = e.location_method;
-    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
-    format_position_text(e, entry.position_text);
+    if (g_list.texts_deferred) {
+        // The event's local time is left as it came: the texts' formatting
+        // computes it when the entry is settled.
+        PendingTexts& p = g_list.pending[physical(i)];
+        p.gmt = e.gmt;
+        p.local = e.local;
+        p.latitude = e.latitude;
+        p.longitude = e.longitude;
+        p.magnitude = e.magnitude;
+        p.depth = e.depth;
+        p.waiting = true;
+    } else {
+        gmt_to_local(&e.gmt, &e.local);
+        if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
+        format_position_text(e, entry.position_text);
+    }
     copy_note(e, entry.note_text);
 
     if (g_hooks.list_inserted) g_hooks.list_inserted(g_hooks.user, i);

@@ -96,6 +96,9 @@ constexpr uint8_t kDefaultAgeColour = 15;
 void set_quake_list_hooks(const QuakeListHooks& hooks);
 const QuakeListHooks& quake_list_hooks();
 
+// What a deferred entry's time and position texts are made from.
+struct PendingTexts;
+
 // The list's state.  Read freely; change it only through the functions
 // below (the list window moves `selection` and `window_row`).
 struct QuakeList {
@@ -115,11 +118,16 @@ struct QuakeList {
     QuakeEntry* slots = nullptr;
     int head = 0;                    // slot of index 0
     int32_t* index_table = nullptr;  // slot numbers, -1 free
+    uint32_t* slot_hash = nullptr;   // per slot, the hash of its key
     int index_mask = 0;
     int requested_capacity = kDefaultListCapacity;
     bool cutoff_held = false;
     int32_t held_cutoff = 0;
     int32_t held_midnight = 0;
+    // While a file is loaded, the slots' text inputs (allocated at the
+    // first load) and whether merges defer the texts to them.
+    PendingTexts* pending = nullptr;
+    bool texts_deferred = false;
 };
 
 QuakeList& quake_list();
@@ -160,7 +168,8 @@ void set_earthquakes_shown(bool on);
 void set_ground_motions_shown(bool on);
 
 // Index >= 0 of the new entry; kMergeRefused; kMergeRepeat.  The event's GMT
-// time is normalised in place.
+// time is normalised in place and, unless the texts are deferred, its local
+// time filled in.
 int merge_event(QuakeEvent& e);
 // The repeat/revision test and the room for one entry at time (t, s).
 int make_room(const QuakeEvent& e, int32_t t);
@@ -183,6 +192,16 @@ void expire_old_events();
 void hold_list_cutoff();
 void release_list_cutoff();
 int32_t current_list_cutoff();
+// While a file is loaded most entries are pushed out again by later ones:
+// merges then keep what the time and position texts are made from and the
+// texts are formatted when the entry is read (list_entry) or when the
+// deferral ends, for the entries still in the list.  The texts come out
+// exactly as an immediate merge makes them.  False when the memory for it
+// cannot be had (the merges then format at once).
+bool defer_list_texts();
+// Formats every deferred text and ends the deferral.
+void settle_list_texts();
+
 // Age in local calendar days before today of an entry at quake minutes t
 // (0 today, 1 yesterday ...).
 int32_t list_age_days(int32_t t);

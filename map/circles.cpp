@@ -94,11 +94,6 @@ class MarkEllipse {
 
 }  // namespace
 
-int mark_colour(int which, int fallback) {
-    const MapHooks& hooks = map_hooks();
-    return hooks.screen_colour ? hooks.screen_colour(hooks.user, which) : fallback;
-}
-
 const RowPatterns& row_patterns() {
     return g_circles.rows;
 }
@@ -139,7 +134,7 @@ bool show_circle(const QuakeRecord* quake) {
     char label[64];
     std::snprintf(label, sizeof label, "%-.0f %2.2s", g_circles.radius, unit.c_str());
     g_circles.rows = kCircleRowPatterns;
-    draw_mark(*quake, km, label, mark_colour(kMarkColourCircle, kMarkDefaultCircle));
+    draw_mark(*quake, km, label, map_screen_colour(kMarkColourCircle));
     g_circles.rows = kNormalRowPatterns;
     return true;
 }

@@ -15,19 +15,12 @@
 
 namespace kestra {
 
-// The [colors] entries of the marks (their index in the screen colour
-// table) and their colours when no screen side answers.
+// The [colors] entries of the marks: their index in the screen colour table
+// (map_screen_colour gives the palette number).
 constexpr int kMarkColourAcceleration = 16;
 constexpr int kMarkColourVelocity = 17;
 constexpr int kMarkColourIntensity = 18;
 constexpr int kMarkColourCircle = 19;
-constexpr int kMarkDefaultAcceleration = 14;
-constexpr int kMarkDefaultVelocity = 13;
-constexpr int kMarkDefaultIntensity = 12;
-constexpr int kMarkDefaultCircle = 11;
-// The palette number of a mark colour: through the map hooks when the screen
-// registered them, else the default.
-int mark_colour(int which, int fallback);
 
 // The dot fill: one 16-bit line-style mask per map row (y & 7).  Normal
 // contents (ground-motion marks) and the sparser ones of the circle.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "map/circles.h"
+#include "map/map.h"
 
 namespace kestra {
 
@@ -192,7 +193,7 @@ bool show_acceleration(const QuakeRecord* quake) {
     if (!d) return false;
     char label[64];
     std::snprintf(label, sizeof label, "%1.2lg g", g_levels.acceleration);
-    draw_mark(*quake, *d, label, mark_colour(kMarkColourAcceleration, kMarkDefaultAcceleration));
+    draw_mark(*quake, *d, label, map_screen_colour(kMarkColourAcceleration));
     return true;
 }
 
@@ -202,7 +203,7 @@ bool show_velocity(const QuakeRecord* quake) {
     if (!d) return false;
     char label[64];
     std::snprintf(label, sizeof label, "%1.2lg cm/sec", g_levels.velocity);
-    draw_mark(*quake, *d, label, mark_colour(kMarkColourVelocity, kMarkDefaultVelocity));
+    draw_mark(*quake, *d, label, map_screen_colour(kMarkColourVelocity));
     return true;
 }
 
@@ -212,7 +213,7 @@ bool show_intensity(const QuakeRecord* quake) {
     if (!(d > 0.0)) return false;
     char label[32];
     std::snprintf(label, sizeof label, "MM %d", g_levels.intensity);
-    draw_mark(*quake, d, label, mark_colour(kMarkColourIntensity, kMarkDefaultIntensity));
+    draw_mark(*quake, d, label, map_screen_colour(kMarkColourIntensity));
     return true;
 }
 

@@ -3,8 +3,9 @@
 
 Generates a file of 1,000,000 lines spanning ten years (and one of 100,000
 lines for the memory comparison), times `wc -l` on it (best of five, warm
-cache), runs the BM_LoadDataFileYears benchmark on the same file and prints
-the ratio and the peak memory of both loads.
+cache), runs the BM_LoadDataFileYears (default history) and
+BM_LoadDataFileYearsKeepAll (/H-1: every line merged) benchmarks on the same
+file and prints the ratios and the peak memory of the loads.
 
     scripts/list-load-figures.py [path/to/kestra_bench]
 """
@@ -36,9 +37,9 @@ def wc_seconds(path):
     return best
 
 
-def bench(binary, path, min_time="2"):
+def bench(binary, path, min_time="2", name="BM_LoadDataFileYears"):
     env = dict(os.environ, KESTRA_LIST_FILE=path)
-    cmd = ["/usr/bin/time", "-v", binary, "--benchmark_filter=BM_LoadDataFileYears",
+    cmd = ["/usr/bin/time", "-v", binary, "--benchmark_filter=^%s/" % name,
            "--benchmark_format=json", "--benchmark_min_time=" + min_time]
     r = subprocess.run(cmd, env=env, check=True, capture_output=True, text=True)
     data = json.loads(r.stdout)
@@ -58,10 +59,13 @@ def main():
         wc = wc_seconds(big)
         load, rss_big = bench(binary, big)
         _, rss_small = bench(binary, small, "0.5")
+        keep_all, rss_keep = bench(binary, big, name="BM_LoadDataFileYearsKeepAll")
         size = os.path.getsize(big)
         print("file: 1,000,000 lines, %.1f MB, ten years" % (size / 1e6))
         print("wc -l:            %8.1f ms" % (wc * 1e3))
         print("load_data_file:   %8.1f ms  (%.1f x wc -l)" % (load * 1e3, load / wc))
+        print("the same, /H-1:   %8.1f ms  (%.1f x wc -l), peak memory %d kB" %
+              (keep_all * 1e3, keep_all / wc, rss_keep))
         print("peak memory:      %8d kB for 1,000,000 lines, %d kB for 100,000 lines" %
               (rss_big, rss_small))
     return 0

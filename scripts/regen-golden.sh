@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 cmake --preset debug >/dev/null
 cmake --build --preset debug --target gfx_tests map_tests
 KESTRA_REGEN_GOLDEN=1 ./build/debug/tests/gfx/gfx_tests --gtest_filter='GoldenTest.*'
-KESTRA_REGEN_GOLDEN=1 ./build/debug/tests/map/map_tests --gtest_filter='MapGolden.*'
+KESTRA_REGEN_GOLDEN=1 ./build/debug/tests/map/map_tests --gtest_filter='MapGolden.*:RingsGolden.*'
 git status --short -- tests/*/golden

@@ -145,6 +145,44 @@ TEST(Calendar, NormaliseCarriesIntoTheDate) {
     EXPECT_EQ(back.yearday, 59);
 }
 
+// Every day number of every month (the 29th to 31st also where the month is
+// shorter) with times at the ends of the day, against the standard
+// library's civil calendar: the date the time falls on, its day of the
+// year and of the week.
+TEST(Calendar, NormaliseAgreesWithTheCivilCalendar) {
+    using namespace std::chrono;
+    const int times[][3] = {{0, 0, 0},   {12, 34, 56}, {23, 59, 59}, {23, 59, 60},
+                            {23, 60, 0}, {0, 60, 61},  {22, 60, 60}};
+    for (int32_t year = 1695; year <= 2105; ++year) {
+        for (int32_t month = 0; month < 12; ++month) {
+            for (int32_t day = 1; day <= 31; ++day) {
+                for (const auto& hms : times) {
+                    BrokenDownTime t = tm_of(year, month, day, hms[0], hms[1], hms[2]);
+                    const int32_t jd = normalise_time(t);
+                    const int64_t seconds = (int64_t{hms[0]} * 60 + hms[1]) * 60 + hms[2];
+                    const sys_days first = std::chrono::year{year} /
+                                           std::chrono::month{unsigned(month + 1)} /
+                                           std::chrono::day{1};
+                    const sys_days when = first + days{day - 1 + seconds / 86400};
+                    const year_month_day ymd{when};
+                    const int64_t rest = seconds % 86400;
+                    ASSERT_EQ(jd, int32_t(when.time_since_epoch().count()) + 2440588)
+                        << year << "-" << month + 1 << "-" << day;
+                    ASSERT_EQ(t.year + 1900, int(ymd.year()));
+                    ASSERT_EQ(t.month + 1, int(unsigned(ymd.month())));
+                    ASSERT_EQ(t.day, int(unsigned(ymd.day())));
+                    ASSERT_EQ(t.hour, rest / 3600);
+                    ASSERT_EQ(t.minute, rest / 60 % 60);
+                    ASSERT_EQ(t.second, rest % 60);
+                    ASSERT_EQ(t.yearday, (when - sys_days{ymd.year() / January / 1}).count());
+                    ASSERT_EQ(t.weekday, int(weekday{when}.c_encoding()));
+                    ASSERT_EQ(t.daylight, 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(Calendar, CalendarSecondsFrom1899) {
     EXPECT_EQ(gmt_to_calendar_seconds(tm_of(1899, 11, 30, 12, 0, 0)), 0);
     EXPECT_EQ(gmt_to_calendar_seconds(tm_of(1899, 11, 31, 0, 0, 1)), 1);

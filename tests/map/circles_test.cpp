@@ -161,9 +161,10 @@ TEST_F(Rings, FillIsTheDotLattice) {
         // And every lattice point well inside is set.
         for (int y = 0; y <= kSceneBottom - kSceneTop; ++y)
             for (int x = 0; x <= kSceneRight - kSceneLeft; ++x)
-                if (normal_dot(x, y) &&
-                    ellipse_radius(x - c.x, y - c.y, c.rx, c.ry) < 1.0 - 2.0 / std::min(c.rx, c.ry))
+                if (normal_dot(x, y) && ellipse_radius(x - c.x, y - c.y, c.rx, c.ry) <
+                                            1.0 - 2.0 / std::min(c.rx, c.ry)) {
                     EXPECT_EQ(at(x, y), 14) << x << "," << y;
+                }
         EXPECT_GT(inside, 100);
     }
     // The circle: its own lattice, and the normal patterns are back after it.
@@ -176,8 +177,9 @@ TEST_F(Rings, FillIsTheDotLattice) {
     const int rx = static_cast<int>(pixels_per_km_x(q.latitude) * 120.0 + 0.5);
     const int ry = static_cast<int>(pixels_per_km_y() * 120.0 + 0.5);
     for (const Point& p : marked())
-        if (ellipse_radius(p.x - centre.x, p.y - centre.y, rx, ry) < 1.0 - 2.0 / std::min(rx, ry))
+        if (ellipse_radius(p.x - centre.x, p.y - centre.y, rx, ry) < 1.0 - 2.0 / std::min(rx, ry)) {
             EXPECT_TRUE(circle_dot(p.x, p.y)) << p.x << "," << p.y;
+        }
     EXPECT_EQ(row_patterns(), kNormalRowPatterns);
 }
 
@@ -282,8 +284,9 @@ TEST_F(Rings, ClippedToTheMap) {
         const Surface& now = screen_surface();
         for (int y = 0; y < now.height; ++y)
             for (int x = 0; x < now.width; ++x)
-                if (x < kSceneLeft || x > kSceneRight || y < kSceneTop || y > kSceneBottom)
+                if (x < kSceneLeft || x > kSceneRight || y < kSceneTop || y > kSceneBottom) {
                     ASSERT_EQ(now.at(x, y), before.at(x, y)) << x << "," << y;
+                }
     };
     draw_labelled_ellipse(480, 20, 300, 200, "0.1 g", 14);
     draw_labelled_ellipse(-5, 370, 60, 60, "0.1 g", 14);
@@ -435,7 +438,9 @@ TEST_F(Rings, RecordsWithoutAnEstimate) {
             clear_map();
             EXPECT_EQ(shows[i](&c.q), expected[i])
                 << "show " << i << " magnitude " << int(c.q.magnitude) << " kind " << c.q.kind;
-            if (!expected[i]) EXPECT_TRUE(marked().empty());
+            if (!expected[i]) {
+                EXPECT_TRUE(marked().empty());
+            }
         }
     }
     EXPECT_FALSE(show_acceleration(nullptr));
