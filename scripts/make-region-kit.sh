@@ -6,7 +6,8 @@
 #   -r c|l|i|h|f   GSHHG resolution of coast, lakes and borders (default h)
 #   -m FRACTION    the overlays and places reach this fraction of the view's
 #                  width and height beyond each edge, for zooming out (default 0.5)
-#   -c "A,B,..."   towns to mark and label on the map (default: a few spread out)
+#   -c "A,B<,..."  towns to mark and label on the map (default: a few spread out);
+#                  a name ending in "<" (">") has its label on the left (right)
 #   -t TITLE       title of the screen
 #   -s FILE        station text file: its database is built with statab
 #   -b CODE        broadcaster code of that database (default CI)
@@ -42,7 +43,7 @@ stations=""
 bcode=CI
 babbr=CI
 bname="Southern California Seismic Network"
-usage() { sed -n '2,16p' "$0" >&2; exit 2; }
+usage() { sed -n '2,15p' "$0" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case $1 in
     -r|-m|-c|-t|-s|-b|-n|-f)
@@ -158,7 +159,15 @@ python3 - "$cities_json" "$out" "$dwest" "$deast" "$dsouth" "$dnorth" "$west" "$
 import json, sys
 src, out = sys.argv[1], sys.argv[2]
 dw, de, ds, dn, w, e, s, n = (float(v) for v in sys.argv[3:11])
-wanted = [c.strip() for c in sys.argv[11].split(",") if c.strip()]
+# "Name", or "Name<" / "Name>" for the label on the left / right of the mark.
+wanted = []
+for c in sys.argv[11].split(","):
+    c = c.strip()
+    side = c[-1] if c[-1:] in "<>" and c else ""
+    if side:
+        c = c[:-1].strip()
+    if c:
+        wanted.append((c, side))
 towns = []
 for c in json.load(open(src, encoding="utf-8")):
     lon, lat = float(c["lng"]), float(c["lat"])
@@ -193,10 +202,10 @@ with open(out + "/towns.sym", "wb") as f:
 inside = [t for t in towns if w <= t[0] <= e and s <= t[1] <= n]
 chosen = []
 if wanted:
-    for name in wanted:
+    for name, side in wanted:
         match = [t for t in inside if t[2]["name"] == name] or [t for t in towns if t[2]["name"] == name]
         if match:
-            chosen.append(match[0])
+            chosen.append(match[0] + (side,))
         else:
             print("make-region-kit: no town named %r in the region" % name, file=sys.stderr)
 else:
@@ -205,12 +214,12 @@ else:
         cell = (int(4 * (t[0] - w) / (e - w)), int(3 * (t[1] - s) / (n - s)))
         if cell not in seen:
             seen.add(cell)
-            chosen.append(t)
+            chosen.append(t + ("",))
 with open(out + "/cities.sym", "wb") as f:
-    for lon, lat, c in chosen:
+    for lon, lat, c, side in chosen:
         # A filled square of size 2; the name to its right, or to its left
-        # near the east edge of the view.
-        if lon > w + 0.75 * (e - w):
+        # near the east edge of the view (or as asked).
+        if side == "<" or (side == "" and lon > w + 0.75 * (e - w)):
             label = b"RM  -5 0 "
         else:
             label = b"LM  5 0 "
