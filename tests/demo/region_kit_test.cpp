@@ -96,7 +96,8 @@ class RegionKit : public ::testing::Test {
     static long gmt_points(const std::string& options) {
         const std::string out = (*dir_ / "gmt.txt").string();
         // The script's data region: the view and half its size again around it.
-        if (shell("gmt coast --GMT_HISTORY=false -R-117.55/-116.55/32.2/33.0 -Dh " + options +
+        if (shell("cd " + testsupport::quoted(dir_->string()) +
+                  " && gmt coast --GMT_HISTORY=false -R-117.55/-116.55/32.2/33.0 -Dh " + options +
                   " -M | grep -vc '^>' > " + out) > 1)
             return -1;
         return std::stol(testsupport::read_file(out));
