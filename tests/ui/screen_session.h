@@ -136,6 +136,7 @@ class ScreenSession : public ::testing::Test {
         set_time_zone_local(false);
         reset_kit();
         register_screen_hooks();
+        set_video_mode(0);
         set_video_backend(&headless_);
         ASSERT_EQ(open_video(), 0);
         ASSERT_EQ(prepare_quake_list(), 0);
@@ -143,6 +144,7 @@ class ScreenSession : public ::testing::Test {
     }
     void TearDown() override {
         restore_video();
+        set_video_mode(0);
         set_video_backend(nullptr);
         set_quake_list_hooks({});
         clear_decoder_hooks();
