@@ -18,6 +18,7 @@
 #include "core/calendar.h"
 #include "core/exit_steps.h"
 #include "core/list_settings.h"
+#include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/kit.h"
 #include "map/map.h"
@@ -150,6 +151,7 @@ class ScreenSession : public ::testing::Test {
         clear_decoder_hooks();
         clear_pager_status_hooks();
         set_map_hooks({});
+        set_program_info_hook(nullptr);
         reset_quake_list();
         reset_list_settings();
         reset_config_state();
