@@ -529,6 +529,7 @@ void format_event_line(QuakeEvent& e, std::string& out) {
             put_one_line(out, src.substr(49));
         } else if (src[0] == 'C' && src.size() > 49) {
             src = src.substr(0, 77);
+            out.push_back(' ');
             put_one_line(out, src.substr(47));
         } else if (src[0] == 'G' && src.size() > 41) {
             // A blank first, as for E messages, so that the amplitude of the

@@ -68,7 +68,9 @@ void format_event_line(QuakeEvent& e, std::string& out);
 // Appends the event's line to the data file, creating the file with the
 // header when it does not exist.  The line is written whole or not at all.
 bool append_event(QuakeEvent& e);
-// Appends a text as it is, without adding a line feed.
+// Appends a text as it is, without adding a line feed.  Every append starts
+// a line: when the file ends inside a line (cut short, edited by hand, or a
+// text written without its line feed) a line feed is written first.
 bool append_text_line(std::string_view text);
 // The same for any file (tools).
 bool append_to_list_file(const std::string& path, std::string_view text);

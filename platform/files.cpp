@@ -60,25 +60,32 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     }
     if (fd < 0) return false;
     off_t old_size = 0;
+    // A file cut short or edited by hand may end inside a line; the new
+    // text then starts a line of its own instead of being glued onto it.
+    bool open_line = false;
     if (!created) {
         struct stat st;
-        if (::fstat(fd, &st) != 0) {
+        char last = '\n';
+        if (::fstat(fd, &st) != 0 ||
+            (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)) {
             int e = errno;
             ::close(fd);
             errno = e;
             return false;
         }
         old_size = st.st_size;
+        open_line = last != '\n';
     }
     std::string whole;
     std::string_view out = data;
-    if (created && !header.empty()) {
-        whole.reserve(header.size() + data.size());
-        whole.append(header);
+    if ((created && !header.empty()) || open_line) {
+        whole.reserve(header.size() + data.size() + 1);
+        if (created) whole.append(header);
+        if (open_line) whole.push_back('\n');
         whole.append(data);
         out = whole;
     }

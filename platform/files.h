@@ -19,9 +19,10 @@ using FileFaultHook = int (*)(void* user, FileStep step, const std::string& path
 void set_file_fault_hook(FileFaultHook hook, void* user);
 
 // Appends `data` with one write.  When the file does not exist it is
-// created holding `header` followed by `data`.  When the write cannot be
-// completed the file is cut back to its old length.  errno tells why on
-// failure.
+// created holding `header` followed by `data`.  When the file does not end
+// with a line feed, one is written before `data`, so the text always starts
+// a line.  When the write cannot be completed the file is cut back to its
+// old length.  errno tells why on failure.
 bool append_whole(const std::string& path, std::string_view header, std::string_view data);
 
 // A new file written in full before it is used.

@@ -1,7 +1,10 @@
-// The alarm for large quakes: its settings.
+// The alarm for large quakes: its settings, the sounding alarm (a warble
+// with the screen background flashing yellow, two seconds of every three)
+// and its field on the status line.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kestra {
 
@@ -13,6 +16,13 @@ struct AlarmSettings {
 
 AlarmSettings& alarm_settings();
 void reset_alarm_settings();
+
+struct AlarmState {
+    bool sounding = false;
+    int64_t end_time = 0;  // calendar seconds
+};
+AlarmState& alarm_state();
+void reset_alarm_state();
 
 // Returns the previous flag.
 bool set_alarm_enabled(bool on);
@@ -35,5 +45,10 @@ bool alarm_sounding();
 // Stores the flag as alarm enabled (false also silences it) and redraws the
 // status line's alarm field.
 void draw_alarm_status(bool enabled);
+// The alarm field's text: "Mag>=%3.1f" (with the screen's character 242) or
+// "OFF    ".
+std::string alarm_status_text();
+// The status line's column of the alarm value (1-based).
+constexpr int kAlarmStatusColumn = 34;
 
 }  // namespace kestra

@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       e.source = src;
                   },
                   "C 12345678CIB 2024/03/14 10:20:30.4" + kPos +
-                      "   5.6 3.2abcdefghijklmnopqrstuvwxyzABCD\n"},
+                      "   5.6 3.2 abcdefghijklmnopqrstuvwxyzABCD\n"},
         WriteCase{"short deletion line",
                   [](QuakeEvent& e) {
                       e.line_type = 'D';
@@ -411,11 +411,12 @@ INSTANTIATE_TEST_SUITE_P(Types, LineForm,
                                            FormCase{'x', ' ', false}));
 
 // The message tail after the magnitude, and what is left of the caller's
-// source text.
+// source text.  Every event line kind has the blank of column 68 and its
+// tail from column 69 on.
 struct TailCase {
     char letter;
     size_t length;       // of the source text
-    std::string tail;    // from column 68 on, without the line feed
+    std::string tail;    // from column 69 on, without the line feed
     size_t kept_length;  // of the source text afterwards
 };
 
@@ -432,8 +433,16 @@ TEST_P(Tails, CutAndPlace) {
     e.kind = c.letter;
     e.source = src;
     std::string line = format_event_line(e);
-    ASSERT_GE(line.size(), 69u);
-    EXPECT_EQ(line.substr(68, line.size() - 69), c.tail);
+    ASSERT_EQ(line.back(), '\n');
+    line.pop_back();
+    ASSERT_GE(line.size(), 68u);
+    if (c.tail.empty()) {
+        EXPECT_EQ(line.size(), 68u) << line;
+    } else {
+        ASSERT_GE(line.size(), 69u);
+        EXPECT_EQ(line[68], ' ');
+        EXPECT_EQ(line.substr(69), c.tail);
+    }
     EXPECT_EQ(e.source.size(), c.kept_length);
 }
 
@@ -445,12 +454,12 @@ std::string positions(size_t from, size_t to) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Tails,
-    ::testing::Values(TailCase{'E', 49, "", 49}, TailCase{'E', 50, " " + positions(49, 50), 50},
-                      TailCase{'E', 80, " " + positions(49, 79), 79}, TailCase{'C', 49, "", 49},
+    ::testing::Values(TailCase{'E', 49, "", 49}, TailCase{'E', 50, positions(49, 50), 50},
+                      TailCase{'E', 80, positions(49, 79), 79}, TailCase{'C', 49, "", 49},
                       TailCase{'C', 50, positions(47, 50), 50},
                       TailCase{'C', 80, positions(47, 77), 77}, TailCase{'G', 41, "", 41},
-                      TailCase{'G', 42, " " + positions(41, 42), 42},
-                      TailCase{'G', 66, " " + positions(41, 63), 63}));
+                      TailCase{'G', 42, positions(41, 42), 42},
+                      TailCase{'G', 66, positions(41, 63), 63}));
 
 TEST(FormatEventLine, GroundMotionValueReadsBackFromItsColumns) {
     // A ground-motion message as the decoders keep it: network, station,
@@ -484,9 +493,12 @@ TEST_F(AppendTest, CreatesTheFileWithTheHeader) {
     ASSERT_TRUE(append_event(e));
     std::string line = format_event_line(e);
     EXPECT_EQ(read_all(path_), std::string(data_file_header()) + line);
+    // A text left without its line feed is closed by the next append, which
+    // always starts a line: a comment prefix goes out in one write with the
+    // line it comments.
     ASSERT_TRUE(append_text_line(";* comment\n;"));
     ASSERT_TRUE(append_event(e));
-    EXPECT_EQ(read_all(path_), std::string(data_file_header()) + line + ";* comment\n;" + line);
+    EXPECT_EQ(read_all(path_), std::string(data_file_header()) + line + ";* comment\n;\n" + line);
 }
 
 TEST_F(AppendTest, RoundTripThroughTheFile) {

@@ -271,6 +271,34 @@ TEST_F(LoadTest, GroundMotionPointsStayExemptFromTheMinimumMagnitude) {
     EXPECT_EQ(list_record(0).magnitude, record_magnitude(1.1 * std::log(5.0)));
 }
 
+// A file whose last line lost its line feed (cut by another program or
+// saved so by an editor): the next appended event starts a line of its own
+// and both events read back.
+TEST_F(LoadTest, AnAppendAfterALastLineWithoutLineFeedStartsANewLine) {
+    std::string first = line("1", 14, 1);
+    first.pop_back();
+    write_all(path_, std::string(data_file_header()) + first);
+    QuakeEvent e = blank_event();
+    e.line_type = 'E';
+    e.line_type2 = ' ';
+    std::memcpy(e.id, "       2CI", 10);
+    e.kind = 'E';
+    e.version = 'A';
+    e.gmt = BrokenDownTime{0, 0, 2, 14, 2, 124, 0, 0, 0};
+    e.latitude = 34;
+    e.longitude = -118;
+    e.depth = 5;
+    e.magnitude = 3;
+    ASSERT_TRUE(append_event(e));
+    EXPECT_EQ(read_all(path_), std::string(data_file_header()) + first + "\n" + line("2", 14, 2));
+    ASSERT_EQ(load_quake_list(), 2);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2"}));
+    // A file that ends with its line feed gets no blank line.
+    ASSERT_TRUE(append_text_line("; checked\n"));
+    EXPECT_EQ(read_all(path_),
+              std::string(data_file_header()) + first + "\n" + line("2", 14, 2) + "; checked\n");
+}
+
 TEST_F(LoadTest, SecondsThatRoundUpToSixtyReadBackAsTheNextMinute) {
     std::filesystem::remove(path_);
     QuakeEvent e = blank_event();

@@ -1,0 +1,153 @@
+// The status-line clock's text, the once-a-second pace, the daily expiry at
+// local midnight and the monthly archive at the change of month.
+#include "ui/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/ui/ui_time_fixture.h"
+
+namespace kestra {
+namespace {
+
+using test::unix_seconds;
+
+struct ClockTextCase {
+    const char* zone;
+    int64_t t;
+    bool local;
+    const char* expected;
+};
+
+class ClockTextTest : public test::UiFixture, public testing::WithParamInterface<ClockTextCase> {};
+
+TEST_P(ClockTextTest, FormatsTheClock) {
+    const ClockTextCase& c = GetParam();
+    setenv("TZ", c.zone, 1);
+    load_time_zone();
+    EXPECT_EQ(clock_text(c.t, c.local), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ClockTextTest,
+    testing::Values(
+        // 09:07:03 GMT is 1:07:03 in the morning in Los Angeles in winter.
+        ClockTextCase{"PST8PDT", unix_seconds(2026, 1, 5, 9, 7, 3), true, " 1:07:03 AM PST"},
+        ClockTextCase{"PST8PDT", unix_seconds(2026, 1, 5, 9, 7, 3), false, "09:07:03 GMT"},
+        // Summer time: 20:00 GMT is 1 in the afternoon.
+        ClockTextCase{"PST8PDT", unix_seconds(2026, 7, 4, 20, 0, 0), true, " 1:00:00 PM PDT"},
+        // Two-digit hours keep their first digit.
+        ClockTextCase{"PST8PDT", unix_seconds(2026, 1, 5, 18, 30, 0), true, "10:30:00 AM PST"},
+        ClockTextCase{"PST8PDT", unix_seconds(2026, 1, 5, 20, 0, 59), true, "12:00:59 PM PST"},
+        ClockTextCase{"EST5", unix_seconds(2026, 1, 5, 4, 59, 59), true, "11:59:59 PM EST"},
+        ClockTextCase{"EST5", unix_seconds(2026, 1, 5, 23, 5, 9), false, "23:05:09 GMT"}));
+
+class ClockTest : public test::UiFixture {
+  protected:
+    // A list data file with one quake at each of the GMT times.
+    void load_quakes(std::initializer_list<int64_t> times) {
+        std::string text(data_file_header());
+        int n = 0;
+        for (int64_t t : times) {
+            BrokenDownTime b;
+            ASSERT_TRUE(gmt_time(t, b));
+            char id[11];
+            std::snprintf(id, sizeof id, "%08dCI", ++n);
+            text += event_line(id, b.year + 1900, b.month + 1, b.day, b.hour, b.minute, 0, 34, -118,
+                               5, 3.0);
+        }
+        test::write_all(path_, text);
+        ASSERT_EQ(load_quake_list(), static_cast<int>(times.size()));
+    }
+};
+
+TEST_F(ClockTest, OldQuakesLeaveTheListAtLocalMidnight) {
+    set_history_length(1);
+    // Local (EST) 2024-03-14 10:00 and 2024-03-15 10:00; local midnight is
+    // 05:00 GMT.
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 16, 4, 59, 50));
+    load_quakes({unix_seconds(2024, 3, 14, 15, 0), unix_seconds(2024, 3, 15, 15, 0)});
+    clock_start();
+    clock_tick();
+    EXPECT_EQ(list_count(), 2);
+    clock_.advance_ms(9000);  // 23:59:59 local
+    clock_tick();
+    EXPECT_EQ(list_count(), 2);
+    clock_.advance_ms(2000);  // 00:00:01 local
+    clock_tick();
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_EQ(std::string(list_record(0).id, 8), "00000002");
+}
+
+TEST_F(ClockTest, AJumpOfAWholeWeekIsNoChangeOfDay) {
+    set_history_length(1);
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 16, 0));
+    load_quakes({unix_seconds(2024, 3, 14, 15, 0), unix_seconds(2024, 3, 15, 15, 0)});
+    clock_start();
+    clock_tick();
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 22, 16, 0));
+    clock_tick();
+    EXPECT_EQ(list_count(), 2);
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 23, 16, 0));
+    clock_tick();
+    EXPECT_EQ(list_count(), 0);
+}
+
+TEST_F(ClockTest, TheDataFileIsArchivedAtTheChangeOfMonth) {
+    set_archiving(true);
+    // Quakes through January; the monitor runs into 1 February (local).
+    std::string text(data_file_header());
+    for (int day = 1; day <= 31; ++day) {
+        char id[11];
+        std::snprintf(id, sizeof id, "%08dCI", day);
+        text += event_line(id, 2024, 1, day, 12, 0, 0, 34, -118, 5, 3.0);
+    }
+    test::write_all(path_, text);
+    clock_.set_calendar_seconds(unix_seconds(2024, 2, 1, 4, 59, 58));  // 23:59:58 EST
+    testing::internal::CaptureStdout();
+    clock_start();
+    testing::internal::GetCapturedStdout();
+    clock_tick();
+    const std::string archive = dir_ + "/ks124Jan.dat";
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    clock_.advance_ms(3000);
+    clock_tick();
+    ASSERT_TRUE(std::filesystem::exists(archive));
+    EXPECT_NE(test::read_all(archive).find("00000031CI"), std::string::npos);
+    EXPECT_NE(test::read_all(path_).find("***ARCHIVE*** 2024/02/01 05:00:01"), std::string::npos);
+}
+
+TEST_F(ClockTest, AnIdleLoopWakesAFewTimesASecondAndSeesEachSecondPromptly) {
+    // Start a third of the way into a second.
+    clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 12, 0, 0));
+    clock_.advance_ms(333);
+    const int64_t start_ms = clock_.monotonic_ms() - 333;
+    const int64_t start = unix_seconds(2024, 3, 15, 12, 0, 0);
+    int64_t second = -1;
+    int passes = 0;
+    for (int i = 0; i < 400 && clock_.calendar_seconds() < unix_seconds(2024, 3, 15, 12, 0, 10);
+         ++i) {
+        clock_tick();
+        ++passes;
+        if (clock_state().last_second != second) {
+            second = clock_state().last_second;
+            // After the first second the new second is seen within the
+            // probe interval of its start.
+            if (second > start + 1) {
+                const int64_t into = clock_.monotonic_ms() - start_ms - (second - start) * 1000;
+                EXPECT_LT(into, 20) << second;
+            }
+        }
+        const int sleep = clock_ms_to_next_tick();
+        ASSERT_GT(sleep, 0);
+        ASSERT_LE(sleep, 1000);
+        clock_.advance_ms(sleep);
+    }
+    // Ten seconds: the first one found by probing, then a wake or two a second.
+    EXPECT_LT(passes, 100 + 10 * 4);
+}
+
+}  // namespace
+}  // namespace kestra

@@ -1,0 +1,89 @@
+// Shared set-up of the clock, alarm, blanker, menu and dialog tests: a fake
+// clock in a fixed time zone (EST5, no daylight saving), an empty quake list
+// and a data file in a fresh folder, the recording speaker, an idle wait
+// that moves the fake clock instead of sleeping, and a headless screen on
+// request.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "core/archive.h"
+#include "map/map.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "platform/headless_screen.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "tests/core/list_test_support.h"
+#include "ui/alarm.h"
+#include "ui/blanker.h"
+#include "ui/clock.h"
+#include "ui/main_loop.h"
+#include "ui/menus.h"
+#include "ui/options_dialog.h"
+
+namespace kestra::test {
+
+// The idle wait of a test: the fake clock moves on by the time asked (at
+// least a millisecond), then the test's hook runs (to type a key or send a
+// pager character at a chosen moment).
+class FakeIdle final : public IdleWaiter {
+  public:
+    explicit FakeIdle(FakeClock& c) : clock_(c) {}
+    void wait(int64_t max_ms) override {
+        ++waits;
+        clock_.advance_ms(std::max<int64_t>(max_ms, 1));
+        if (on_wait) on_wait();
+    }
+    void wake() override {}
+    std::function<void()> on_wait;
+    int waits = 0;
+
+  private:
+    FakeClock& clock_;
+};
+
+class UiFixture : public ListFixture {
+  protected:
+    void SetUp() override {
+        ListFixture::SetUp();
+        setenv("TZ", "EST5", 1);
+        load_time_zone();
+        reset_alarm_settings();
+        reset_alarm_state();
+        reset_blanker_settings();
+        reset_blanker_state();
+        reset_clock_state();
+        reset_random();
+        reset_menu_settings();
+        reset_main_loop_settings();
+        reset_archive_state();
+        reset_pager_status();
+        reset_keyboard();
+        set_time_zone_local(true);
+        set_speaker(&speaker_);
+        set_idle_waiter(&idle_);
+    }
+    void TearDown() override {
+        if (screen_is_open()) close_screen();
+        pager_ring().clear();
+        reset_pager_status();
+        set_idle_waiter(nullptr);
+        set_speaker(nullptr);
+        reset_keyboard();
+        ListFixture::TearDown();
+    }
+    void open_headless() { ASSERT_TRUE(open_screen(0x12, &headless_)); }
+
+    RecordingSpeaker speaker_;
+    FakeIdle idle_{clock_};
+    HeadlessScreen headless_;
+};
+
+}  // namespace kestra::test
