@@ -56,11 +56,18 @@ void set_file_fault_hook(FileFaultHook hook, void* user) {
 
 bool append_whole(const std::string& path, std::string_view header, std::string_view data) {
     if (faulted(FileStep::kOpen, path)) return false;
-    bool created = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    // The file nearly always exists: it is opened as it is, and created
+    // (exclusively, so that a file made meanwhile by another writer is not
+    // taken for a new one) only when it is not there.
+    bool created = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        }
     }
     if (fd < 0) return false;
     off_t old_size = 0;
