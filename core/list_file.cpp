@@ -607,7 +607,6 @@ int load_data_file() {
     }
     g_shown_digits = 0;
     hold_list_cutoff();
-    defer_list_texts();
     const int32_t cutoff = current_list_cutoff();
     // The cutoff of a history that keeps everything.
     constexpr int32_t kNoCutoff = -INT32_MAX;
@@ -702,7 +701,6 @@ int load_data_file() {
         }
     }
     show(true);
-    settle_list_texts();
     release_list_cutoff();
     std::fclose(f);
     g_last_line_count = lines;
