@@ -64,7 +64,7 @@ void draw_legend_box(int a, int b) {
     // Sizes by magnitude.
     for (int i = 0; i <= 7; ++i) {
         draw_quake_symbol(x, centre_y(b + 10 - i), i * 10, young, 'E');
-        put_text(b + 10 - i, a + 2, "\xF2" + std::to_string(i), legend);
+        put_text(b + 10 - i, a + 2, std::string("\xF2").append(std::to_string(i)), legend);
     }
     put_text(b + 2, a, "Mag", legend);
     p.set_colour(legend);
