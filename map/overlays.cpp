@@ -170,7 +170,7 @@ bool parse_overlay_entry(std::string_view line, OverlayEntry& entry) {
         entry.optional = true;
         ++i;
     }
-    if (i >= w.size() || w[i].size() > kOverlayNameMax) return false;
+    if (i >= w.size()) return false;
     entry.file_name = std::string(w[i++]);
     if (i < w.size()) {
         const std::string_view k = w[i++];

@@ -31,15 +31,15 @@ struct OverlayEntry {
     uint16_t line_style = 0xFFFF;
 };
 
-// The longest file name an entry takes.
-constexpr size_t kOverlayNameMax = 63;
 // Overlay and configuration lines are read in pieces of at most this many
 // characters.
 constexpr size_t kOverlayLineMax = 254;
 
-// Parses a [mapfiles] line.  False when the line names no file, names one
-// longer than kOverlayNameMax, or has an unknown kind word or a third word
-// other than "color".  Whether the file exists is not looked at here.
+// Parses a [mapfiles] line.  False when the line names no file, or has an
+// unknown kind word or a third word other than "color".  A name may be as
+// long as the line (the start-up check passes any existing file, so a long
+// path is drawn rather than dropped without a word).  Whether the file
+// exists is not looked at here.
 bool parse_overlay_entry(std::string_view line, OverlayEntry& entry);
 
 // Reads the configuration file (the name from MapHooks) and draws each

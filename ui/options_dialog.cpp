@@ -1,13 +1,544 @@
 #include "ui/options_dialog.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/breaks.h"
+#include "core/fields.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+#include "map/circles.h"
+#include "map/graticule.h"
+#include "map/ground_motion.h"
+#include "pager/link.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "platform/text.h"
+#include "ui/alarm.h"
+#include "ui/clock.h"
+#include "ui/list_window.h"
+#include "ui/screen.h"
+
 namespace kestra {
 
 namespace {
 bool g_local = true;
+OptionsDialogState g_dialog;
+
+constexpr int kColumns = 65, kRows = 13;
+constexpr uint8_t kBlack = 3;
+constexpr uint8_t kMark = 254;
+constexpr int kExtended = 0x100;
+constexpr int kCancelled = -1;
+
+int floor_half(int v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
 
-// Placeholder until the dialog lands.
-void show_options_dialog(bool) {}
+// Pixel position of a cell of the text window (1-based row and column).
+int cell_x(int column) {
+    return (g_dialog.window_column + column - 1) * text_metrics().cell_width;
+}
+int cell_y(int row) {
+    return (g_dialog.window_row + row - 1) * text_metrics().cell_height;
+}
+
+void put_text(int row, int column, std::string_view text, uint8_t attribute = kBlack) {
+    for (size_t i = 0; i < text.size(); ++i)
+        draw_cell(g_dialog.window_row + row - 1,
+                  g_dialog.window_column + column - 1 + static_cast<int>(i),
+                  static_cast<uint8_t>(text[i]), attribute);
+}
+
+// The text cursor: a bar under the cell, drawn and taken away by
+// exclusive-or.
+void toggle_cursor(int row, int column) {
+    const TextMetrics& m = text_metrics();
+    Painter& p = screen_painter();
+    PainterStateSaver saved(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::exclusive_or);
+    p.set_solid_fill();
+    p.set_colour(kBlack);
+    const int x = cell_x(column), y = cell_y(row) + m.cell_height - 3;
+    p.rectangle(Fill::filled, x, y, x + m.cell_width - 1, y + 1);
+}
+
+void ring_bell() {
+    const ToneSegment bell{divisor_hz(kBellDivisor), divisor_hz(kBellDivisor), kBellMs};
+    if (SpeakerBackend* s = speaker()) s->play(std::span<const ToneSegment>(&bell, 1));
+}
+
+// The next key: its byte, or kExtended + scan code for an extended key;
+// kCancelled when the time-out passes, a pager character waits or a break
+// was recorded.  Every key restarts the time-out.
+int wait_key() {
+    for (;;) {
+        end_if_terminated();
+        if (key_waiting()) {
+            g_dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
+            restart_blank_delay();
+            const int c = read_key();
+            if (c == 0) return kExtended + read_key();
+            return c;
+        }
+        if (poll_pager(0) != 0 || break_status() != 0) return kCancelled;
+        const int64_t left = g_dialog.deadline_ms - now_ms();
+        if (left <= 0) return kCancelled;
+        idle_wait(std::min<int64_t>(left, 100));
+    }
+}
+
+// The keys that end editing, as edit_text_field and edit_choice return them;
+// 0 for any other key.
+int ending_key(int k) {
+    switch (k) {
+        case dialog_keys::kTab:
+        case dialog_keys::kEnter:
+        case dialog_keys::kEsc:
+            return k;
+        case kExtended + keys::kShiftTab:
+        case kExtended + keys::kF1:
+        case kExtended + keys::kPageUp:
+        case kExtended + keys::kPageDown:
+            return k - kExtended;
+        default:
+            return 0;
+    }
+}
+
+void draw_field_text(const std::string& text, int row, int column, int width) {
+    std::string shown = text;
+    if (static_cast<int>(shown.size()) < width)
+        shown.append(static_cast<size_t>(width) - shown.size(), ' ');
+    put_text(row, column, shown);
+}
+
+void draw_mark(const ChoiceOption& o, int colour) {
+    put_text(o.row, o.column + 1, std::string_view(reinterpret_cast<const char*>(&kMark), 1),
+             static_cast<uint8_t>((colour & 0x7F) | 0x80));
+}
+
+// --- Fields ----------------------------------------------------------------
+
+enum class Kind { choice, decimal, integer };
+
+struct Field {
+    Kind kind;
+    int group;
+    int row = 0, column = 0, width = 0;  // text fields
+    ChoiceOption options[2] = {};        // choice fields
+};
+
+constexpr Field kFields[12] = {
+    {Kind::choice, 0, 0, 0, 0, {{2, 2, "OFF"}, {2, 10, "ON"}}},
+    {Kind::decimal, 0, 3, 12, 5, {}},
+    {Kind::choice, 1, 0, 0, 0, {{2, 20, "GMT"}, {3, 20, "Local"}}},
+    {Kind::decimal, 2, 2, 46, 8, {}},
+    {Kind::decimal, 2, 3, 46, 8, {}},
+    {Kind::integer, 2, 4, 46, 8, {}},
+    {Kind::decimal, 3, 7, 12, 5, {}},
+    {Kind::integer, 3, 8, 12, 5, {}},
+    {Kind::choice, 4, 0, 0, 0, {{8, 20, "Km."}, {7, 20, "Miles"}}},
+    {Kind::decimal, 5, 6, 46, 8, {}},
+    {Kind::decimal, 5, 7, 46, 8, {}},
+    {Kind::choice, 5, 0, 0, 0, {{8, 46, "OFF"}, {8, 55, "ON"}}},
+};
+
+enum FieldIndex : int {
+    kAlarmOn = 0,
+    kAlarmMagnitude,
+    kTimeZone,
+    kAcceleration,
+    kVelocity,
+    kIntensity,
+    kMinimumMagnitude,
+    kHistory,
+    kUnit,
+    kRadius,
+    kGraticuleSpacing,
+    kGraticuleOn,
+    kFieldCount
+};
+
+// Groups: first and last column, first and last row; then the buttons.
+struct Frame {
+    int left, right, top, bottom;
+};
+constexpr Frame kGroups[6] = {{2, 16, 1, 3}, {20, 28, 1, 3}, {32, 61, 1, 4},
+                              {2, 16, 6, 8}, {20, 28, 6, 8}, {32, 61, 6, 8}};
+constexpr Frame kButtons[3] = {{7, 20, 11, 11}, {25, 33, 11, 11}, {38, 55, 11, 11}};
+
+struct StaticText {
+    int row, column;
+    const char* text;
+};
+constexpr StaticText kTexts[] = {
+    {1, 2, "Alarm"},
+    {3, 2, "Magnitude"},
+    {1, 20, "Time Zone"},
+    {1, 32, "Peak Ground Motion Estimate"},
+    {2, 32, "Acceleration\xF2"},
+    {2, 55, "g"},
+    {3, 32, "Velocity \xF2"},
+    {3, 55, "cm/sec"},
+    {4, 32, "MM Intensity\xF2"},
+    {6, 2, "Quake List"},
+    {7, 2, "Magnitude"},
+    {8, 2, "Age (days)"},
+    {6, 20, "Units"},
+    {6, 32, "Circle Radius"},
+    {7, 32, "Map Graticule"},
+    {7, 55, "Degrees"},
+    {8, 32, "Map Graticule"},
+    {11, 8, "Esc = Cancel"},
+    {11, 26, "F1 = OK"},
+    {11, 39, "Tab = Next field"},
+};
+
+void draw_frame(const Frame& f, bool raised) {
+    const int left = cell_x(f.left) - 4, right = cell_x(f.right + 1) - 1 + 4;
+    const int top = cell_y(f.top) - 3, bottom = cell_y(f.bottom + 1) - 1 + 4;
+    Painter& p = screen_painter();
+    PainterStateSaver saved(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::replace);
+    p.set_line_style(0xFFFF);
+    p.set_colour(raised ? 11 : 1);
+    p.move_to(left, bottom);
+    p.line_to(left, top);
+    p.line_to(right, top);
+    p.set_colour(raised ? 1 : 11);
+    p.move_to(right, top + 1);
+    p.line_to(right, bottom);
+    p.line_to(left + 1, bottom);
+}
+
+void draw_field_box(const Field& f) {
+    Painter& p = screen_painter();
+    PainterStateSaver saved(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::replace);
+    p.set_line_style(0xFFFF);
+    p.set_colour(kBlack);
+    p.rectangle(Fill::outline, cell_x(f.column) - 2, cell_y(f.row), cell_x(f.column + f.width),
+                cell_y(f.row) + text_metrics().cell_height);
+}
+
+void draw_unit_label(int unit_choice) {
+    put_text(6, 55, unit_choice == 1 ? "Miles" : "Km.  ");
+}
+
+struct Values {
+    int choice[kFieldCount] = {};
+    std::string text[kFieldCount];
+};
+
+Values current_values() {
+    Values v;
+    char buf[64];
+    auto text = [&] { return std::string(buf); };
+    v.choice[kAlarmOn] = alarm_enabled() ? 1 : 0;
+    std::snprintf(buf, sizeof buf, "%4.1f", alarm_magnitude());
+    v.text[kAlarmMagnitude] = text();
+    v.choice[kTimeZone] = time_zone_local() ? 1 : 0;
+    std::snprintf(buf, sizeof buf, "%6.3f", acceleration_level());
+    v.text[kAcceleration] = text();
+    std::snprintf(buf, sizeof buf, "%6.3f", velocity_level());
+    v.text[kVelocity] = text();
+    std::snprintf(buf, sizeof buf, "%2d", intensity_level());
+    v.text[kIntensity] = text();
+    std::snprintf(buf, sizeof buf, "%4.1f", list_settings().minimum_magnitude);
+    v.text[kMinimumMagnitude] = text();
+    std::snprintf(buf, sizeof buf, "%3hd", list_settings().history_days);
+    v.text[kHistory] = text();
+    v.choice[kUnit] = distance_unit_name(nullptr) / 2;
+    std::snprintf(buf, sizeof buf, "%5.1f", circle_radius());
+    v.text[kRadius] = text();
+    std::snprintf(buf, sizeof buf, "%5.2f", graticule_interval());
+    v.text[kGraticuleSpacing] = text();
+    v.choice[kGraticuleOn] = graticule_shown() ? 1 : 0;
+    return v;
+}
+
+// Reads a field's whole text as its number; false when it is empty, does
+// not read or has text left over.
+bool read_decimal(const std::string& text, double& out) {
+    const char* end = nullptr;
+    const int n = read_real(text.c_str(), out, &end, static_cast<int>(text.size()));
+    return n > 0 && end && *end == '\0';
+}
+bool read_whole(const std::string& text, int16_t& out) {
+    const char* end = nullptr;
+    const int n = read_integer(text.c_str(), out, &end, static_cast<int>(text.size()));
+    return n > 0 && end && *end == '\0';
+}
+bool field_reads(int index, const std::string& text) {
+    double d;
+    int16_t i;
+    return kFields[index].kind == Kind::decimal ? read_decimal(text, d) : read_whole(text, i);
+}
+
+void draw_dialog(const Values& v) {
+    Painter& p = screen_painter();
+    {
+        PainterStateSaver saved(p);
+        p.reset_viewport();
+        p.set_write_mode(WriteMode::replace);
+        p.set_line_style(0xFFFF);
+        p.set_solid_fill();
+        const int x0 = g_dialog.x0, y0 = g_dialog.y0, x1 = g_dialog.x1, y1 = g_dialog.y1;
+        p.set_colour(0);
+        p.rectangle(Fill::filled, x0, y0, x1, y1);
+        p.set_colour(11);
+        p.rectangle(Fill::filled, x0, y0, x1 - 1, y0 + 1);
+        p.rectangle(Fill::filled, x0, y0, x0 + 1, y1 - 1);
+        p.set_colour(1);
+        p.line(x0 + 1, y1 - 1, x1 - 1, y1 - 1);
+        p.line(x1 - 1, y0 + 1, x1 - 1, y1 - 1);
+        p.set_colour(kBlack);
+        p.line(x0, y1, x1, y1);
+        p.line(x1, y0, x1, y1);
+    }
+    for (const StaticText& t : kTexts) put_text(t.row, t.column, t.text);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field& f = kFields[i];
+        if (f.kind == Kind::choice) {
+            for (const ChoiceOption& o : f.options) {
+                put_text(o.row, o.column, "( ) ");
+                put_text(o.row, o.column + 4, o.label);
+            }
+            draw_mark(f.options[v.choice[i]], kBlack);
+        } else {
+            draw_field_text(v.text[i], f.row, f.column, f.width);
+            draw_field_box(f);
+        }
+    }
+    draw_unit_label(v.choice[kUnit]);
+    for (const Frame& g : kGroups) draw_frame(g, false);
+    for (const Frame& b : kButtons) draw_frame(b, true);
+}
+
+// Runs the editing loop; true for OK (F1), false for Cancel.
+bool edit_fields(Values& v) {
+    int index = 0;
+    for (;;) {
+        g_dialog.field = index;
+        const Field& f = kFields[index];
+        draw_frame(kGroups[f.group], true);
+        int key;
+        if (f.kind == Kind::choice) {
+            key = edit_choice(f.options, v.choice[index], 2, kBlack);
+            if (index == kUnit) draw_unit_label(v.choice[kUnit]);
+        } else {
+            key = edit_text_field(v.text[index], f.row, f.column, f.width);
+        }
+        draw_frame(kGroups[f.group], false);
+        if (key == dialog_keys::kEsc) return false;
+        if (f.kind != Kind::choice && !field_reads(index, v.text[index])) {
+            ring_bell();
+            continue;
+        }
+        switch (key) {
+            case dialog_keys::kTab:
+            case dialog_keys::kEnter:
+                index = (index + 1) % kFieldCount;
+                break;
+            case dialog_keys::kShiftTab:
+                index = (index + kFieldCount - 1) % kFieldCount;
+                break;
+            case dialog_keys::kPageUp:
+                index = 0;
+                break;
+            case dialog_keys::kPageDown:
+                index = kFieldCount - 1;
+                break;
+            case dialog_keys::kF1:
+                return true;
+            default:
+                break;
+        }
+    }
+}
+
+void wait_read_only() {
+    for (;;) {
+        const int k = wait_key();
+        if (k == kCancelled) return;
+        const int byte = k & 0xFF;  // an extended key counts by its scan code
+        if (byte == dialog_keys::kEsc || byte == dialog_keys::kF1) return;
+    }
+}
+
+// Applies the dialog's values; true when a full redraw is needed.
+bool apply(const Values& v) {
+    double d = 0;
+    int16_t i = 0;
+    // 1. The alarm.
+    const bool on = v.choice[kAlarmOn] == 1;
+    const bool was_on = set_alarm_enabled(on);
+    read_decimal(v.text[kAlarmMagnitude], d);
+    if (was_on != on || d != alarm_magnitude()) {
+        set_alarm_magnitude(d);
+        draw_alarm_status(on);
+    }
+    // 2. Ground-motion levels, circle radius and distance unit.
+    if (read_decimal(v.text[kAcceleration], d)) set_acceleration_level(d);
+    if (read_decimal(v.text[kVelocity], d)) set_velocity_level(d);
+    if (read_whole(v.text[kIntensity], i)) set_intensity_level(i);
+    if (read_decimal(v.text[kRadius], d)) set_circle_radius(d);
+    set_distance_unit(v.choice[kUnit] * 2);
+    // 3. The graticule.
+    bool redraw = false;
+    const bool grid_on = v.choice[kGraticuleOn] == 1;
+    if (read_decimal(v.text[kGraticuleSpacing], d)) {
+        if (d != graticule_interval() || grid_on != graticule_shown()) redraw = true;
+        set_graticule_interval(d);
+    } else if (grid_on != graticule_shown()) {
+        redraw = true;
+    }
+    set_graticule_shown(grid_on);
+    // 4. The time zone: the list (and the detail panel) show the other times.
+    const bool local = v.choice[kTimeZone] == 1;
+    if (local != time_zone_local()) {
+        set_time_zone_local(local);
+        redraw_list();
+        draw_detail_panel();
+    }
+    // 5. The list: a different minimum magnitude or a longer history reads
+    // the list file again; a shorter one only drops the older quakes.  A
+    // negative history keeps every quake: the longest of all.
+    double magnitude = list_settings().minimum_magnitude;
+    read_decimal(v.text[kMinimumMagnitude], magnitude);
+    int16_t history = list_settings().history_days;
+    read_whole(v.text[kHistory], history);
+    const double old_magnitude = list_settings().minimum_magnitude;
+    const int old_history = list_settings().history_days;
+    auto span = [](int days) { return days < 0 ? INT32_MAX : days; };
+    set_minimum_magnitude(magnitude);
+    if (list_settings().minimum_magnitude != old_magnitude || span(history) > span(old_history)) {
+        set_history_length(history);
+        reload_quake_list();
+        return false;
+    }
+    if (span(history) < span(old_history)) {
+        set_history_length(history);
+        expire_old_events();
+        redraw = true;
+    }
+    return redraw;
+}
+}  // namespace
+
+OptionsDialogState& options_dialog_state() {
+    return g_dialog;
+}
+
+int edit_text_field(std::string& text, int row, int column, int width) {
+    size_t cursor = text.size();
+    for (;;) {
+        draw_field_text(text, row, column, width);
+        const int cursor_column = column + static_cast<int>(cursor);
+        toggle_cursor(row, cursor_column);
+        const int k = wait_key();
+        toggle_cursor(row, cursor_column);
+        if (k == kCancelled) return dialog_keys::kEsc;
+        if (const int end = ending_key(k)) return end;
+        switch (k) {
+            case kExtended + keys::kLeft:
+                if (cursor > 0) --cursor;
+                break;
+            case kExtended + keys::kRight:
+                if (cursor < text.size()) ++cursor;
+                break;
+            case kExtended + keys::kHome:
+                cursor = 0;
+                break;
+            case kExtended + keys::kEnd:
+                cursor = text.size();
+                break;
+            case keys::kBackspace:
+                if (cursor > 0) text.erase(--cursor, 1);
+                break;
+            case kExtended + keys::kDelete:
+                if (cursor < text.size()) text.erase(cursor, 1);
+                break;
+            default:
+                if (k < kExtended && static_cast<int>(text.size()) < width &&
+                    ((k >= '0' && k <= '9') || k == '.' || (k == '-' && cursor == 0)))
+                    text.insert(cursor++, 1, static_cast<char>(k));
+                break;
+        }
+    }
+}
+
+int edit_choice(const ChoiceOption* options, int& current, int count, int colour) {
+    if (count <= 0) return dialog_keys::kEsc;
+    current = std::clamp(current, 0, count - 1);
+    for (;;) {
+        const ChoiceOption& o = options[current];
+        toggle_cursor(o.row, o.column + 1);
+        const int k = wait_key();
+        toggle_cursor(o.row, o.column + 1);
+        if (k == kCancelled) return dialog_keys::kEsc;
+        if (const int end = ending_key(k)) return end;
+        int next = current;
+        if (k == kExtended + keys::kUp || k == kExtended + keys::kLeft)
+            next = (current + count - 1) % count;
+        else if (k == kExtended + keys::kDown || k == kExtended + keys::kRight)
+            next = (current + 1) % count;
+        if (next != current) {
+            draw_mark(options[current], colour);  // exclusive-or: erases it
+            current = next;
+            draw_mark(options[current], colour);
+        }
+    }
+}
+
+void show_options_dialog(bool editable) {
+    if (!screen_is_open() || g_dialog.open) return;
+    const TextMetrics& m = text_metrics();
+    Values v = current_values();
+    g_dialog = OptionsDialogState{};
+    g_dialog.open = true;
+    g_dialog.x0 = floor_half(m.width - kColumns * m.cell_width);
+    g_dialog.y0 = floor_half(m.height - kRows * m.cell_height);
+    g_dialog.x1 = g_dialog.x0 + kColumns * m.cell_width;
+    g_dialog.y1 = g_dialog.y0 + kRows * m.cell_height;
+    g_dialog.window_column = g_dialog.x0 / m.cell_width + 2;
+    g_dialog.window_row = g_dialog.y0 / m.cell_height + 1;
+
+    Painter& p = screen_painter();
+    Image saved;
+    {
+        PainterStateSaver keep(p);
+        p.reset_viewport();
+        saved = p.get_image(g_dialog.x0, g_dialog.y0, g_dialog.x1, g_dialog.y1);
+    }
+    draw_dialog(v);
+    g_dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
+
+    bool ok = false;
+    if (editable)
+        ok = edit_fields(v);
+    else
+        wait_read_only();
+
+    bool redraw = saved.pixels.empty();
+    if (!saved.pixels.empty()) {
+        PainterStateSaver keep(p);
+        p.reset_viewport();
+        p.put_image(g_dialog.x0, g_dialog.y0, saved);
+    }
+    g_dialog.open = false;
+    if (editable && ok && apply(v)) redraw = true;
+    if (redraw) redraw_screen();
+}
 
 void set_time_zone_local(bool on) {
     g_local = on;

@@ -270,7 +270,7 @@ TEST_F(Rings, LabelsAndTheirGaps) {
         for (const auto& [px, py] : bare) {
             if (labelled.count({px, py})) continue;
             const int dx = std::abs(px - x), dy = std::abs(py - y);
-            EXPECT_TRUE(dx <= g || dy <= f) << "lost " << dx << "," << dy;
+            EXPECT_TRUE((g > 0 && dx <= g) || (f > 0 && dy <= f)) << "lost " << dx << "," << dy;
         }
     }
 }

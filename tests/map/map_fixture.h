@@ -34,6 +34,20 @@ inline QuakeRecord quake(char kind, double lat, double lon, int tenths, int colo
     return r;
 }
 
+// The pixel at map coordinates (x, y).
+inline int map_pixel(int x, int y) {
+    const MapRect& r = map_rect();
+    return screen_surface().at(r.left + x, r.top + y);
+}
+// How many pixels of the map have colour c.
+inline int count_on_map(int c) {
+    const MapRect& r = map_rect();
+    int n = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == c;
+    return n;
+}
+
 class MapScreen : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,20 +99,6 @@ class MapScreen : public ::testing::Test {
         list.count = static_cast<int>(records.size());
         list.selection = selection;
     }
-    // The pixel at map coordinates (x, y).
-    static int map_pixel(int x, int y) {
-        const MapRect& r = map_rect();
-        return screen_surface().at(r.left + x, r.top + y);
-    }
-    // How many pixels of the map have colour c.
-    static int count_on_map(int c) {
-        const MapRect& r = map_rect();
-        int n = 0;
-        for (int y = r.top; y <= r.bottom; ++y)
-            for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == c;
-        return n;
-    }
-
     std::filesystem::path dir_;
     std::string ini_;
 };
