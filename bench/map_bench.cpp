@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,27 @@ void BM_MapRedrawBinaryCoastAllInView(benchmark::State& state) {
     redraw_loop(state);
 }
 BENCHMARK(BM_MapRedrawBinaryCoastAllInView)->Unit(benchmark::kMillisecond);
+
+// One text polygon of 1,000,000 points, a ring reaching far outside the map
+// on every side: the clipper and the filled polygon stay linear.
+void BM_MapRedrawTextPolygonMillion(benchmark::State& state) {
+    static const std::string ring = [] {
+        const std::string path = (coast().scratch / "ring.txt").string();
+        std::ofstream f(path);
+        char line[64];
+        for (int i = 0; i < 1000000; ++i) {
+            const double a = i * 6.283185307179586 / 1000000;
+            const double wobble = 1 + 0.3 * std::sin(a * 997);
+            std::snprintf(line, sizeof line, "%.6f %.6f\n", -118.5 + 12 * wobble * std::cos(a),
+                          34.5 + 9 * wobble * std::sin(a));
+            f << line;
+        }
+        return path;
+    }();
+    set_up(ring + " polygon color 2");
+    redraw_loop(state);
+}
+BENCHMARK(BM_MapRedrawTextPolygonMillion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestra

@@ -318,11 +318,52 @@ void draw_collected_polygon(std::span<const Point> pts) {
     p.polygon(one_row ? Fill::outline : Fill::filled, pts);
 }
 
+namespace {
+
+// The common plain number (sign, at most 15 digits, a fraction, no exponent)
+// read exactly: its digits as an integer below 2^53 divided by a power of ten
+// below 10^23, both exact doubles, so the quotient is the correctly rounded
+// value, as parse_decimal gives it.  Anything else is left to parse_decimal.
+const char* fast_decimal(const char* p, const char* end, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    const char* first = q;
+    while (q < end && is_field_digit(*q)) {
+        m = m * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+        if (m) ++digits;
+    }
+    if (q == first) return parse_decimal(p, end, out);
+    if (q < end && *q == '.') {
+        const char* f = ++q;
+        while (q < end && is_field_digit(*q)) {
+            m = m * 10 + static_cast<uint64_t>(*q - '0');
+            ++q;
+            if (m) ++digits;
+            ++fraction;
+        }
+        if (q == f) return parse_decimal(p, end, out);
+    }
+    if (digits > 15 || fraction > 22 || (q < end && (*q == 'e' || *q == 'E')))
+        return parse_decimal(p, end, out);
+    const double v = static_cast<double>(m) / kPowers[fraction];
+    out = negative ? -v : v;
+    return q;
+}
+
+}  // namespace
+
 void parse_text_point(const char* begin, const char* end, double& lon, double& lat) {
     auto number = [end](const char* p, double& out) {
         const char* q = p;
         while (q < end && is_field_space(*q)) ++q;
-        const char* after = parse_decimal(q, end, out);
+        const char* after = fast_decimal(q, end, out);
         return after == q ? p : after;
     };
     const char* p = number(begin, lon);

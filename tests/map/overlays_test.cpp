@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <random>
 
 #include "core/le_bytes.h"
 #include "core/overlay_format.h"
@@ -102,6 +103,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextPointTest,
                                            PointCase{"x5", 0, 5}, PointCase{"abc 5", 0, 0},
                                            PointCase{"2.5E1 -3.e-1", 25, -0.3},
                                            PointCase{"7 nan", 7, 0}));
+
+// The numbers of a point line read as the C library's strtod reads them
+// (correctly rounded), over many forms and precisions.
+TEST(TextPointNumbers, AsStrtodReadsThem) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> value(-200, 200);
+    std::vector<std::string> words = {"-0.0",
+                                      "+5",
+                                      "5.",
+                                      ".5",
+                                      "-.25",
+                                      "1e5",
+                                      "2E-3",
+                                      "0",
+                                      "00012.500",
+                                      "123456789012345678",
+                                      "0.1",
+                                      "9007199254740993",
+                                      "179.99999999999999999",
+                                      "-1.5e+2",
+                                      "0.000000000000000000000001",
+                                      "1.00000000000000000"};
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", i % 18, value(random));
+        words.push_back(buffer);
+    }
+    for (const std::string& w : words) {
+        const std::string line = w + " " + w + "\n";
+        double lon = -1, lat = -1;
+        parse_text_point(line.data(), line.data() + line.size(), lon, lat);
+        const double expected = std::strtod(w.c_str(), nullptr);
+        ASSERT_EQ(lon, expected) << w;
+        ASSERT_EQ(lat, expected) << w;
+        ASSERT_EQ(std::signbit(lon), std::signbit(expected)) << w;
+    }
+}
 
 using ClipperTest = MapScreen;
 
