@@ -1,5 +1,7 @@
 #include "ui/hooks.h"
 
+#include <algorithm>
+
 #include "core/quake_list.h"
 #include "map/map.h"
 #include "map/places.h"
@@ -110,6 +112,17 @@ int colour_by_index(void*, int which) {
     if (which < 0 || which >= kScreenColorCount) return 0;
     return screen_colour(static_cast<ScreenColor>(which));
 }
+// The [quakecolors] table for the map legend.
+int age_table(void*, int32_t* ages, int16_t* colours, int capacity) {
+    const ConfigState& c = config_state();
+    const int n = std::min(c.age_count, capacity);
+    for (int i = 0; i < n; ++i) {
+        ages[i] = c.ages[static_cast<size_t>(i)].age_days;
+        colours[i] = c.ages[static_cast<size_t>(i)].colour;
+    }
+    return n;
+}
+
 const char* configuration(void*) {
     return configuration_file_name().c_str();
 }
@@ -153,6 +166,7 @@ void register_screen_hooks() {
     map.screen_colour = colour_by_index;
     map.configuration_file = configuration;
     map.screen_blanked = blanked;
+    map.age_table = age_table;
     set_map_hooks(map);
 }
 
