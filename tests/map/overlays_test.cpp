@@ -310,6 +310,22 @@ TEST_F(OverlayDrawTest, EmptyLineIsThePointZeroZero) {
     EXPECT_EQ(map_pixel((o.x + p.x) / 2, (o.y + p.y) / 2), 3);
 }
 
+// A line longer than 254 characters is read in pieces, each piece a line of
+// its own: here the second piece is a point of its own.
+TEST_F(OverlayDrawTest, LongLineReadInPieces) {
+    ASSERT_TRUE(set_view(2, -2, 0));
+    std::string line = "1 1";
+    line.resize(254, ' ');
+    line += "-1 -1\n";
+    const std::string f = scratch("a.txt", line);
+    write_ini("[mapfiles]\n" + f + " polyline color 4\n");
+    redraw_map();
+    const Point a = to_screen(1, 1), b = to_screen(-1, -1);
+    EXPECT_EQ(map_pixel(a.x, a.y), 4);
+    EXPECT_EQ(map_pixel(b.x, b.y), 4);
+    EXPECT_GE(count_on_map(4), std::max(b.x - a.x, b.y - a.y));  // and the line between
+}
+
 TEST_F(OverlayDrawTest, PointsAcrossTheDateLineLandInView) {
     ASSERT_TRUE(set_view(10, -10, -180));  // west edge below -180
     ASSERT_LT(map_view().west, -185);
