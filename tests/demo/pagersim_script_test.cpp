@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   centroid_at("0001010000000")},
         ShiftCase{"TwoDigitYearsEndIn2049", centroid_at("4912312359500"), 10, ""},
         ShiftCase{"FourDigitYearsEndIn2036", event_at("203612312359500"), 10, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PagerShift, MessagesWithoutATimeStayAsTheyAre) {
     for (std::string m : {"DE38452907CI\r\n", "AA a test page of the pager\r\n", "\r\n"}) {
