@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuMoves,
                                            MenuMoveCase{"HelpRight", 4, "<Right>", 0},
                                            MenuMoveCase{"NoneRight", 0, "<Right>", 0},
                                            MenuMoveCase{"ViewEscCloses", 2, "<Esc>", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace kestra::screen_test
