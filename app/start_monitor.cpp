@@ -3,19 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/desktop.h"
 #include "core/archive.h"
 #include "core/breaks.h"
 #include "core/command_line.h"
 #include "core/exit_steps.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
-#include "map/places.h"
-#include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "ui/alarm.h"
+#include "ui/clock.h"
 #include "ui/command_options.h"
 #include "ui/config.h"
+#include "ui/hooks.h"
+#include "ui/main_loop.h"
+#include "ui/menus.h"
+#include "ui/screen.h"
+#include "ui/video.h"
 
 namespace kestra {
 
@@ -35,54 +40,24 @@ void check_operating_system() {
     exit_program(1);
 }
 
-int current_local_month() {
-    BrokenDownTime now;
-    if (!local_time(now_seconds(), now)) return 0;
-    return now.month;
-}
-
-// What the quake list asks of the screen side that exists so far.
-int list_age_colour(void*, int32_t age_days) {
-    return age_colour(age_days);
-}
-double list_alarm_magnitude(void*) {
-    return alarm_magnitude();
-}
-
-void register_quake_list_hooks() {
-    QuakeListHooks hooks = quake_list_hooks();
-    hooks.age_colour = list_age_colour;
-    hooks.alarm_magnitude = list_alarm_magnitude;
-    set_quake_list_hooks(hooks);
-}
-
-// What the decoders ask of the map and the screen side that exist so far:
-// the place description of a new quake and the alarm threshold.
-int decoder_place_text(void*, double latitude, double longitude, char* out, size_t room) {
-    return describe_location(latitude, longitude, out, room);
-}
-double decoder_alarm_magnitude(void*) {
-    return alarm_magnitude();
-}
-
-void register_decoder_hooks() {
-    DecoderHooks hooks;
-    hooks.describe_location = decoder_place_text;
-    hooks.alarm_magnitude = decoder_alarm_magnitude;
-    set_decoder_hooks(hooks);
-}
-
 // The list registers the release of its memory as an exit step itself.
 void load_list() {
-    register_quake_list_hooks();
-    register_decoder_hooks();
+    register_screen_hooks();
     if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
+}
+
+// An open pull-down keeps the screen under it; closing it gives that back.
+void release_menu_save_area() {
+    if (open_menu_number() != 0) open_menu(0);
 }
 
 }  // namespace
 
 void start_monitor(int argc, char** argv) {
     if (std::getenv("KESTRA_TRACE_EXIT_STEPS")) set_exit_step_trace(true);
+    // The desktop's own settings (a headless key script, a start time for
+    // the clock) are checked before anything else starts.
+    read_desktop_environment();
 
     // 1. Banner.
     std::fputs(kBanner, stdout);
@@ -116,7 +91,7 @@ void start_monitor(int argc, char** argv) {
     // 8. Clock start-up: the data-file size check with the current local
     //    month (it may archive the data file).  The day of the week and
     //    the blanker timer come here with the clock.
-    check_data_file_size(current_local_month());
+    clock_start();
     end_if_terminated();
 
     // 9. Quake list allocation and loading of the list data file.
@@ -127,13 +102,21 @@ void start_monitor(int argc, char** argv) {
     take_over_resident_buffer();
     end_if_terminated();
 
-    // 11. Video mode and the saved text screen.
+    // 11. Video mode: the window (or the headless screen), and its
+    //     restoration at exit.  No window ends the program with status 7.
+    start_desktop_video();
+
     // 12. Screen layout and the first map view (status 4 on an invalid view).
+    compute_layout();
+
     // 13. The first full drawing.
-    // 14. The pull-down menu save area's exit step.
-    // 15. The main loop; when it returns, the program ends with status 0.
-    //    Until the screen exists the monitor ends here, after start-up.
-    std::fflush(stdout);
+    redraw_screen();
+
+    // 14. The pull-down menu save area is given back at exit.
+    register_exit_step("release_menu_save_area", release_menu_save_area);
+
+    // 15. The main loop; a confirmed Quit ends the program with status 0.
+    run_main_loop();
     exit_program(0);
 }
 

@@ -1,18 +1,27 @@
 // Messages decoded, merged into the quake list and appended to the list
 // data file per second, for a mix of event, centroid, ground-motion and
-// compact station messages as the broadcast sends them.
+// compact station messages as the broadcast sends them, with the place
+// description asked for as the monitor and kdecode ask for it (here without
+// a place file, as kdecode runs without one).
+//
+// With KESTRA_DECODE_MIX_DIR set to a folder, the benchmark also leaves the
+// mix there for kdecode: mix.txt (one message a line) and the station
+// database CI.sdb, which kdecode reads from its own folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/list_file.h"
 #include "core/list_settings.h"
 #include "core/quake_list.h"
+#include "map/places.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "pager/station_db.h"
@@ -73,6 +82,13 @@ struct DecodeSetup {
             }
         }
     }
+    void export_mix(const std::filesystem::path& to) const {
+        std::filesystem::create_directories(to);
+        std::filesystem::copy_file(dir / "CI.sdb", to / "CI.sdb",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream out(to / "mix.txt", std::ios::binary | std::ios::trunc);
+        for (const std::string& m : messages) out << m << '\n';
+    }
     void fresh_list() {
         std::filesystem::remove(data);
         append_to_list_file(data, "");
@@ -89,9 +105,18 @@ struct DecodeSetup {
     }
 };
 
+int place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+
 void BM_DecodeMergeAppendMix(benchmark::State& state) {
     DecodeSetup s;
+    if (const char* to = std::getenv("KESTRA_DECODE_MIX_DIR")) s.export_mix(to);
     set_clock(&s.clock);
+    reset_place_file();
+    DecoderHooks places;
+    places.describe_location = place_text;
+    set_decoder_hooks(places);
     set_history_length(-1);
     FramingHooks quiet;
     quiet.log_raw = [](void*, const char*, size_t) {};
@@ -115,6 +140,7 @@ void BM_DecodeMergeAppendMix(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["accepted"] = benchmark::Counter(static_cast<double>(stored));
     clear_framing_hooks();
+    clear_decoder_hooks();
     reset_list_settings();
     set_clock(nullptr);
 }

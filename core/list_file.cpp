@@ -121,6 +121,25 @@ void put_padded(std::string& out, const char* text, int n) {
     out.append(text, static_cast<size_t>(len));
 }
 
+// printf's "%0Nd" (zero) or "%Nd" (blank) of an integer: the sign counts
+// in the width; zeros go between the sign and the digits, blanks before
+// the sign.
+void put_int(std::string& out, int64_t v, int width, char pad) {
+    char digits[24];
+    int n = 0;
+    uint64_t u = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    const int len = n + (v < 0 ? 1 : 0);
+    const size_t fill = static_cast<size_t>(len < width ? width - len : 0);
+    if (pad == ' ') out.append(fill, ' ');
+    if (v < 0) out.push_back('-');
+    if (pad == '0') out.append(fill, '0');
+    while (n > 0) out.push_back(digits[--n]);
+}
+
 // A text that ends up inside one line: line ends and NULs become blanks.
 void put_one_line(std::string& out, std::string_view text) {
     for (char c : text) out.push_back(c == '\n' || c == '\r' || c == '\0' ? ' ' : c);
@@ -492,19 +511,37 @@ void format_event_line(QuakeEvent& e, std::string& out) {
         ++g.second;
         ms = 0;
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%d", g.year + 1900, g.month + 1,
-                  g.day, g.hour, g.minute, g.second, (ms + 50) / 100);
-    out.append(text);
+    // "%04d/%02d/%02d %02d:%02d:%02d.%d"
+    put_int(out, int64_t{g.year} + 1900, 4, '0');
+    out.push_back('/');
+    put_int(out, int64_t{g.month} + 1, 2, '0');
+    out.push_back('/');
+    put_int(out, g.day, 2, '0');
+    out.push_back(' ');
+    put_int(out, g.hour, 2, '0');
+    out.push_back(':');
+    put_int(out, g.minute, 2, '0');
+    out.push_back(':');
+    put_int(out, g.second, 2, '0');
+    out.push_back('.');
+    put_int(out, (ms + 50) / 100, 1, '0');
 
+    // "%3d\370%02d'%02d\"%c%4d\370%02d'%02d\"%c"
     DmsValue lat, lon;
     degrees_to_dms(e.latitude, lat);
     degrees_to_dms(e.longitude, lon);
-    std::snprintf(text, sizeof text, "%3d\370%02d'%02d\"%c%4d\370%02d'%02d\"%c", lat.degrees,
-                  lat.minutes, lat.seconds, lat.hemisphere == kNegativeHemisphere ? 'S' : 'N',
-                  lon.degrees, lon.minutes, lon.seconds,
-                  lon.hemisphere == kNegativeHemisphere ? 'W' : 'E');
-    out.append(text);
+    const DmsValue* dms[2] = {&lat, &lon};
+    for (int k = 0; k < 2; ++k) {
+        put_int(out, dms[k]->degrees, k == 0 ? 3 : 4, ' ');
+        out.push_back('\370');
+        put_int(out, dms[k]->minutes, 2, '0');
+        out.push_back('\'');
+        put_int(out, dms[k]->seconds, 2, '0');
+        out.push_back('"');
+        const bool negative = dms[k]->hemisphere == kNegativeHemisphere;
+        out.push_back(k == 0 ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E'));
+    }
+    char text[64];
 
     if (e.depth < -99.9) {
         out.append(" ?????");
@@ -607,7 +644,6 @@ int load_data_file() {
     }
     g_shown_digits = 0;
     hold_list_cutoff();
-    defer_list_texts();
     const int32_t cutoff = current_list_cutoff();
     // The cutoff of a history that keeps everything.
     constexpr int32_t kNoCutoff = -INT32_MAX;
@@ -702,7 +738,6 @@ int load_data_file() {
         }
     }
     show(true);
-    settle_list_texts();
     release_list_cutoff();
     std::fclose(f);
     g_last_line_count = lines;

@@ -203,7 +203,6 @@ void free_memory() {
     g_list.slots = nullptr;
     g_list.index_table = nullptr;
     g_list.pending = nullptr;
-    g_list.texts_deferred = false;
     g_list.index_mask = 0;
     g_list.head = 0;
     g_list.count = 0;
@@ -238,7 +237,11 @@ bool allocate() {
     if (g_list.slots) return true;
     int capacity = g_list.requested_capacity;
     for (int attempt = 0; attempt <= kListCapacityHalvings && capacity > 0; ++attempt) {
-        if (try_allocate(capacity)) return true;
+        if (try_allocate(capacity)) {
+            // Without it the merges format their texts at once.
+            g_list.pending = new (std::nothrow) PendingTexts[static_cast<size_t>(capacity)];
+            return true;
+        }
         capacity /= 2;
     }
     return false;
@@ -383,19 +386,9 @@ void release_quake_list() {
     g_list.window_row = 0;
 }
 
-bool defer_list_texts() {
-    if (!g_list.slots) return false;
-    if (!g_list.pending) {
-        g_list.pending = new (std::nothrow) PendingTexts[static_cast<size_t>(g_list.capacity)];
-        if (!g_list.pending) return false;
-    }
-    g_list.texts_deferred = true;
-    return true;
-}
-
-void settle_list_texts() {
-    g_list.texts_deferred = false;
-    if (!g_list.slots || !g_list.pending) return;
+void set_list_text_deferral(bool on) {
+    g_list.texts_deferred = on;
+    if (on || !g_list.slots || !g_list.pending) return;
     for (int i = 0; i < g_list.count; ++i) {
         const int slot = physical(i);
         if (g_list.pending[slot].waiting) settle_slot(slot);
@@ -579,7 +572,7 @@ int merge_event(QuakeEvent& e) {
     r.colour = colour_for_age(list_age_days(t));
     r.version = e.version;
     r.location_method = e.location_method;
-    if (g_list.texts_deferred) {
+    if (g_list.texts_deferred && g_list.pending) {
         // The event's local time is left as it came: the texts' formatting
         // computes it when the entry is settled.
         PendingTexts& p = g_list.pending[physical(i)];

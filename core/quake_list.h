@@ -124,10 +124,10 @@ struct QuakeList {
     bool cutoff_held = false;
     int32_t held_cutoff = 0;
     int32_t held_midnight = 0;
-    // While a file is loaded, the slots' text inputs (allocated at the
-    // first load) and whether merges defer the texts to them.
+    // What each slot's texts are made from while they wait, and whether
+    // merges leave the texts waiting (set_list_text_deferral).
     PendingTexts* pending = nullptr;
-    bool texts_deferred = false;
+    bool texts_deferred = true;
 };
 
 QuakeList& quake_list();
@@ -192,15 +192,14 @@ void expire_old_events();
 void hold_list_cutoff();
 void release_list_cutoff();
 int32_t current_list_cutoff();
-// While a file is loaded most entries are pushed out again by later ones:
-// merges then keep what the time and position texts are made from and the
-// texts are formatted when the entry is read (list_entry) or when the
-// deferral ends, for the entries still in the list.  The texts come out
-// exactly as an immediate merge makes them.  False when the memory for it
-// cannot be had (the merges then format at once).
-bool defer_list_texts();
-// Formats every deferred text and ends the deferral.
-void settle_list_texts();
+// A merge keeps what an entry's time and position texts are made from, and
+// the texts are formatted when the entry is first read (list_entry): most
+// entries of a loaded file are pushed out again by later ones and never
+// read, and a headless decoder reads none.  The texts come out exactly as
+// an immediate formatting makes them.  On by default; off, every waiting
+// text is formatted at once and merges format their texts themselves (so
+// do they when the memory for the waiting texts could not be had).
+void set_list_text_deferral(bool on);
 
 // Age in local calendar days before today of an entry at quake minutes t
 // (0 today, 1 yesterday ...).

@@ -23,6 +23,14 @@ int table_colour(const int32_t* ages, const int16_t* colours, int n, int32_t day
     return n > 0 ? colours[0] : 14;
 }
 
+// The sign >= (code page 437) and the number, with a gap between when asked.
+std::string at_least(int value, const char* gap) {
+    std::string text(1, '\xF2');
+    text += gap;
+    text += std::to_string(value);
+    return text;
+}
+
 void put_text(int row, int column, const std::string& text, int colour) {
     bios_set_cursor(row, column);
     bios_put_text(text, static_cast<uint8_t>(colour));
@@ -64,7 +72,7 @@ void draw_legend_box(int a, int b) {
     // Sizes by magnitude.
     for (int i = 0; i <= 7; ++i) {
         draw_quake_symbol(x, centre_y(b + 10 - i), i * 10, young, 'E');
-        put_text(b + 10 - i, a + 2, "\xF2" + std::to_string(i), legend);
+        put_text(b + 10 - i, a + 2, at_least(i, ""), legend);
     }
     put_text(b + 2, a, "Mag", legend);
     p.set_colour(legend);
@@ -75,7 +83,7 @@ void draw_legend_box(int a, int b) {
     put_text(b + 2, a + 5, "Age days", legend);
     for (int k = 0; k < n; ++k) {
         draw_quake_symbol((a + 7) * cw - cw / 2, centre_y(b + 3 + k), 40, colours[k], 'E');
-        put_text(b + 3 + k, a + 8, "\xF2 " + std::to_string(ages[k]), legend);
+        put_text(b + 3 + k, a + 8, at_least(ages[k], " "), legend);
     }
     p.set_colour(legend);
     p.rectangle(Fill::outline, (a + 5) * cw - cw / 2, (b + 2) * ch - 1, (a + 14) * cw - 2,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/decimal_text.h"
@@ -120,29 +121,76 @@ bool view_meets(const OverlayHeader& h) {
            h.min_latitude <= v.top;
 }
 
-bool read_header(std::FILE* f, OverlayHeader& h) {
-    uint8_t bytes[kOverlayHeaderSize];
-    if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) return false;
+// Reads a binary overlay file in large blocks: a record's header and points
+// are looked at in place, and the points of a record outside the view are
+// stepped over (within the block, or by a seek past it).
+class BlockReader {
+  public:
+    explicit BlockReader(std::FILE* f) : file_(f), buffer_(new uint8_t[kSize]) {}
+
+    // At least n bytes in place at the returned pointer, or fewer (`got`)
+    // when the file ends first.
+    const uint8_t* take(size_t n, size_t& got) {
+        if (size_ - pos_ < n) fill(n);
+        got = std::min(n, size_ - pos_);
+        const uint8_t* p = buffer_.get() + pos_;
+        pos_ += got;
+        return p;
+    }
+
+    void skip(size_t n) {
+        if (size_ - pos_ >= n) {
+            pos_ += n;
+            return;
+        }
+        n -= size_ - pos_;
+        pos_ = size_ = 0;
+        // A seek past the end is allowed; the next read finds nothing.
+        if (n > 0 && std::fseek(file_, static_cast<long>(n), SEEK_CUR) != 0) eof_ = true;
+    }
+
+  private:
+    // Room for the largest record (32767 points) many times over.
+    static constexpr size_t kSize = size_t{1} << 20;
+
+    void fill(size_t n) {
+        const size_t rest = size_ - pos_;
+        std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
+        pos_ = 0;
+        size_ = rest;
+        while (!eof_ && size_ < n) {
+            const size_t got = std::fread(buffer_.get() + size_, 1, kSize - size_, file_);
+            size_ += got;
+            if (got == 0) eof_ = true;
+        }
+    }
+
+    std::FILE* file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t pos_ = 0, size_ = 0;
+    bool eof_ = false;
+};
+
+bool read_header(BlockReader& in, OverlayHeader& h) {
+    size_t got;
+    const uint8_t* bytes = in.take(kOverlayHeaderSize, got);
+    if (got != kOverlayHeaderSize) return false;
     h = decode_overlay_header(bytes);
     return true;
 }
 
-bool skip_points(std::FILE* f, int n) {
-    return std::fseek(f, static_cast<long>(n) * kOverlayPointSize, SEEK_CUR) == 0;
-}
-
-// The points of a record, read whole: false when the file ends inside them
-// (`bytes` then holds the whole points that were there).
-bool read_points(std::FILE* f, int n, std::vector<uint8_t>& bytes) {
+// The points of a record, in place: false when the file ends inside them
+// (`n` then counts the whole points that were there).
+bool read_points(BlockReader& in, int& n, const uint8_t*& points) {
     const size_t want = static_cast<size_t>(n) * kOverlayPointSize;
-    bytes.resize(want);
-    const size_t got = std::fread(bytes.data(), 1, want, f);
-    bytes.resize(got / kOverlayPointSize * kOverlayPointSize);
+    size_t got;
+    points = in.take(want, got);
+    n = static_cast<int>(got / kOverlayPointSize);
     return got == want;
 }
 
-bool point_at(const std::vector<uint8_t>& bytes, int i, double& lon, double& lat) {
-    const uint8_t* p = bytes.data() + static_cast<size_t>(i) * kOverlayPointSize;
+bool point_at(const uint8_t* points, int i, double& lon, double& lat) {
+    const uint8_t* p = points + static_cast<size_t>(i) * kOverlayPointSize;
     lon = get_le_float(p);
     lat = get_le_float(p + 4);
     return std::isfinite(lon) && std::isfinite(lat);
@@ -270,11 +318,52 @@ void draw_collected_polygon(std::span<const Point> pts) {
     p.polygon(one_row ? Fill::outline : Fill::filled, pts);
 }
 
+namespace {
+
+// The common plain number (sign, at most 15 digits, a fraction, no exponent)
+// read exactly: its digits as an integer below 2^53 divided by a power of ten
+// below 10^23, both exact doubles, so the quotient is the correctly rounded
+// value, as parse_decimal gives it.  Anything else is left to parse_decimal.
+const char* fast_decimal(const char* p, const char* end, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    const char* first = q;
+    while (q < end && is_field_digit(*q)) {
+        m = m * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+        if (m) ++digits;
+    }
+    if (q == first) return parse_decimal(p, end, out);
+    if (q < end && *q == '.') {
+        const char* f = ++q;
+        while (q < end && is_field_digit(*q)) {
+            m = m * 10 + static_cast<uint64_t>(*q - '0');
+            ++q;
+            if (m) ++digits;
+            ++fraction;
+        }
+        if (q == f) return parse_decimal(p, end, out);
+    }
+    if (digits > 15 || fraction > 22 || (q < end && (*q == 'e' || *q == 'E')))
+        return parse_decimal(p, end, out);
+    const double v = static_cast<double>(m) / kPowers[fraction];
+    out = negative ? -v : v;
+    return q;
+}
+
+}  // namespace
+
 void parse_text_point(const char* begin, const char* end, double& lon, double& lat) {
     auto number = [end](const char* p, double& out) {
         const char* q = p;
         while (q < end && is_field_space(*q)) ++q;
-        const char* after = parse_decimal(q, end, out);
+        const char* after = fast_decimal(q, end, out);
         return after == q ? p : after;
     };
     const char* p = number(begin, lon);
@@ -352,23 +441,25 @@ int read_text_polygon(std::FILE* f) {
 int read_binary_polygon(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
+    BlockReader in(f);
     OverlayHeader h;
-    std::vector<uint8_t> bytes;
     int drawn = 0;
-    while (read_header(f, h)) {
+    while (read_header(in, h)) {
         if (h.count < 0) break;  // damaged: no record has a negative count
         if (!view_meets(h)) {
-            if (!skip_points(f, h.count)) break;
+            in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
         if (h.count == 0) continue;
-        if (!read_points(f, h.count, bytes)) break;  // ends inside the points
+        int n = h.count;
+        const uint8_t* points;
+        if (!read_points(in, n, points)) break;  // ends inside the points
         buf.points.clear();
         Point first;
         bool start = true, damaged = false;
-        for (int i = 0; i < h.count; ++i) {
+        for (int i = 0; i < n; ++i) {
             double lon, lat;
-            if (!point_at(bytes, i, lon, lat)) {
+            if (!point_at(points, i, lon, lat)) {
                 damaged = true;
                 break;
             }
@@ -397,24 +488,25 @@ int read_binary_polygon(std::FILE* f) {
 int read_binary_polyline(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
+    BlockReader in(f);
     OverlayHeader h;
-    std::vector<uint8_t> bytes;
     int drawn = 0;
     bool damaged = false;
-    while (!damaged && read_header(f, h)) {
+    while (!damaged && read_header(in, h)) {
         if (h.count < 0) break;
         if (h.count == 0) continue;
         if (!view_meets(h)) {
-            if (!skip_points(f, h.count)) break;
+            in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
         // A record that ends early is drawn up to the end of the file.
-        damaged = !read_points(f, h.count, bytes);
-        const int n = static_cast<int>(bytes.size() / kOverlayPointSize);
+        int n = h.count;
+        const uint8_t* points;
+        damaged = !read_points(in, n, points);
         buf.points.clear();
         for (int i = 0; i < n; ++i) {
             double lon, lat;
-            if (!point_at(bytes, i, lon, lat)) {
+            if (!point_at(points, i, lon, lat)) {
                 damaged = true;
                 break;
             }

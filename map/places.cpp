@@ -9,13 +9,27 @@
 
 #include "core/fields.h"
 #include "map/graticule.h"
+#include "platform/clock.h"
 
 namespace kestra {
 
 namespace {
 
 const char kDefaultPlaceFile[] = "POINTS.DAT";
-std::string g_place_file = kDefaultPlaceFile;
+
+struct PlaceFileState {
+    std::string name = kDefaultPlaceFile;
+    // The last look for the file that did not find it: every new quake asks
+    // for a place, and without a file each would look again.
+    bool missing = false;
+    std::string missing_name;
+    int64_t missing_since_ms = 0;
+};
+PlaceFileState g_places;
+
+// A missing file is looked for again after this long, or at once when the
+// name changes.
+constexpr int64_t kMissingRetryMs = 60000;
 
 constexpr double kDegToRad = 0.0174532925199433;
 constexpr double kRadToDeg = 57.29577951308231;
@@ -62,18 +76,19 @@ std::string place_name(const char* line) {
 }  // namespace
 
 const std::string& place_file_name() {
-    return g_place_file;
+    return g_places.name;
 }
 
 std::optional<std::string> set_place_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    g_place_file = path;
-    return g_place_file;
+    g_places.name = path;
+    g_places.missing = false;
+    return g_places.name;
 }
 
 void reset_place_file() {
-    g_place_file = kDefaultPlaceFile;
+    g_places = PlaceFileState{};
 }
 
 double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2) {
@@ -101,8 +116,19 @@ bool nearest_place(double latitude, double longitude, double& distance_m, double
     if (!(latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0)) {
         return false;
     }
-    std::FILE* f = std::fopen(g_place_file.c_str(), "r");
-    if (!f) return false;
+    const int64_t now = now_ms();
+    if (g_places.missing && g_places.missing_name == g_places.name &&
+        now - g_places.missing_since_ms < kMissingRetryMs && now >= g_places.missing_since_ms) {
+        return false;
+    }
+    std::FILE* f = std::fopen(g_places.name.c_str(), "r");
+    if (!f) {
+        g_places.missing = true;
+        g_places.missing_name = g_places.name;
+        g_places.missing_since_ms = now;
+        return false;
+    }
+    g_places.missing = false;
 
     double best = kHalfCircumferenceM;
     double best_lat = 0.0, best_lon = 0.0;

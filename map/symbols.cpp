@@ -218,6 +218,12 @@ void highlight_selected(bool show) {
 int draw_map_symbol(int kind, int s, int x, int y) {
     if (kind <= 0 || kind > kMapSymbolCount || s < 0) return 0;
     Painter& p = screen_painter();
+    // Every element lies inside the square of half-side s: a symbol wholly
+    // off the clip region is done (a large one would cost its size in lines).
+    const PixelRect clip = p.clip_region();
+    const int64_t cx = int64_t{x} + p.view_origin().x, cy = int64_t{y} + p.view_origin().y;
+    if (cx + s < clip.left || cx - s > clip.right || cy + s < clip.top || cy - s > clip.bottom)
+        return kind;
     auto dot = [&] { p.set_pixel(x, y); };
     auto plus = [&] {
         p.line(x, y + s, x, y - s);

@@ -17,13 +17,30 @@ bool verify_e_check(std::string_view message) {
     return message.back() == e_check_character(message.substr(0, message.size() - 1));
 }
 
+namespace {
+
+// The CRC of each byte value shifted through the polynomial 1021h, so that
+// a message costs one look-up a character instead of eight shifts.
+struct CrcTable {
+    uint16_t value[256] = {};
+    constexpr CrcTable() {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t c = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                c = static_cast<uint16_t>((c & 0x8000u) ? (c << 1) ^ 0x1021u : c << 1);
+            value[i] = c;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+}  // namespace
+
 uint16_t message_crc16(std::string_view text) {
     uint16_t crc = 0;
     for (char ch : text) {
-        crc = static_cast<uint16_t>(crc ^ (static_cast<unsigned char>(ch) << 8));
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<uint16_t>((crc & 0x8000u) ? (crc << 1) ^ 0x1021u : crc << 1);
-        }
+        const unsigned index = ((crc >> 8) ^ static_cast<unsigned char>(ch)) & 0xFFu;
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable.value[index]);
     }
     return crc;
 }

@@ -1,30 +1,56 @@
 #include "pager/station_db.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "core/station_format.h"
+#include "platform/read_only_file.h"
 
 namespace kestra {
 
 namespace {
 
 struct StationDbState {
-    std::FILE* file = nullptr;
+    // The open database: its code (0 when none is open) and size.
     uint16_t code = 0;
     int64_t size = 0;
+    // The last valid database file, kept open after its database is closed:
+    // the compact station messages of one broadcaster follow each other,
+    // and each opens and closes its database.  It serves the next open of
+    // the same code for as long as its name still names it unchanged.
+    ReadOnlyFile file;
+    uint16_t file_code = 0;
+    std::string file_name;
     std::string program_directory;
 };
 
 StationDbState g_db;
 
 bool read_at(int64_t offset, void* out, size_t n) {
-    if (!g_db.file || offset < 0 || offset > g_db.size) return false;
-    if (std::fseek(g_db.file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return std::fread(out, 1, n, g_db.file) == n;
+    if (g_db.code == 0 || offset < 0 || offset > g_db.size) return false;
+    return g_db.file.read_at(offset, out, n);
+}
+
+// Opens and checks the database file of a code; false (nothing kept) when
+// it is missing, unreadable or not that code's database.
+bool open_valid_file(const std::string& name, uint16_t code) {
+    g_db.file_code = 0;
+    if (!g_db.file.open(name)) return false;
+    uint8_t header[kSdbHeaderSize];
+    const bool valid = g_db.file.read_at(0, header, sizeof header) &&
+                       station_signature_valid(header) &&
+                       header[kSdbHeaderVersionMajor] == kSdbVersionMajor &&
+                       header[kSdbHeaderVersionMinor] == kSdbVersionMinor &&
+                       get_le16(header + kSdbHeaderBroadcaster) == code;
+    if (!valid) {
+        g_db.file.close();
+        return false;
+    }
+    g_db.file_code = code;
+    g_db.file_name = name;
+    return true;
 }
 
 char channel_component(const Station& s) {
@@ -47,6 +73,7 @@ const std::string& program_directory() {
     return g_db.program_directory;
 }
 void reset_program_directory() {
+    station_db_release();
     g_db.program_directory.clear();
 }
 
@@ -61,45 +88,36 @@ std::string station_db_file_name(uint16_t code) {
 uint16_t station_db_open(uint16_t code) {
     if (code < 32) return 0;
     station_db_close();
-    std::string name = station_db_file_name(code);
     // Codes come from the broadcast: a separator or NUL in them never
     // names a file outside the program's directory.
     for (int i = 0; i < 2; ++i) {
         char c = static_cast<char>(i == 0 ? code & 0xFF : code >> 8);
         if (c == '\0' || c == '/' || c == '\\') return 0;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return 0;
-    g_db.file = std::fopen(name.c_str(), "rb");
-    if (!g_db.file) return 0;
-    uint8_t header[kSdbHeaderSize];
-    bool valid = std::fread(header, 1, sizeof header, g_db.file) == sizeof header &&
-                 station_signature_valid(header) &&
-                 header[kSdbHeaderVersionMajor] == kSdbVersionMajor &&
-                 header[kSdbHeaderVersionMinor] == kSdbVersionMinor &&
-                 get_le16(header + kSdbHeaderBroadcaster) == code;
-    if (valid && std::fseek(g_db.file, 0, SEEK_END) == 0) {
-        long size = std::ftell(g_db.file);
-        if (size >= 0) {
-            g_db.size = size;
-            g_db.code = code;
-            return code;
-        }
-    }
-    station_db_close();
-    return 0;
+    std::string name = station_db_file_name(code);
+    const bool kept = g_db.file.is_open() && g_db.file_code == code && g_db.file_name == name &&
+                      g_db.file.unchanged_at(name);
+    if (!kept && !open_valid_file(name, code)) return 0;
+    g_db.size = g_db.file.size();
+    g_db.code = code;
+    return code;
 }
 
 void station_db_close() {
-    if (g_db.file) std::fclose(g_db.file);
-    g_db.file = nullptr;
     g_db.code = 0;
     g_db.size = 0;
 }
 
+void station_db_release() {
+    station_db_close();
+    g_db.file.close();
+    g_db.file_code = 0;
+    g_db.file_name.clear();
+}
+
 bool station_lookup(uint16_t code, int number, Station& out) {
     out = default_station();
-    if (!g_db.file || g_db.code == 0 || g_db.code != code) return false;
+    if (g_db.code == 0 || g_db.code != code) return false;
     if (number < 0 || number >= kSdbIndexEntries) return false;
     const int64_t entry = station_index_entry_offset(number);
     uint8_t raw[kSdbRecordSize];

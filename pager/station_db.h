@@ -50,7 +50,12 @@ std::string station_db_file_name(uint16_t code);
 // Opens the broadcaster's database; the code when a valid one is open,
 // else 0.
 uint16_t station_db_open(uint16_t code);
+// Closes the open database: look-ups fail until the next open.  The file
+// itself stays open for the next open of the same code, which uses it
+// unless the file under its name has been replaced or changed meanwhile.
 void station_db_close();
+// Closes the kept file as well.
+void station_db_release();
 // The station with this number, or the default station and false.
 bool station_lookup(uint16_t code, int number, Station& out);
 

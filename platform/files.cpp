@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 namespace kestra {
@@ -41,6 +42,31 @@ bool write_all(int fd, const char* data, size_t size, const std::string& path) {
     return true;
 }
 
+// What the last append left: the file (device and inode), its size after
+// the append, its last byte and a time after the write.  A file found just
+// so at the next append, and last changed no later than that time, still
+// ends with that byte, which then need not be read back.
+struct LastAppend {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    char last = '\n';
+    struct timespec after = {};
+};
+LastAppend g_last_append;
+
+bool not_later(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// Whether the file's last byte is known from the last append.
+bool last_byte_known(const std::string& path, const struct stat& st) {
+    const LastAppend& k = g_last_append;
+    return k.size == st.st_size && k.inode == st.st_ino && k.device == st.st_dev &&
+           not_later(st.st_mtim, k.after) && k.path == path;
+}
+
 std::string folder_of(const std::string& path) {
     std::filesystem::path p(path);
     std::filesystem::path parent = p.parent_path();
@@ -56,22 +82,36 @@ void set_file_fault_hook(FileFaultHook hook, void* user) {
 
 bool append_whole(const std::string& path, std::string_view header, std::string_view data) {
     if (faulted(FileStep::kOpen, path)) return false;
-    bool created = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    // The file nearly always exists: it is opened as it is, and created
+    // (exclusively, so that a file made meanwhile by another writer is not
+    // taken for a new one) only when it is not there.
+    bool created = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        }
     }
     if (fd < 0) return false;
     off_t old_size = 0;
     // A file cut short or edited by hand may end inside a line; the new
     // text then starts a line of its own instead of being glued onto it.
     bool open_line = false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
     if (!created) {
-        struct stat st;
         char last = '\n';
-        if (::fstat(fd, &st) != 0 ||
-            (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)) {
+        if (st.st_size > 0 && last_byte_known(path, st)) {
+            last = g_last_append.last;
+        } else if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) {
             int e = errno;
             ::close(fd);
             errno = e;
@@ -89,6 +129,7 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         whole.append(data);
         out = whole;
     }
+    g_last_append.size = -1;
     bool ok = write_all(fd, out.data(), out.size(), path);
     if (!ok) {
         int e = errno;
@@ -104,6 +145,13 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         }
         errno = e;
         return false;
+    }
+    if (!out.empty() && ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
+        g_last_append.path = path;
+        g_last_append.device = st.st_dev;
+        g_last_append.inode = st.st_ino;
+        g_last_append.size = old_size + static_cast<off_t>(out.size());
+        g_last_append.last = out.back();
     }
     if (faulted(FileStep::kClose, path)) {
         ::close(fd);

@@ -135,6 +135,12 @@ void screen_present(bool force) {
     s.last_present_ms = now;
 }
 
+void screen_present_changes() {
+    ScreenState& s = state();
+    if (!s.open || !s.backend || s.presented_generation == s.surface.generation) return;
+    screen_present(true);
+}
+
 void screen_pump() {
     ScreenState& s = state();
     if (!s.open || !s.backend) return;

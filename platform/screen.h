@@ -72,6 +72,9 @@ ScreenBackend* screen_backend();
 // milliseconds, unless `force`).  Called by the keyboard test, so a running
 // loop keeps the window up to date.
 void screen_present(bool force = false);
+// Shows the frame when it changed since the last present, however recent
+// that was (before a loop goes to sleep in the idle wait).
+void screen_present_changes();
 // Presents when due and reads the back-end's waiting input.
 void screen_pump();
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -125,6 +127,17 @@ void text_to_keys(const char* text, InputSink& sink) {
     }
 }
 
+// Whether the video driver SDL chose shows anything (the offscreen and
+// dummy drivers do not, unless SDL_VIDEODRIVER asked for them).
+bool visible_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
 class SdlScreen final : public ScreenBackend {
   public:
     ~SdlScreen() override { close(); }
@@ -136,6 +149,12 @@ class SdlScreen final : public ScreenBackend {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         video_ = true;
+        // Without a display SDL falls back to drivers that show nothing;
+        // a window nobody can see is no window, unless asked for by name.
+        if (!visible_driver()) {
+            close();
+            return false;
+        }
         SDL_Rect usable{0, 0, 0, 0};
         int scale = 1;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && surface.width > 0 &&

@@ -1,15 +1,22 @@
 #!/bin/sh
-# Builds the optimised programs and runs the monitor on the bundled demo:
-# demo/KESTRA.INI and the list data file demo/kestra.dat, without a pager
-# port.  Extra arguments go to the monitor.
+# The demo: installs what is missing, builds the programs, and plays the 2019
+# Ridgecrest earthquake sequence (demo/ridgecrest-2019.txt) through a
+# simulated pager line into the monitor, on the Southern California kit of
+# demo/: a scratch working folder, the pager simulator on a pseudo-terminal
+# re-dating the feed so that it ends now (about a minute of messages), and
+# the monitor in a window on that line, the alarm set so that the mainshock
+# sounds.  Quit the monitor (Q, then y) to end; the simulator stops with it.
+#
+#   sh scripts/demo.sh [MONITOR OPTIONS...]
+#
+# Without a display the monitor runs headless and writes snapshots of its
+# screen (it says how).  scripts/replay.sh plays other feeds the same way.
+#   KESTRA_DEMO_SPEED  pace of the feed (default 1; 2 plays it twice as fast)
+#   KESTRA_REPLAY_DIR  working folder (default a new folder under /tmp)
 set -eu
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
 sh scripts/install-deps.sh
-cmake --preset release
+cmake --preset release >/dev/null
 cmake --build --preset release
-cd demo
-../build/release/app/kestra /NOC /H-1 "$@"
-printf "\n\n"
-echo "kestra ran its start-up on the demo: banner, command line, configuration"
-echo "and list data file.  The map screen and its main loop are not built yet;"
-echo "until they are, the monitor ends after start-up."
+exec sh scripts/replay.sh --speed "${KESTRA_DEMO_SPEED:-1}" demo/ridgecrest-2019.txt -- /A6.8 /NOGA "$@"

@@ -1,11 +1,23 @@
 // The quake list window: one line per quake, the cursor bar on the selected
 // one, and the moves of the selection.
+//
+// The selected index S and the cursor row K are the quake list's selection
+// and window_row; the window's height H is the screen layout's list height.
+// Row r of the window shows the quake of index S - K + r; the row after the
+// newest quake shows the end-of-list line and rows below it are blank.
 #pragma once
+
+#include <string_view>
 
 namespace kestra {
 
+inline constexpr std::string_view kEndOfListLine = " <end of list> ";
+
 void redraw_list();
-// Draws one line of the window (row 1-based) for list entry `index`.
+// Redraws the rows of the window and the cursor bar, nothing else.
+void redraw_list_rows();
+// Draws one line of the window (row 1-based) for list entry `index`; an
+// index outside the list draws nothing.
 void draw_list_line(int row, int index);
 void select_index(int index);
 void select_previous();
@@ -14,6 +26,11 @@ void page_up();
 void page_down();
 void remove_cursor_bar();
 void show_cursor_bar();
+// Whether the bar is drawn, and on which row.
+bool cursor_bar_shown();
+int cursor_bar_row();
+// Forgets the bar (a new screen has none), for tests and after a clear.
+void forget_cursor_bar();
 
 // The list's hooks for insertions and removals, registered at start-up.
 void list_inserted(int index);

@@ -1,13 +1,129 @@
 #include "ui/message_box.h"
 
+#include <algorithm>
+
+#include "core/breaks.h"
+#include "core/exit_steps.h"
+#include "pager/link.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/painter.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+#include "platform/text.h"
+#include "ui/clock.h"
+#include "ui/config.h"
+#include "ui/screen.h"
+
 namespace kestra {
 
-// Placeholders until the message boxes land.
-int show_message_box(int, int, const char*, int64_t) {
-    return 0;
+namespace {
+
+bool g_open = false;
+
+int floor_half(int a) {
+    return a >= 0 ? a / 2 : -((-a + 1) / 2);
 }
+
+// Draws the box's raised frame.
+void draw_frame(Painter& p, int x1, int y1, int x2, int y2) {
+    p.set_colour(11);
+    p.move_to(x1, y2);
+    p.line_to(x1, y1);
+    p.line_to(x2, y1);
+    p.line_to(x2, y1 + 1);
+    p.line_to(x1 + 1, y1 + 1);
+    p.line_to(x1 + 1, y2 - 1);
+    p.set_colour(3);
+    p.line_to(x2 - 1, y2 - 1);
+    p.line_to(x2 - 1, y1 + 1);
+    p.move_to(x2, y1);
+    p.line_to(x2, y2);
+    p.line_to(x1, y2);
+}
+
+}  // namespace
+
 bool message_box_open() {
-    return false;
+    return g_open;
+}
+
+void wait_idle(int64_t max_ms) {
+    screen_present_changes();
+    int64_t ms = clock_ms_to_next_tick();
+    if (max_ms >= 0) ms = std::min(ms, max_ms);
+    idle_wait(std::clamp<int64_t>(ms, 1, 1000));
+}
+
+int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds) {
+    if (!screen_is_open() || g_open) return 0;
+    const ScreenLayout& l = screen_layout();
+    const int r0 = floor_half(l.rows - rows), c0 = floor_half(l.columns - columns);
+    const int cw = l.cell_width, ch = l.cell_height;
+    const int x1 = (c0 - 1) * cw, x2 = x1 + (columns + 2) * cw;
+    const int y1 = r0 * ch - ch / 2, y2 = y1 + (rows + 1) * ch;
+    Painter& p = screen_painter();
+    Image under;
+    {
+        PainterStateSaver saver(p);
+        p.reset_viewport();
+        under = p.get_image(x1, y1, x2, y2);
+    }
+    if (under.pixels.empty()) {
+        sound_signal(kSignalError);
+        return 0;
+    }
+    g_open = true;
+    const TextWindowRect saved_window = text_window();
+    const int saved_colour = text_colour();
+    {
+        PainterStateSaver saver(p);
+        p.reset_viewport();
+        p.set_write_mode(WriteMode::replace);
+        p.set_line_style(0xFFFF);
+        p.set_solid_fill();
+        p.set_colour(0);
+        p.rectangle(Fill::filled, x1, y1, x2, y2);
+        draw_frame(p, x1, y1, x2, y2);
+    }
+    set_text_window(r0 + 1, c0 + 1, r0 + rows, c0 + columns);
+    set_text_colour(screen_colour(kColorHeadings));
+    discard_keys();
+    set_text_position(1, 1);
+    out_text(text ? text : "");
+
+    const int64_t deadline = now_seconds() + timeout_seconds;
+    int key = 0;
+    bool broke = false;
+    while (now_seconds() < deadline) {
+        end_if_terminated();
+        if (poll_pager(0) != 0 || broke) break;
+        if (key_waiting()) {
+            restart_blank_delay();
+            key = read_key();
+            if (key == 0) {
+                read_key();
+                key = 1;
+            }
+            break;
+        }
+        clock_tick();
+        if (break_status() != 0) broke = true;
+        if (screen_blanked()) break;
+        if (!broke) wait_idle((deadline - now_seconds()) * 1000);
+    }
+
+    {
+        PainterStateSaver saver(p);
+        p.reset_viewport();
+        p.put_image(x1, y1, under);
+    }
+    set_text_window(saved_window.top, saved_window.left, saved_window.bottom, saved_window.right);
+    set_text_colour(saved_colour);
+    g_open = false;
+    if (broke) exit_program(3);
+    return key;
 }
 
 }  // namespace kestra

@@ -8,8 +8,14 @@ namespace kestra {
 
 // The key byte typed; 1 for an extended key; 0 when the time-out passed, a
 // pager character arrived, the blanker started or the box could not be
-// shown.
+// shown.  A break ends the program (status 3) once the box is closed.
 int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds);
 bool message_box_open();
+
+// What every loop of the screen does when a pass found nothing to do:
+// shows the frame if it changed and sleeps in the idle wait until a key, a
+// pager character or the next clock second (or `max_ms`, when not negative,
+// if that is sooner).
+void wait_idle(int64_t max_ms = -1);
 
 }  // namespace kestra

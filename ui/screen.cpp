@@ -1,33 +1,378 @@
 #include "ui/screen.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/exit_steps.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+#include "map/kit.h"
+#include "map/map.h"
+#include "pager/pager_status.h"
+#include "platform/painter.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "ui/alarm.h"
+#include "ui/config.h"
+#include "ui/list_window.h"
+#include "ui/menus.h"
+#include "ui/options_dialog.h"
+
 namespace kestra {
 
 namespace {
-ScreenLayout g_layout;
-bool g_legend_shown = false;
+
+PanelState g_state;
+
+// Division rounding toward minus infinity ("signed halving").
+int floor_div(int a, int b) {
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+uint8_t colour_of(ScreenColor which) {
+    return static_cast<uint8_t>(screen_colour(which) & 0x7F);
+}
+
+const ScreenLayout& L() {
+    return g_state.layout;
+}
+
+// Whole cells of one colour on colour 0 (the detail values and the list).
+void put_plain(int row, int column, std::string_view text, int colour) {
+    put_cell_text(row, column, text, static_cast<uint8_t>(colour & 0x7F));
+}
+
+// `width` characters of a fixed text from `from`, a NUL read as a blank.
+std::string slice(const char* text, size_t size, size_t from, size_t width) {
+    std::string out(width, ' ');
+    for (size_t i = 0; i < width && from + i < size; ++i) {
+        char c = text[from + i];
+        if (c == '\0') break;
+        out[i] = c;
+    }
+    return out;
+}
+
+// The "Mag>=%3.1f" value text (the sign is code page 437's 242).
+std::string magnitude_value(double m) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Mag\xF2%3.1f", m);
+    return text;
+}
+
 }  // namespace
 
+PanelState& panel_state() {
+    return g_state;
+}
+void reset_panel_state() {
+    g_state = PanelState{};
+}
 const ScreenLayout& screen_layout() {
-    return g_layout;
+    return g_state.layout;
 }
 
-// Placeholders until the screen lands.
-void compute_layout() {}
-void redraw_screen() {}
-void draw_title_bar() {}
-void draw_menu_bar() {}
-void draw_detail_labels() {}
-void draw_detail_panel() {}
-void draw_warning_box() {}
-void draw_status_line() {}
-void draw_pager_status() {}
-void draw_list_magnitude() {}
-void draw_status_value(int, std::string_view, bool) {}
-void set_legend_shown(bool on) {
-    g_legend_shown = on;
+void put_cell_text(int row, int column, std::string_view text, uint8_t attribute) {
+    if (!screen_is_open()) return;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int c = column + static_cast<int>(i);
+        if (c > L().columns) break;
+        if (c < 1) continue;
+        draw_cell(row - 1, c - 1, static_cast<uint8_t>(text[i]), attribute);
+    }
 }
+
+void put_library_text(int row, int column, std::string_view text, int colour) {
+    if (!screen_is_open()) return;
+    const TextWindowRect saved = text_window();
+    const int saved_colour = text_colour();
+    reset_text_window();
+    set_text_colour(colour);
+    set_text_position(row, column);
+    out_text(text);
+    set_text_window(saved.top, saved.left, saved.bottom, saved.right);
+    set_text_colour(saved_colour);
+}
+
+void fill_screen_rect(int x1, int y1, int x2, int y2, int colour) {
+    if (!screen_is_open()) return;
+    Painter& p = screen_painter();
+    PainterStateSaver saver(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::replace);
+    p.set_solid_fill();
+    p.set_colour(colour);
+    p.rectangle(Fill::filled, x1, y1, x2, y2);
+}
+
+int list_height_for(bool legend) {
+    const int R = L().rows;
+    if (menu_bar_shown()) return legend ? R - 18 : R - 6;
+    return legend ? R - 17 : R - 5;
+}
+
+void compute_screen_layout() {
+    const TextMetrics& m = text_metrics();
+    ScreenLayout& l = g_state.layout;
+    if (m.columns > 0 && m.rows > 0) {
+        l.columns = m.columns;
+        l.rows = m.rows;
+        l.cell_width = m.width / m.columns;
+        l.cell_height = m.height / m.rows;
+        l.width = m.width;
+        l.height = m.height;
+    }
+    l.heading_row = menu_bar_shown() ? 2 : 1;
+    l.list_column = l.columns - 15;
+    l.list_height = list_height_for(g_state.legend_shown);
+}
+
+void compute_layout() {
+    compute_screen_layout();
+    if (!layout_map(menu_bar_shown())) {
+        // The map has put its message on the exit-message list.
+        exit_program(kInvalidMapViewStatus);
+    }
+}
+
+void draw_title_bar() {
+    if (!screen_is_open()) return;
+    std::string title = title_text();
+    // The configuration keeps the line end the file gave; it is not part
+    // of the text shown.
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+    const int n = static_cast<int>(title.size());
+    const int cw = L().cell_width, ch = L().cell_height;
+    int t = floor_div(L().list_column - n, 2);
+    if (t < 2) t = 2;
+    const int x1 = (t - 2) * cw;
+    const int x2 = x1 + (n + 1) * cw;
+    const int y1 = menu_bar_shown() ? ch : 0;
+    const int y2 = y1 + ch - 1;
+    fill_screen_rect(x1, y1, x2, y2, colour_of(kColorTitleBar));
+    Painter& p = screen_painter();
+    {
+        PainterStateSaver saver(p);
+        p.reset_viewport();
+        p.set_write_mode(WriteMode::replace);
+        p.set_line_style(0xFFFF);
+        p.set_colour(15);
+        p.move_to(x1, y2);
+        p.line_to(x1, y1);
+        p.line_to(x2, y1);
+        p.set_colour(3);
+        p.move_to(x2, y1 + 1);
+        p.line_to(x2, y2);
+        p.line_to(x1 + 1, y2);
+    }
+    put_cell_text(L().heading_row, t, title,
+                  xor_attribute(colour_of(kColorTitle), colour_of(kColorTitleBar)));
+}
+
+void draw_menu_bar() {
+    if (!screen_is_open()) return;
+    const int C = L().columns;
+    clear_cells(0, 2, 0, C - 1);
+    fill_screen_rect(0, 0, L().width, L().cell_height - 1, colour_of(kColorMenuBar));
+    const uint8_t bar = colour_of(kColorMenuBar);
+    put_cell_text(1, 3, " dit   iew   ptions   ools   elp   uit!    ",
+                  xor_attribute(colour_of(kColorMenuText), bar));
+    const uint8_t key = xor_attribute(colour_of(kColorMenuKey), bar);
+    const char letters[] = "EVOTHQ";
+    const int columns[] = {3, 9, 15, 24, 31, 37};
+    for (int i = 0; i < 6; ++i) put_cell_text(1, columns[i], std::string_view(&letters[i], 1), key);
+}
+
+void draw_list_frame() {
+    if (!screen_is_open()) return;
+    const int colour = colour_of(kColorHeadings);
+    const int h = L().heading_row, H = L().list_height, C = L().columns;
+    put_library_text(h, C - 15, "Date  Time  Mag", colour);
+    for (int r = 1; r <= H; ++r) {
+        const char c = r == 1 ? '\x18' : r == H ? '\x19' : '\xB0';
+        put_library_text(h + r, C, std::string_view(&c, 1), colour);
+    }
+}
+
+void draw_detail_labels() {
+    if (!screen_is_open()) return;
+    const int R = L().rows;
+    const int colour = colour_of(kColorHeadings);
+    put_library_text(R - 3, 1, " Date:                     Magnitude:       Lon:", colour);
+    put_library_text(R - 2, 1, " Time:                     Depth:           Lat:", colour);
+    put_library_text(R - 1, 1, " Note:", colour);
+}
+
+void draw_detail_panel() {
+    if (!screen_is_open()) return;
+    const int R = L().rows, C = L().columns;
+    const int text = colour_of(kColorDataText);
+    const QuakeList& list = quake_list();
+    const int s = list.selection;
+    // The note row is cleared first (columns 8 ... C - 17).
+    if (C - 17 >= 8) clear_cells(R - 2, 7, R - 2, C - 18);
+    if (list.count <= 0 || s < 0 || s >= list.count || !quake_list_allocated()) {
+        put_plain(R - 3, 8, std::string(20, ' '), text);
+        put_plain(R - 2, 8, std::string(20, ' '), text);
+        put_plain(R - 3, 38, "    ", text);
+        put_plain(R - 3, 50, std::string(11, ' '), text);
+        put_plain(R - 2, 51, std::string(10, ' '), text);
+        put_plain(R - 2, 34, std::string(5, ' '), text);
+        put_plain(R - 2, 40, "  ", text);
+        if (list.count <= 0) put_plain(R - 1, 8, kNoQuakesText, text);
+        return;
+    }
+    const QuakeEntry& e = list_entry(s);
+    const char* tt = e.time_text;
+    const char* pt = e.position_text;
+    constexpr size_t tn = kTimeTextSize, pn = kPositionTextSize;
+    const bool local = time_zone_local();
+    put_plain(R - 3, 8, slice(tt, tn, local ? 24 : 0, 10), text);
+    const unsigned char method = static_cast<unsigned char>(e.record.location_method);
+    if (method >= 97 && method <= 127)
+        put_plain(R - 3, 18, " VERIFIED", colour_of(kColorDataVerified));
+    else
+        put_plain(R - 3, 18, std::string(9, ' '), text);
+    std::string time;
+    if (local) {
+        time = slice(tt, tn, 45, 2) + slice(tt, tn, 42, 3) + slice(tt, tn, 21, 3) +
+               slice(tt, tn, 47, 7);
+    } else {
+        time = slice(tt, tn, 16, 8) + " GMT   ";
+    }
+    put_plain(R - 2, 8, time, text);
+    put_plain(R - 3, 38, e.record.kind == 'G' ? std::string(4, ' ') : slice(pt, pn, 0, 4), text);
+    put_plain(R - 3, 50, slice(pt, pn, 14, 11), text);
+    put_plain(R - 2, 51, slice(pt, pn, 4, 10), text);
+    put_plain(R - 2, 34, slice(pt, pn, 25, 5), text);
+    const char d = pt[29];
+    put_plain(R - 2, 40, (d == ' ' || d == 'A' || d == '\0') ? "  " : "km", text);
+    const int room = std::min(53, C - 17 - 8 + 1);
+    if (room > 0) {
+        std::string note(e.note_text, strnlen(e.note_text, kNoteTextSize));
+        if (static_cast<int>(note.size()) > room) note.resize(static_cast<size_t>(room));
+        put_plain(R - 1, 8, note, text);
+    }
+}
+
+void draw_warning_box() {
+    if (!screen_is_open()) return;
+    const int a = L().columns - 15, r = L().rows - 3;
+    const int cw = L().cell_width, ch = L().cell_height;
+    const int x1 = (a - 1) * cw - 1, x2 = L().width - 1;
+    const int y1 = (r - 1) * ch, y2 = y1 + 3 * ch - 4;
+    fill_screen_rect(x1, y1, x2, y2, colour_of(kColorStatusBar));
+    Painter& p = screen_painter();
+    {
+        PainterStateSaver saver(p);
+        p.reset_viewport();
+        p.set_write_mode(WriteMode::replace);
+        p.set_line_style(0xFFFF);
+        p.set_colour(3);
+        p.move_to(x1, y2);
+        p.line_to(x1, y1);
+        p.line_to(x2, y1);
+        p.set_colour(15);
+        p.move_to(x2, y1 + 1);
+        p.line_to(x2, y2);
+        p.line_to(x1 + 1, y2);
+    }
+    load_map_font();
+    kit_clip_region(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
+    text_clip(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
+    text_colour(colour_of(kColorStatusText), 0);
+    draw_text_block(kWarningText);
+    kit_reset_clip();
+}
+
+void draw_status_value(int column, std::string_view text, bool to_edge) {
+    if (!screen_is_open()) return;
+    const int cw = L().cell_width, ch = L().cell_height;
+    const int x1 = (column - 1) * cw;
+    const int x2 = to_edge ? L().width - 2 : x1 + 8 * cw - 1;
+    const uint8_t bar = colour_of(kColorStatusBar);
+    fill_screen_rect(x1, (L().rows - 1) * ch, x2, L().height - 1, bar);
+    put_cell_text(L().rows, column, text, xor_attribute(colour_of(kColorStatusText), bar));
+}
+
+void draw_pager_status() {
+    draw_status_value(51, pager_status_word());
+}
+
+void draw_list_magnitude() {
+    draw_status_value(11, magnitude_value(list_settings().minimum_magnitude));
+}
+
+void draw_alarm_field() {
+    draw_status_value(34, alarm_enabled() ? magnitude_value(alarm_magnitude()) : "OFF    ");
+}
+
+void draw_status_line() {
+    if (!screen_is_open()) return;
+    const int R = L().rows, C = L().columns;
+    const uint8_t bar = colour_of(kColorStatusBar);
+    fill_screen_rect(0, (R - 1) * L().cell_height, L().width, L().height, bar);
+    const uint8_t label = xor_attribute(colour_of(kColorHeadings), bar);
+    put_cell_text(R, 3, "Quakes:", label);
+    put_cell_text(R, 28, "Alarm:", label);
+    put_cell_text(R, 45, "Pager:", label);
+    put_cell_text(R, C - 21, "Clock:", label);
+    draw_pager_status();
+    draw_alarm_field();
+    draw_list_magnitude();
+}
+
 bool legend_shown() {
-    return g_legend_shown;
+    return g_state.legend_shown;
+}
+
+void set_legend_shown(bool on) {
+    g_state.legend_shown = on;
+    const int n = list_height_for(on);
+    ScreenLayout& l = g_state.layout;
+    const int H = l.list_height;
+    if (n >= 1 && n <= l.rows - 5 && n != H) {
+        QuakeList& list = quake_list();
+        remove_cursor_bar();
+        if (list.window_row > n) list.window_row = n;  // the window scrolls up
+        const int h = l.heading_row, C = l.columns;
+        if (n < H && screen_is_open()) clear_cells(h + n, C - 16, h + H - 1, C - 1);
+        l.list_height = n;
+        draw_list_frame();
+        if (n > H)
+            redraw_list();
+        else
+            redraw_list_rows();
+    }
+    if (on && screen_is_open()) draw_legend_box(l.columns - 15, l.heading_row + l.list_height + 1);
+}
+
+void redraw_screen() {
+    if (!screen_is_open()) return;
+    remove_cursor_bar();
+    Painter& p = screen_painter();
+    p.reset_viewport();
+    reset_text_window();
+    p.clear_screen();
+    if (menu_bar_shown())
+        fill_screen_rect(0, 0, L().width, L().cell_height - 1, colour_of(kColorMenuBar));
+    draw_title_bar();
+    draw_list_frame();
+    set_legend_shown(legend_shown());
+    draw_detail_labels();
+    draw_warning_box();
+    redraw_map();
+    const QuakeList& list = quake_list();
+    if (list.window_row > 0 || list.selection > 0)
+        redraw_list();
+    else
+        select_index(list.count - 1);
+    draw_status_line();
+    if (menu_bar_shown()) draw_menu_bar();
 }
 
 }  // namespace kestra

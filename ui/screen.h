@@ -3,6 +3,7 @@
 // line, and the full redraw.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestra {
@@ -11,15 +12,33 @@ namespace kestra {
 struct ScreenLayout {
     int columns = 80, rows = 30;           // C and R
     int cell_width = 8, cell_height = 16;  // cw and ch
+    int width = 640, height = 480;         // X and Y, pixels
     int heading_row = 2;                   // h: 2 with the menu bar, 1 without
     int list_column = 65;                  // C - 15: the list's left column
     int list_height = 24;                  // H
 };
 const ScreenLayout& screen_layout();
 
+// The screen's state besides the layout, in one place (tests reset it).
+struct PanelState {
+    ScreenLayout layout;
+    bool legend_shown = false;
+};
+PanelState& panel_state();
+void reset_panel_state();
+
+// The warning text of the box beside the detail panel.
+inline constexpr const char* kWarningText =
+    "WARNING: Quake data may contain errors in magnitude, location, or time.";
+inline constexpr const char* kNoQuakesText = "There are no earthquakes in the list.";
+// The list height for a legend flag with the current menu bar setting.
+int list_height_for(bool legend);
+
 // Fills the layout from the screen's metrics and asks the map for its
 // rectangle; an invalid map view ends the program (status 4).
 void compute_layout();
+// Fills the layout only, without the map (tests of the panels).
+void compute_screen_layout();
 // The full-screen redraw.
 void redraw_screen();
 
@@ -32,13 +51,29 @@ void draw_warning_box();
 void draw_status_line();
 void draw_pager_status();
 void draw_list_magnitude();
+// The alarm field of the status line from the alarm's settings.
+void draw_alarm_field();
 // One status-line value: fills its field (8 cells from `column`, to the
 // screen's right edge when `to_edge`) with the status bar colour and writes
 // the text in the status text colour.
 void draw_status_value(int column, std::string_view text, bool to_edge = false);
+// The list heading and the scroll column beside the list window.
+void draw_list_frame();
 
 // The legend flag: changes the list height and draws the legend when shown.
 void set_legend_shown(bool on);
 bool legend_shown();
+
+// Cell text at a 1-based (row, column) with an attribute (bit 7: exclusive
+// or); characters past the last column are not drawn.
+void put_cell_text(int row, int column, std::string_view text, uint8_t attribute);
+// Library text at a 1-based (row, column) of the whole screen.
+void put_library_text(int row, int column, std::string_view text, int colour);
+// A filled rectangle in a palette colour, in screen pixels.
+void fill_screen_rect(int x1, int y1, int x2, int y2, int colour);
+// The attribute that draws text of colour t over a field of colour b.
+inline uint8_t xor_attribute(int t, int b) {
+    return static_cast<uint8_t>(((t ^ b) & 0x7F) | 0x80);
+}
 
 }  // namespace kestra

@@ -27,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBanner = "\nTAVO Earthquake Pager, Version 2.8\n";
+// Quit, and yes to the question (typed once the question is up).
+const std::string kQuitKeys = "<wait 100>q<wait 500>y";
 
 struct ProgramRun {
     int status = -1;
@@ -47,6 +49,7 @@ class ProgramTest : public ::testing::Test {
         program_ = fs::path(KESTRA_BINARY_DIR) / "app" / "kestra";
         ASSERT_TRUE(fs::exists(program_)) << program_;
         dir_ = kestra::testsupport::scratch_dir("kestra_program_");
+        write(".keys", kQuitKeys);
     }
     void TearDown() override {
         std::error_code ec;
@@ -76,6 +79,15 @@ class ProgramTest : public ::testing::Test {
             setenv("KESTRA_COM1", (dir_ / "no-such-com1").c_str(), 1);
             setenv("KESTRA_COM2", (dir_ / "no-such-com2").c_str(), 1);
             setenv("KESTRA_RUNTIME_DIR", dir_.c_str(), 1);
+            // The monitor runs on the headless screen and quits at once.
+            setenv("KESTRA_HEADLESS", (dir_ / ".keys").c_str(), 1);
+            // A test's own settings; an empty value removes the variable.
+            for (const auto& [name, value] : env_) {
+                if (value.empty())
+                    unsetenv(name.c_str());
+                else
+                    setenv(name.c_str(), value.c_str(), 1);
+            }
             std::vector<char*> argv;
             std::string path = program_.string();
             argv.push_back(path.data());
@@ -130,10 +142,17 @@ class ProgramTest : public ::testing::Test {
     }
     fs::path program_;
     fs::path dir_;
+    std::vector<std::pair<std::string, std::string>> env_;
 };
 
 const std::string kBreakStep = "exit step: restore_break_handlers\n";
 const std::string kListStep = "exit step: release_quake_list\n";
+// The steps of the screen, from the main loop's end back to the video start.
+const std::string kScreenSteps =
+    "exit step: release_menu_save_area\n"
+    "exit step: free_map_fonts\n"
+    "exit step: restore_video\n"
+    "exit step: restore_text_screen\n";
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -147,7 +166,7 @@ TEST_F(ProgramTest, StartsAndEndsCleanlyWithoutConfiguration) {
     // The exit steps ran in the reverse order of their registration: the
     // break handlers, taken over first, were restored last.
     EXPECT_EQ(r.err, std::string("Warning: \"KESTRA.INI\" : ") + std::strerror(ENOENT) + "\n" +
-                         kListStep + kBreakStep);
+                         kScreenSteps + kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ReadsTheConfigurationFile) {
@@ -158,7 +177,7 @@ TEST_F(ProgramTest, ReadsTheConfigurationFile) {
     EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 3"
                                              "\nWarning: \"missing.ovl\": Map file not found.\n"))
         << r.out;
-    EXPECT_EQ(r.err, kListStep + kBreakStep);
+    EXPECT_EQ(r.err, kScreenSteps + kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, ConfigurationFileNamedOnTheCommandLine) {
@@ -183,7 +202,7 @@ TEST_F(ProgramTest, AgreeingToRunWithoutThePagerGoesOn) {
     ProgramRun r = run({"/COM2"}, "y\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Reading file   'KESTRA.INI' ... 1\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, kListStep + kBreakStep);
+    EXPECT_EQ(r.err, kScreenSteps + kListStep + kBreakStep);
 }
 
 TEST_F(ProgramTest, InterruptKeyDoesNotEndTheProgram) {
@@ -192,11 +211,14 @@ TEST_F(ProgramTest, InterruptKeyDoesNotEndTheProgram) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(wait_for_output("(y/n):"));
     kill(pid, SIGINT);
-    // Still waiting for the answer: it goes on when given one.
+    // Still waiting for the answer: it goes on when given one, through the
+    // rest of the start-up; the break noted meanwhile ends the monitor at
+    // the first pass of its main loop, with status 3.
     ASSERT_EQ(::write(input, "y\n", 2), 2);
     ProgramRun r = finish(pid, input);
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_EQ(r.err.substr(r.err.size() - kBreakStep.size()), kBreakStep);
+    EXPECT_NE(r.err.find("exit step: restore_video\n"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramTest, TerminationSignalEndsThroughTheExitSteps) {
@@ -285,18 +307,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"/COM1:9601"},
                     "\"/COM1:9601\": Command not recognized.\nProgram terminated.\n"}));
 
+// With /NOQ nothing typed ends the monitor: it is ended by SIGTERM once its
+// screen is up (a refused option would have ended it with status 2 first).
 TEST_F(ProgramTest, EveryOptionOfTheTableIsAccepted) {
     write("KESTRA.INI", "[title]\nX\n");
     write("kestra.dat", "");
-    ProgramRun r = run({"/ARC",   "/A7.5",      "/COM2:9600,E,7,1",
-                        "/D60",   "/H14",       "/KM",
-                        "/L",     "kestra.dat", "/MSG",
-                        "/M2.5",  "/NOE",       "/NOA",
-                        "/NOC",   "/NOM",       "/NOQ",
-                        "/NOFCS", "/NOGA",      "/PL6",
-                        "/R75",   "/SA2000",    "/V12",
-                        "/I",     "KESTRA.INI"});
-    EXPECT_EQ(r.status, 0) << r.out;
+    write(".keys", "<snap .screen.png>");
+    int input = -1;
+    pid_t pid = start({"/ARC",   "/A7.5",      "/COM2:9600,E,7,1",
+                       "/D60",   "/H14",       "/KM",
+                       "/L",     "kestra.dat", "/MSG",
+                       "/M2.5",  "/NOE",       "/NOA",
+                       "/NOC",   "/NOM",       "/NOQ",
+                       "/NOFCS", "/NOGA",      "/PL6",
+                       "/R75",   "/SA2000",    "/V12",
+                       "/I",     "KESTRA.INI"},
+                      input);
+    ASSERT_GT(pid, 0);
+    bool up = false;
+    for (int i = 0; i < 3000 && !up; ++i) {
+        up = fs::exists(dir_ / ".screen.png");
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM);
+    ProgramRun r = finish(pid, input);
+    EXPECT_TRUE(up);
+    EXPECT_EQ(r.status, 1000 + SIGTERM) << r.out;
+    EXPECT_EQ(r.err, kScreenSteps + kListStep + kBreakStep);
     EXPECT_TRUE(starts_with(r.out, kBanner + "Reading file   'KESTRA.INI' ... 1\n")) << r.out;
 }
 
@@ -351,3 +388,54 @@ TEST_F(ProgramTest, WithoutArchivingTheDataFileIsLeftAlone) {
     EXPECT_EQ(r.out.find("Checking file"), std::string::npos) << r.out;
     EXPECT_EQ(slurp(dir_ / "kestra.dat"), data);
 }
+
+// Without a display the monitor cannot open its window: the video error on
+// standard output, a line naming the cause and the way out on standard
+// error, status 7, after the exit steps registered so far.
+TEST_F(ProgramTest, NoDisplayEndsWithStatusSevenAndAHint) {
+    env_ = {{"KESTRA_HEADLESS", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.out.find("\nVideo error: incompatible video mode.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("KESTRA_HEADLESS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("exit step: restore_text_screen\n" + kListStep + kBreakStep),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("exit step: restore_video"), std::string::npos) << r.err;
+}
+
+struct DesktopCase {
+    const char* name;
+    std::string headless;  // KESTRA_HEADLESS ("" unset), relative to the run's folder
+    std::string script;    // written to bad.keys
+    std::string clock;     // KESTRA_CLOCK ("" unset)
+};
+std::ostream& operator<<(std::ostream& o, const DesktopCase& c) {
+    return o << c.name;
+}
+
+class DesktopRefusals : public ProgramTest, public ::testing::WithParamInterface<DesktopCase> {};
+
+// A key script or a start time that cannot be used ends the program before
+// anything starts: not even the banner, status 2.
+TEST_P(DesktopRefusals, EndWithStatusTwoBeforeAnythingStarts) {
+    const DesktopCase& c = GetParam();
+    write("bad.keys", c.script);
+    env_ = {{"KESTRA_HEADLESS", c.headless}, {"KESTRA_CLOCK", c.clock}};
+    ProgramRun r = run({"/NOC"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kestra: KESTRA_", 0), 0u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopRefusals,
+    ::testing::Values(DesktopCase{"MissingScript", "missing.keys", "", ""},
+                      DesktopCase{"UnknownKeyName", "bad.keys", "<Nope>", ""},
+                      DesktopCase{"UnclosedName", "bad.keys", "ab<wait", ""},
+                      DesktopCase{"ClockNotATime", ".keys", "", "yesterday"},
+                      DesktopCase{"ClockNoZone", ".keys", "", "2026-12-30T12:00:00"},
+                      DesktopCase{"ClockNoSuchDay", ".keys", "", "2026-02-29T12:00:00Z"},
+                      DesktopCase{"ClockHour24", ".keys", "", "2026-12-30T24:00:00Z"}),
+    [](const auto& info) { return std::string(info.param.name); });

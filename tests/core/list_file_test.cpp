@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
+#include "core/fields.h"
 #include "list_test_support.h"
 
 namespace kestra {
@@ -287,6 +290,49 @@ QuakeEvent sample_event() {
     e.depth = 5.6;
     e.magnitude = 3.2;
     return e;
+}
+
+// The time and position columns are the printf formats of the line
+// layout; the writer builds them itself, and must give what printf gives
+// for any values an event can carry, the odd ones included.
+TEST(FormatEventLine, TimeAndPositionAreWhatPrintfWrites) {
+    std::mt19937 rng(3);
+    auto in = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+    for (int i = 0; i < 20000; ++i) {
+        QuakeEvent e = blank_event();
+        e.line_type = 'E';
+        std::memcpy(e.id, "12345678CI", 10);
+        e.gmt.year = int16_t(i % 50 == 0 ? in(-32000, 32000) : in(-2000, 8200));
+        e.gmt.month = int16_t(in(-2, 13));
+        e.gmt.day = int16_t(in(-1, 40));
+        e.gmt.hour = int16_t(in(-1, 30));
+        e.gmt.minute = int16_t(in(-1, 99));
+        e.gmt.second = int16_t(in(-10, 120));
+        e.milliseconds = int16_t(i % 7 == 0 ? -9999 : in(-5, 1500));
+        e.latitude = in(-2000000, 2000000) * 0.0001;
+        e.longitude = in(-3600000, 3600000) * 0.0001;
+        e.depth = 1.0;
+        e.magnitude = 1.0;
+
+        BrokenDownTime g = e.gmt;
+        int ms = e.milliseconds < 0 ? 0 : e.milliseconds;
+        if (ms >= 950) {
+            ++g.second;
+            ms = 0;
+        }
+        DmsValue lat, lon;
+        degrees_to_dms(e.latitude, lat);
+        degrees_to_dms(e.longitude, lon);
+        char expected[200];
+        std::snprintf(expected, sizeof expected,
+                      "%04d/%02d/%02d %02d:%02d:%02d.%d%3d\370%02d'%02d\"%c%4d\370%02d'%02d\"%c",
+                      g.year + 1900, g.month + 1, g.day, g.hour, g.minute, g.second,
+                      (ms + 50) / 100, lat.degrees, lat.minutes, lat.seconds,
+                      lat.hemisphere == kNegativeHemisphere ? 'S' : 'N', lon.degrees, lon.minutes,
+                      lon.seconds, lon.hemisphere == kNegativeHemisphere ? 'W' : 'E');
+        const std::string line = format_event_line(e);
+        ASSERT_EQ(line.substr(14, std::strlen(expected)), expected) << i;
+    }
 }
 
 TEST(FormatEventLine, ColumnsOfAnEventLine) {

@@ -4,7 +4,8 @@
 // look at their time.  Whatever the file holds, the list it leaves must be
 // exactly the one of the plain replay: every line through parse_list_line
 // and then the merge, the deletion or the note change, in file order, with
-// the smallest event number taken by strtol from every line that parses.
+// the smallest event number taken by strtol from every line that parses,
+// each merge formatting its entry's texts at once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,8 +57,9 @@ Snapshot snapshot(int32_t smallest) {
     return s;
 }
 
-// The plain replay of a file.
+// The plain replay of a file, each merge formatting its entry's texts.
 Snapshot replay(const std::string& text) {
+    set_list_text_deferral(false);
     EXPECT_EQ(prepare_quake_list(), 0);
     int32_t smallest = 0;
     std::istringstream in(text);
@@ -87,7 +89,9 @@ Snapshot replay(const std::string& text) {
                 break;
         }
     }
-    return snapshot(smallest);
+    Snapshot s = snapshot(smallest);
+    set_list_text_deferral(true);
+    return s;
 }
 
 struct Case {
@@ -255,6 +259,59 @@ TEST_P(LoadEquivalence, TheLoadLeavesWhatThePlainReplayLeaves) {
     }
 }
 
+// Entries whose texts wait for their first read move, are cut away and
+// come back in every way the list changes: after each step the list reads
+// as the one whose merges formatted at once.
+TEST_F(LoadEquivalence, WaitingTextsFollowTheirEntriesThroughEveryChange) {
+    setenv("TZ", "PST8PDT,M3.2.0,M11.1.0", 1);
+    load_time_zone();
+    set_history_length(30);
+    auto run = [&](bool deferred) {
+        reset_quake_list();
+        set_requested_list_capacity(40);
+        set_list_text_deferral(deferred);
+        EXPECT_EQ(prepare_quake_list(), 0);
+        clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 12));
+        rng_.seed(99);
+        std::vector<Snapshot> steps;
+        for (int step = 0; step < 1500; ++step) {
+            const int what = pick(100);
+            if (what < 70) {
+                std::string l = event();
+                QuakeEvent e = blank_event();
+                if (parse_list_line(l, e) > 0) merge_event(e);
+            } else if (what < 80) {
+                std::string l = short_line('M');
+                QuakeEvent e = blank_event();
+                if (parse_list_line(l, e) > 0) set_event_note(e);
+            } else if (what < 90) {
+                if (list_count() > 0) delete_event(pick(list_count()));
+            } else if (what < 93) {
+                if (list_count() > 0) keep_following(pick(list_count()), 60 * 24 * 3);
+            } else if (what < 94) {
+                if (list_count() > 0) keep_only(pick(list_count()));
+            } else {
+                clock_.advance_ms(int64_t(pick(6)) * 3600 * 1000);
+                expire_old_events();
+            }
+            // Read now and then only, so that texts wait across steps.
+            if (step % 7 == 0) steps.push_back(snapshot(0));
+        }
+        steps.push_back(snapshot(0));
+        set_list_text_deferral(true);
+        return steps;
+    };
+    const std::vector<Snapshot> at_once = run(false);
+    const std::vector<Snapshot> waiting = run(true);
+    ASSERT_EQ(at_once.size(), waiting.size());
+    int seen = 0;
+    for (size_t k = 0; k < at_once.size(); ++k) {
+        ASSERT_EQ(waiting[k].entries, at_once[k].entries) << "read " << k;
+        seen += at_once[k].count;
+    }
+    EXPECT_GT(seen, 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadEquivalence,
     ::testing::Values(
@@ -267,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EarthquakesOnly", 30, 64, 0.0, true, false, "UTC0"},
         Case{"DaylightSavingZone", -1, 128, 0.0, true, true, "PST8PDT,M3.2.0,M11.1.0"},
         Case{"DaylightSavingZoneHistory", 10, 512, 0.0, true, true, "PST8PDT,M3.2.0,M11.1.0"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kestra

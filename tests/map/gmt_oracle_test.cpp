@@ -58,10 +58,11 @@ TEST_P(GmtOracle, WithinHalfAPixel) {
     }
     char command[1024];
     std::snprintf(command, sizeof command,
-                  "gmt mapproject -R%.15g/%.15g/%.15g/%.15g -JQ%.15g/%.15g/%dp "
-                  "--PROJ_LENGTH_UNIT=p --FORMAT_FLOAT_OUT=%%.12g '%s' > '%s'",
-                  v.west, v.east, v.bottom, v.top, (v.west + v.east) / 2, parallel, r.width,
-                  in.c_str(), out.c_str());
+                  "cd '%s' && gmt mapproject -R%.15g/%.15g/%.15g/%.15g -JQ%.15g/%.15g/%dp "
+                  "--PROJ_LENGTH_UNIT=p --FORMAT_FLOAT_OUT=%%.12g --GMT_HISTORY=false "
+                  "'%s' > '%s'",
+                  dir.c_str(), v.west, v.east, v.bottom, v.top, (v.west + v.east) / 2, parallel,
+                  r.width, in.c_str(), out.c_str());
     ASSERT_EQ(std::system(command), 0) << command;
     std::ifstream f(out);
     size_t n = 0;

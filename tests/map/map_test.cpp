@@ -318,3 +318,27 @@ TEST_F(LegendTest, KindsSizesAndAgesBesideTheList) {
 
 }  // namespace
 }  // namespace kestra::maptest
+
+namespace kestra::maptest {
+namespace {
+
+// Without a screen (before the video start-up, or headless tools) every
+// drawing entry point is harmless.
+TEST(NoScreenTest, DrawingWithoutAScreenDoesNothingHarmful) {
+    close_screen();
+    reset_map();
+    reset_quake_list();
+    set_map_rect(6, 34, 505, 411);
+    ASSERT_TRUE(set_view(36, 32, -118));
+    redraw_map();
+    highlight_selected(true);
+    plot_quake(0);
+    draw_legend_box(65, 14);
+    EXPECT_FALSE(zoom_in(NAN, 0));
+    EXPECT_TRUE(zoom_in(34, -118));
+    EXPECT_TRUE(restore_view());
+    reset_map();
+}
+
+}  // namespace
+}  // namespace kestra::maptest

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <random>
 
 #include "core/le_bytes.h"
 #include "core/overlay_format.h"
@@ -102,6 +103,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextPointTest,
                                            PointCase{"x5", 0, 5}, PointCase{"abc 5", 0, 0},
                                            PointCase{"2.5E1 -3.e-1", 25, -0.3},
                                            PointCase{"7 nan", 7, 0}));
+
+// The numbers of a point line read as the C library's strtod reads them
+// (correctly rounded), over many forms and precisions.
+TEST(TextPointNumbers, AsStrtodReadsThem) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> value(-200, 200);
+    std::vector<std::string> words = {"-0.0",
+                                      "+5",
+                                      "5.",
+                                      ".5",
+                                      "-.25",
+                                      "1e5",
+                                      "2E-3",
+                                      "0",
+                                      "00012.500",
+                                      "123456789012345678",
+                                      "0.1",
+                                      "9007199254740993",
+                                      "179.99999999999999999",
+                                      "-1.5e+2",
+                                      "0.000000000000000000000001",
+                                      "1.00000000000000000"};
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", i % 18, value(random));
+        words.push_back(buffer);
+    }
+    for (const std::string& w : words) {
+        const std::string line = w + " " + w + "\n";
+        double lon = -1, lat = -1;
+        parse_text_point(line.data(), line.data() + line.size(), lon, lat);
+        const double expected = std::strtod(w.c_str(), nullptr);
+        ASSERT_EQ(lon, expected) << w;
+        ASSERT_EQ(lat, expected) << w;
+        ASSERT_EQ(std::signbit(lon), std::signbit(expected)) << w;
+    }
+}
 
 using ClipperTest = MapScreen;
 
@@ -272,6 +310,22 @@ TEST_F(OverlayDrawTest, EmptyLineIsThePointZeroZero) {
     EXPECT_EQ(map_pixel((o.x + p.x) / 2, (o.y + p.y) / 2), 3);
 }
 
+// A line longer than 254 characters is read in pieces, each piece a line of
+// its own: here the second piece is a point of its own.
+TEST_F(OverlayDrawTest, LongLineReadInPieces) {
+    ASSERT_TRUE(set_view(2, -2, 0));
+    std::string line = "1 1";
+    line.resize(254, ' ');
+    line += "-1 -1\n";
+    const std::string f = scratch("a.txt", line);
+    write_ini("[mapfiles]\n" + f + " polyline color 4\n");
+    redraw_map();
+    const Point a = to_screen(1, 1), b = to_screen(-1, -1);
+    EXPECT_EQ(map_pixel(a.x, a.y), 4);
+    EXPECT_EQ(map_pixel(b.x, b.y), 4);
+    EXPECT_GE(count_on_map(4), std::max(b.x - a.x, b.y - a.y));  // and the line between
+}
+
 TEST_F(OverlayDrawTest, PointsAcrossTheDateLineLandInView) {
     ASSERT_TRUE(set_view(10, -10, -180));  // west edge below -180
     ASSERT_LT(map_view().west, -185);
@@ -372,7 +426,9 @@ TEST_P(DamagedBinary, DrawingEndsAtTheDamage) {
         write_ini("[mapfiles]\n" + f + kind);
         redraw_map();
         const bool polygon = kind[2] == 'o' && kind[5] == 'g';
-        if (polygon) EXPECT_EQ(map_pixel(inside.x, inside.y), 4) << kind;
+        if (polygon) {
+            EXPECT_EQ(map_pixel(inside.x, inside.y), 4) << kind;
+        }
         EXPECT_GT(count_on_map(4), 0) << kind;
         EXPECT_NE(map_pixel(second.x, second.y), 4) << kind;
         const Point corner = to_screen(33.5, -117.5);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace kestra {
 namespace {
 
@@ -94,6 +96,42 @@ TEST_F(Places, NothingFound) {
     char out[8] = "x";
     EXPECT_EQ(describe_location(91.0, 0.0, kUnitKm, out, sizeof out), 0);
     EXPECT_STREQ(out, "");
+}
+
+// A file that is there is read at every look-up; one that is not is looked
+// for again after a minute, or at once under a new name.
+TEST_F(Places, AMissingFileIsLookedForAgainAfterAMinuteOrUnderANewName) {
+    FakeClock clock(1700000000, 5000);
+    set_clock(&clock);
+    const fs::path file = dir / "POINTS.DAT";
+    write_places("-117 33 1 2 3 4 5 First\n");
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of First");
+    std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Edited\n";
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Edited");
+
+    fs::remove(file);
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Back\n";
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    clock.advance_ms(59999);
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    clock.advance_ms(1);
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Back");
+
+    // Named again once it is back: looked for at once.
+    fs::remove(file);
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Again\n";
+    ASSERT_TRUE(set_place_file(file.string()));
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Again");
+    // Another name.
+    fs::remove(file);
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    const fs::path other = dir / "OTHER.DAT";
+    std::ofstream(other, std::ios::binary) << "-117 33 1 2 3 4 5 Other\n";
+    ASSERT_TRUE(set_place_file(other.string()));
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Other");
+    set_clock(nullptr);
 }
 
 TEST_F(Places, LongNamesAreCut) {

@@ -93,8 +93,12 @@ TEST_F(QuakeSymbolTest, DiamondFillIsTheRhombusOfItsHalfSize) {
         for (int dx = -6; dx <= 6; ++dx) {
             const int d = std::abs(dx) + std::abs(dy);
             const int c = map_pixel(50 + dx, 50 + dy);
-            if (d > 5) EXPECT_NE(c, 12) << dx << "," << dy;
-            if (d < 5) EXPECT_EQ(c, 12) << dx << "," << dy;
+            if (d > 5) {
+                EXPECT_NE(c, 12) << dx << "," << dy;
+            }
+            if (d < 5) {
+                EXPECT_EQ(c, 12) << dx << "," << dy;
+            }
         }
 }
 

@@ -98,22 +98,15 @@ TEST(ECheck, VerifyLooksAtTheLastCharacter) {
     EXPECT_TRUE(verify_e_check("$"));  // the check over an empty text
 }
 
-// A second method: the usual table-driven CRC-16/XMODEM.
-uint16_t table_crc(const std::string& s) {
-    static uint16_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (int i = 0; i < 256; ++i) {
-            uint16_t c = static_cast<uint16_t>(i << 8);
-            for (int b = 0; b < 8; ++b)
-                c = static_cast<uint16_t>(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
-            table[i] = c;
-        }
-        made = true;
-    }
+// A second method: CRC-16/XMODEM bit by bit, as the polynomial division
+// is written out.
+uint16_t bitwise_crc(const std::string& s) {
     uint16_t crc = 0;
-    for (unsigned char ch : s)
-        crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ ch) & 0xFF]);
+    for (unsigned char ch : s) {
+        crc = static_cast<uint16_t>(crc ^ (ch << 8));
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
     return crc;
 }
 
@@ -127,13 +120,13 @@ TEST(Crc, StandardCheckValue) {
     EXPECT_EQ(suffix[2], 35);
 }
 
-TEST(Crc, AgreesWithTheTableMethod) {
+TEST(Crc, AgreesWithTheBitwiseMethod) {
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
         std::string t;
         int len = static_cast<int>(rng() % 90);
         for (int k = 0; k < len; ++k) t += static_cast<char>(rng() % 256);
-        ASSERT_EQ(message_crc16(t), table_crc(t));
+        ASSERT_EQ(message_crc16(t), bitwise_crc(t));
     }
 }
 

@@ -125,6 +125,67 @@ TEST_F(StationDb, TruncatedFileGivesTheDefaultStation) {
     EXPECT_FALSE(station_lookup(ci, 1000, s));
 }
 
+// The file of a closed database stays open for the next message of the
+// same broadcaster; whatever happens to the file under its name in between
+// is seen at the next open.
+TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
+    const fs::path name = dir / "CI.sdb";
+    auto database = [](double latitude, int extra) {
+        DbWriter w("CI");
+        w.add(7, latitude, -118.0, "OLD", "HHZ");
+        if (extra) w.add(extra, 30.0, -115.0, "NEW", "HHE");
+        return w;
+    };
+    auto latitude_of_7 = [&]() {
+        Station s;
+        EXPECT_EQ(station_db_open(ci), ci);
+        const double latitude = station_lookup(ci, 7, s) ? s.latitude : -1.0;
+        station_db_close();
+        EXPECT_FALSE(station_lookup(ci, 7, s));
+        return latitude;
+    };
+    database(34.0, 0).write(name);
+    EXPECT_EQ(latitude_of_7(), 34.0);
+    EXPECT_EQ(latitude_of_7(), 34.0);
+
+    // Rebuilt beside it and moved over it, as the station tool does.
+    database(35.0, 0).write(dir / "new.sdb");
+    fs::rename(dir / "new.sdb", name);
+    EXPECT_EQ(latitude_of_7(), 35.0);
+
+    // Rewritten in place, longer: the new station is found.
+    database(36.0, 8).write(name);
+    EXPECT_EQ(latitude_of_7(), 36.0);
+    Station s;
+    ASSERT_EQ(station_db_open(ci), ci);
+    EXPECT_TRUE(station_lookup(ci, 8, s));
+    EXPECT_EQ(std::string(s.code, 3), "NEW");
+
+    // Another broadcaster in between, then back.
+    DbWriter nc("NC");
+    nc.add(7, 40.0, -120.0, "NCS", "HHZ");
+    nc.write(dir / "NC.sdb");
+    const uint16_t ncw = station_code_word('N', 'C');
+    ASSERT_EQ(station_db_open(ncw), ncw);
+    EXPECT_TRUE(station_lookup(ncw, 7, s));
+    EXPECT_EQ(s.latitude, 40.0);
+    EXPECT_FALSE(station_lookup(ci, 7, s));
+    EXPECT_EQ(latitude_of_7(), 36.0);
+
+    // Replaced by a foreign database, then gone.
+    DbWriter foreign("NC");
+    foreign.add(7, 1.0, 1.0, "FOR", "HHZ");
+    foreign.write(dir / "new.sdb");
+    fs::rename(dir / "new.sdb", name);
+    EXPECT_EQ(station_db_open(ci), 0);
+    EXPECT_FALSE(station_lookup(ci, 7, s));
+    database(37.0, 0).write(name);
+    EXPECT_EQ(latitude_of_7(), 37.0);
+    fs::remove(name);
+    EXPECT_EQ(station_db_open(ci), 0);
+    EXPECT_FALSE(station_lookup(ci, 7, s));
+}
+
 struct OrientationCase {
     const char* channel;
     int inclination;

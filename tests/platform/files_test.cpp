@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,40 @@ TEST_F(FilesTest, AppendCreatesWithTheHeaderOnlyOnce) {
     EXPECT_EQ(contents(p), "head\none\ntwo\n");
     ASSERT_TRUE(append_whole(dir_ + "/b.txt", "", "x"));
     EXPECT_EQ(contents(dir_ + "/b.txt"), "x");
+}
+
+// An append does not read back the last byte it wrote itself; whatever
+// changed the file since (cut short, a byte changed in place and the file
+// touched, replaced, a line written by someone else) is still seen, and
+// the next text starts a line of its own.
+TEST_F(FilesTest, AppendsSeeEveryChangeSinceTheLastOne) {
+    const std::string p = dir_ + "/a.txt";
+    ASSERT_TRUE(append_whole(p, "head\n", "one\n"));
+    ASSERT_TRUE(append_whole(p, "head\n", "two\n"));
+    fs::resize_file(p, fs::file_size(p) - 1);  // "two" loses its line feed
+    ASSERT_TRUE(append_whole(p, "head\n", "three\n"));
+    EXPECT_EQ(contents(p), "head\none\ntwo\nthree\n");
+
+    // The same size, the same file, a later time: the last byte is read.
+    {
+        std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-1, std::ios::end);
+        f.put('x');
+    }
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+    ASSERT_TRUE(append_whole(p, "head\n", "four\n"));
+    EXPECT_EQ(contents(p), "head\none\ntwo\nthreex\nfour\n");
+
+    // Another file in its place.
+    std::ofstream(p + ".new", std::ios::binary) << "other\nfour" + std::string(25, '-');
+    fs::rename(p + ".new", p);
+    ASSERT_TRUE(append_whole(p, "head\n", "five\n"));
+    EXPECT_EQ(contents(p), "other\nfour" + std::string(25, '-') + "\nfive\n");
+
+    // A text without its line feed, then a line: the line starts anew.
+    ASSERT_TRUE(append_whole(p, "head\n", "six"));
+    ASSERT_TRUE(append_whole(p, "head\n", "seven\n"));
+    EXPECT_EQ(contents(p).substr(contents(p).size() - 10), "six\nseven\n");
 }
 
 struct Recorder {

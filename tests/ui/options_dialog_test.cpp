@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 
@@ -69,7 +71,12 @@ TEST_F(OptionsDialogTest, TypedValuesAreAppliedWithOk) {
     EXPECT_DOUBLE_EQ(acceleration_level(), 0.25);
     EXPECT_EQ(bells(), 0);
     EXPECT_FALSE(key_waiting());
-    EXPECT_EQ(screen_surface().pixels, before_) << "the area under the dialog is put back";
+    // The new alarm magnitude is shown on the status line (the last 16 rows).
+    const std::vector<uint8_t>& now = screen_surface().pixels;
+    const size_t above_status = now.size() - size_t{640} * 16;
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(above_status),
+                           before_.begin()))
+        << "the area under the dialog is put back";
 }
 
 TEST_F(OptionsDialogTest, CancelChangesNothing) {

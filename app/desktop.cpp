@@ -1,0 +1,135 @@
+#include "app/desktop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/exit_steps.h"
+#include "platform/clock.h"
+#include "platform/headless_screen.h"
+#include "platform/speaker.h"
+#include "ui/video.h"
+
+namespace kestra {
+
+namespace {
+
+// The program's clock from a given start: calendar time runs on from the
+// instant at real speed; the monotonic clock is the system's.
+class StartedClock final : public Clock {
+  public:
+    explicit StartedClock(int64_t start_seconds)
+        : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()) {}
+    int64_t calendar_seconds() override {
+        const int64_t ms = start_ms_ + (system_.monotonic_ms() - began_ms_);
+        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    }
+    int64_t monotonic_ms() override { return system_.monotonic_ms(); }
+
+  private:
+    SystemClock system_;
+    int64_t start_ms_;
+    int64_t began_ms_;
+};
+
+struct DesktopState {
+    std::unique_ptr<HeadlessScreen> headless;
+    std::unique_ptr<StartedClock> clock;
+    std::unique_ptr<SpeakerBackend> speaker;
+};
+DesktopState g_desktop;
+
+[[noreturn]] void refuse(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kestra: %s\n", message.c_str());
+    std::exit(2);
+}
+
+bool digits(const std::string& t, size_t from, size_t n, int& value) {
+    value = 0;
+    for (size_t i = from; i < from + n; ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        value = value * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+}  // namespace
+
+bool parse_clock_start(const std::string& t, int64_t& seconds) {
+    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+        t[16] != ':' || t[19] != 'Z')
+        return false;
+    int year, month, day, hour, minute, second;
+    if (!digits(t, 0, 4, year) || !digits(t, 5, 2, month) || !digits(t, 8, 2, day) ||
+        !digits(t, 11, 2, hour) || !digits(t, 14, 2, minute) || !digits(t, 17, 2, second))
+        return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return false;
+    const int month_days = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
+    if (day < 1 || day > month_days) return false;
+    // Days from 1970-01-01 by the civil-calendar count.
+    const int64_t y = month <= 2 ? year - 1 : year;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t mp = (month + 9) % 12;
+    const int64_t doy = (153 * mp + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146097 + doe - 719468;
+    seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+void read_desktop_environment() {
+    if (const char* script = std::getenv("KESTRA_HEADLESS")) {
+        auto screen = std::make_unique<HeadlessScreen>();
+        std::string error;
+        if (!screen->add_script_file(script, &error))
+            refuse(std::string("KESTRA_HEADLESS: key script \"") + script +
+                   "\": " + (error.empty() ? "cannot be read" : error));
+        g_desktop.headless = std::move(screen);
+    }
+    if (const char* start = std::getenv("KESTRA_CLOCK")) {
+        int64_t seconds = 0;
+        if (!parse_clock_start(start, seconds))
+            refuse(std::string("KESTRA_CLOCK: \"") + start +
+                   "\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ");
+        g_desktop.clock = std::make_unique<StartedClock>(seconds);
+        set_clock(g_desktop.clock.get());
+    }
+}
+
+std::string no_display_hint() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string cause;
+    if ((!x || !*x) && (!wayland || !*wayland))
+        cause = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    else
+        cause = std::string("the window could not be opened on display \"") +
+                (x && *x ? x : wayland) + "\"";
+    return "kestra: " + cause + "; set KESTRA_HEADLESS=FILE to run without a window";
+}
+
+void start_desktop_video() {
+    if (g_desktop.headless) set_video_backend(g_desktop.headless.get());
+    register_exit_step("restore_text_screen", restore_text_screen);
+    if (open_video() != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", no_display_hint().c_str());
+        exit_program(kVideoErrorStatus);
+    }
+    register_exit_step("restore_video", restore_video);
+    // Sound only in a window; the headless screen is silent.
+    if (!g_desktop.headless) {
+        g_desktop.speaker = make_sdl_speaker();
+        set_speaker(g_desktop.speaker.get());
+    }
+}
+
+}  // namespace kestra

@@ -1,0 +1,69 @@
+#include "platform/read_only_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kestra {
+
+ReadOnlyFile::~ReadOnlyFile() {
+    close();
+}
+
+bool ReadOnlyFile::open(const std::string& path) {
+    close();
+    // Non-blocking, so that a FIFO or a device under the name cannot hold
+    // the caller; they are refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = static_cast<int64_t>(st.st_size);
+    device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
+    changed_s_ = static_cast<int64_t>(st.st_mtim.tv_sec);
+    changed_ns_ = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+void ReadOnlyFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+bool ReadOnlyFile::read_at(int64_t offset, void* out, size_t n) const {
+    if (fd_ < 0 || offset < 0) return false;
+    char* p = static_cast<char*>(out);
+    while (n > 0) {
+        ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool ReadOnlyFile::unchanged_at(const std::string& path) const {
+    if (fd_ < 0) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return static_cast<uint64_t>(st.st_dev) == device_ &&
+           static_cast<uint64_t>(st.st_ino) == inode_ &&
+           static_cast<int64_t>(st.st_size) == size_ &&
+           static_cast<int64_t>(st.st_mtim.tv_sec) == changed_s_ &&
+           static_cast<int64_t>(st.st_mtim.tv_nsec) == changed_ns_;
+}
+
+}  // namespace kestra

@@ -1,0 +1,43 @@
+// A file read at given offsets without moving a file position (each read is
+// one positioned read), which can tell whether its name still names it:
+// a reader can keep it open between uses and still see a file that was
+// replaced or rewritten meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestra {
+
+class ReadOnlyFile {
+  public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Opens a regular file for reading (anything else is refused, without
+    // waiting on it).  Closes what was open first.
+    bool open(const std::string& path);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    // The size when it was opened.
+    int64_t size() const { return size_; }
+    // Exactly n bytes at the offset; false on any error or a short read.
+    bool read_at(int64_t offset, void* out, size_t n) const;
+    // Whether the name names this very file still, unchanged since it was
+    // opened: the same file (not a new one put in its place), the same size
+    // and time of last change.
+    bool unchanged_at(const std::string& path) const;
+
+  private:
+    int fd_ = -1;
+    int64_t size_ = 0;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+    int64_t changed_s_ = 0;
+    int64_t changed_ns_ = 0;
+};
+
+}  // namespace kestra

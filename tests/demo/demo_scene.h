@@ -1,0 +1,133 @@
+// The demo's map with the feed decoded into the quake list, at a fixed
+// clock: the demo kit's configuration read in a scratch folder holding the
+// kit, every message of demo/ridgecrest-2019.txt moved as the demo moves it
+// and processed as the monitor processes it, the map laid out and drawn on
+// a headless 640x480 screen.  Shared by the golden test and the benchmark.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/quake_list.h"
+#include "map/map.h"
+#include "map/view.h"
+#include "pager/framing.h"
+#include "pager/station_db.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "tools/pagersim/pagersim.h"
+#include "ui/config.h"
+
+namespace kestra::demotest {
+
+namespace fs = std::filesystem;
+
+// 2026-12-31 08:00:30 GMT: half a minute after the feed's latest time when
+// it is moved to 2026-12-31 08:00:00.
+constexpr int64_t kDemoNow = 1798704030;
+constexpr const char* kDemoTarget = "2026-12-31T08:00:00Z";
+
+inline const char* const kKitFiles[] = {"KESTRA.INI",  "POINTS.DAT", "CI.sdb",
+                                        "coast.bin",   "lakes.bin",  "states.bin",
+                                        "nations.bin", "cities.sym", "towns.sym"};
+
+class DemoScene {
+  public:
+    // False when a step fails; `error` says which.
+    bool open(const fs::path& dir, std::string& error) {
+        dir_ = dir;
+        for (const char* f : kKitFiles) {
+            std::error_code ec;
+            fs::copy_file(std::string(KESTRA_SOURCE_DIR) + "/demo/" + f, dir / f,
+                          fs::copy_options::overwrite_existing, ec);
+            if (ec) return error = std::string("cannot copy ") + f, false;
+        }
+        before_ = fs::current_path();
+        fs::current_path(dir);
+        set_clock(&clock_);
+        reset_config_state();
+        reset_map_view_settings();
+        reset_map();
+        reset_quake_list();
+        reset_program_directory();
+        set_program_directory((dir / "kestra").string());
+        set_configuration_file_name("KESTRA.INI");
+        std::ostringstream screen, errors;
+        read_configuration(screen, errors);
+
+        QuakeListHooks hooks = quake_list_hooks();
+        hooks.age_colour = [](void*, int32_t days) { return static_cast<int>(age_colour(days)); };
+        set_quake_list_hooks(hooks);
+        if (prepare_quake_list() < 0) return error = "no quake list", false;
+
+        std::ifstream in(std::string(KESTRA_SOURCE_DIR) + "/demo/ridgecrest-2019.txt",
+                         std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::vector<ScriptMessage> script;
+        if (!script_of_text(text, script, error)) return false;
+        int64_t latest = 0, t = 0;
+        for (const auto& m : script)
+            if (message_latest_time(m.text, t) && t > latest) latest = t;
+        bool now = false;
+        int64_t target = 0;
+        read_shift_target(kDemoTarget, now, target);
+        const int64_t shift = shift_to_target(latest, target);
+        for (auto& m : script) {
+            shift_message(m.text, shift);
+            std::vector<char> buffer(m.text.begin(), m.text.end());
+            buffer.push_back('\0');
+            process_message(buffer.data(), static_cast<int>(m.text.size()));
+        }
+
+        if (!open_screen(0x12, nullptr)) return error = "no screen", false;
+        // The monitor's palette.
+        constexpr Rgb6 kPalette[16] = {{0, 42, 42},  {0, 0, 21},   {0, 42, 0},   {0, 0, 0},
+                                       {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                       {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        for (int i = 0; i < 16; ++i) set_screen_palette(i, kPalette[i]);
+        MapHooks map;
+        map.screen_colour = [](void*, int which) {
+            return static_cast<int>(config_state().screen_colors[static_cast<size_t>(which)]);
+        };
+        map.configuration_file = [](void*) { return configuration_file_name().c_str(); };
+        map.age_table = [](void*, int32_t* ages, int16_t* colours, int capacity) {
+            const ConfigState& c = config_state();
+            int n = 0;
+            for (; n < c.age_count && n < capacity; ++n) {
+                ages[n] = c.ages[static_cast<size_t>(n)].age_days;
+                colours[n] = c.ages[static_cast<size_t>(n)].colour;
+            }
+            return n;
+        };
+        set_map_hooks(map);
+        if (!layout_map(true)) return error = "the map view is refused", false;
+        open_ = true;
+        return true;
+    }
+
+    ~DemoScene() {
+        if (open_) close_screen();
+        reset_map();
+        reset_quake_list();
+        set_quake_list_hooks(QuakeListHooks{});
+        reset_program_directory();
+        reset_config_state();
+        reset_map_view_settings();
+        set_clock(nullptr);
+        if (!before_.empty()) fs::current_path(before_);
+    }
+
+  private:
+    FakeClock clock_{kDemoNow, 0};
+    fs::path dir_;
+    fs::path before_;
+    bool open_ = false;
+};
+
+}  // namespace kestra::demotest

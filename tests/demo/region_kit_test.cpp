@@ -1,0 +1,205 @@
+// scripts/make-region-kit.sh run on a small region (San Diego and Tijuana:
+// coast, lakes, the national border), its outputs read back by the
+// monitor's own readers and checked against GMT's dump of the same data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "map/map.h"
+#include "map/places.h"
+#include "map/view.h"
+#include "pager/station_db.h"
+#include "platform/screen.h"
+#include "tests/support/program_run.h"
+#include "ui/config.h"
+
+namespace kestra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kRegion[] = "-117.3/-116.8/32.4/32.8";
+
+// Runs a shell command; its status.
+int shell(const std::string& command) {
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Points and records of a binary overlay file, with every point checked to
+// lie inside its record's box (the layout of core/overlay_format.h, read
+// here on its own).
+struct BinaryCount {
+    int records = 0;
+    long points = 0;
+    bool boxes_hold = true;
+};
+
+BinaryCount count_binary(const fs::path& p) {
+    BinaryCount c;
+    const std::string bytes = testsupport::read_file(p);
+    size_t at = 0;
+    while (at + 38 <= bytes.size()) {
+        double box[4];
+        std::memcpy(box, bytes.data() + at, sizeof box);
+        int16_t n = 0;
+        std::memcpy(&n, bytes.data() + at + 32, 2);
+        at += 38;
+        if (n <= 0) continue;
+        ++c.records;
+        for (int i = 0; i < n && at + 8 <= bytes.size(); ++i, at += 8) {
+            float lon = 0, lat = 0;
+            std::memcpy(&lon, bytes.data() + at, 4);
+            std::memcpy(&lat, bytes.data() + at + 4, 4);
+            // The box is of the points before they were rounded to floats.
+            const double e = 1e-4;
+            c.boxes_hold = c.boxes_hold && lon >= box[0] - e && lon <= box[2] + e &&
+                           lat >= box[3] - e && lat <= box[1] + e;
+            ++c.points;
+        }
+    }
+    return c;
+}
+
+class RegionKit : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(testsupport_dir());
+        const std::string bin = KESTRA_BINARY_DIR;
+        const std::string command =
+            "cd " + testsupport::quoted(KESTRA_SOURCE_DIR) +
+            " && OVLCONV=" + testsupport::quoted(bin + "/tools/ovlconv/ovlconv") +
+            " STATAB=" + testsupport::quoted(bin + "/tools/statab/statab") +
+            " sh scripts/make-region-kit.sh -s demo/stations.txt -c 'San Diego,Tijuana' " +
+            kRegion + " " + testsupport::quoted(dir_->string()) + " > " +
+            testsupport::quoted((*dir_ / "make.out").string()) + " 2>&1";
+        status_ = shell(command);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+    }
+    static std::string testsupport_dir() {
+        fs::path d =
+            fs::temp_directory_path() / ("kestra-region-kit-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d.string();
+    }
+    void SetUp() override { ASSERT_EQ(status_, 0) << testsupport::read_file(*dir_ / "make.out"); }
+    // Lines of GMT's own dump of the same data, without segment headers.
+    static long gmt_points(const std::string& options) {
+        const std::string out = (*dir_ / "gmt.txt").string();
+        // The script's data region: the view and half its size again around it.
+        if (shell("cd " + testsupport::quoted(dir_->string()) +
+                  " && gmt coast --GMT_HISTORY=false -R-117.55/-116.55/32.2/33.0 -Dh " + options +
+                  " -M | grep -vc '^>' > " + out) > 1)
+            return -1;
+        return std::stol(testsupport::read_file(out));
+    }
+
+    static fs::path* dir_;
+    static int status_;
+};
+fs::path* RegionKit::dir_ = nullptr;
+int RegionKit::status_ = -1;
+
+TEST_F(RegionKit, OverlaysHoldEveryPointOfGmtsDump) {
+    struct Layer {
+        const char* file;
+        const char* options;
+    };
+    for (const Layer& l :
+         {Layer{"coast.bin", "-W1/0.5p -A0/1/1"}, Layer{"lakes.bin", "-W2/0.5p -A0/2/2"},
+          Layer{"nations.bin", "-N1/0.5p"}}) {
+        BinaryCount c = count_binary(*dir_ / l.file);
+        EXPECT_GT(c.records, 0) << l.file;
+        EXPECT_EQ(c.points, gmt_points(l.options)) << l.file;
+        EXPECT_TRUE(c.boxes_hold) << l.file;
+    }
+}
+
+TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
+    reset_config_state();
+    reset_map_view_settings();
+    set_configuration_file_name((*dir_ / "KESTRA.INI").string());
+    std::ostringstream screen, errors;
+    const fs::path before = fs::current_path();
+    fs::current_path(*dir_);  // the overlay and place names are relative to it
+    read_configuration(screen, errors);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(screen.str().find("Warning"), std::string::npos) << screen.str();
+    EXPECT_TRUE(config_state().overlay_configured);
+    EXPECT_EQ(config_state().screen_colors[kColorMapBackground], 1);
+
+    double distance = 0, azimuth = 0;
+    std::string name;
+    ASSERT_TRUE(nearest_place(32.7157, -117.1647, distance, azimuth, name));
+    EXPECT_EQ(name, "San Diego");
+    EXPECT_LT(distance, 100.0);
+    ASSERT_TRUE(nearest_place(32.5027, -117.0037, distance, azimuth, name));
+    EXPECT_EQ(name, "Tijuana");
+    fs::current_path(before);
+    reset_place_file();
+
+    reset_program_directory();
+    ASSERT_GT(set_program_directory((*dir_ / "kestra").string()), 0);
+    const uint16_t ci = static_cast<uint16_t>('C' | ('I' << 8));  // first character low
+    ASSERT_NE(station_db_open(ci), 0);
+    Station s;
+    ASSERT_TRUE(station_lookup(ci, 101, s));
+    EXPECT_EQ(std::string(s.code, 3), "CLC");
+    EXPECT_NEAR(s.latitude, 35.816, 1e-9);
+    EXPECT_NEAR(s.longitude, -117.598, 1e-9);
+    station_db_close();
+    reset_program_directory();
+    reset_config_state();
+}
+
+TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
+    reset_config_state();
+    reset_map_view_settings();
+    reset_map();
+    const fs::path before = fs::current_path();
+    fs::current_path(*dir_);
+    set_configuration_file_name("KESTRA.INI");
+    std::ostringstream screen, errors;
+    read_configuration(screen, errors);
+    ASSERT_TRUE(open_screen(0x12, nullptr));
+    MapHooks hooks;
+    hooks.screen_colour = [](void*, int which) {
+        return static_cast<int>(config_state().screen_colors[static_cast<size_t>(which)]);
+    };
+    hooks.configuration_file = [](void*) { return configuration_file_name().c_str(); };
+    set_map_hooks(hooks);
+    ASSERT_TRUE(layout_map(true));
+    redraw_map();
+    auto count = [](int colour) {
+        const MapRect& r = map_rect();
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(1), 0);      // the background
+    EXPECT_GT(count(10), 0);     // the coast
+    EXPECT_GT(count(11), 0);     // the lakes
+    EXPECT_GT(count(15), 0);     // the border and the marked towns
+    const int brown = count(6);  // the optional towns overlay is off ...
+    set_map_overlay_shown(true);
+    redraw_map();
+    EXPECT_GT(count(6), brown);  // ... until it is switched on
+    close_screen();
+    reset_map();
+    fs::current_path(before);
+    reset_config_state();
+    reset_map_view_settings();
+}
+
+}  // namespace
+}  // namespace kestra

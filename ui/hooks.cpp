@@ -1,0 +1,173 @@
+#include "ui/hooks.h"
+
+#include <algorithm>
+
+#include "core/quake_list.h"
+#include "map/map.h"
+#include "map/places.h"
+#include "pager/decoders.h"
+#include "pager/link.h"
+#include "pager/pager_status.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+#include "ui/alarm.h"
+#include "ui/clock.h"
+#include "ui/config.h"
+#include "ui/list_window.h"
+#include "ui/message_box.h"
+#include "ui/options_dialog.h"
+#include "ui/screen.h"
+
+namespace kestra {
+
+namespace {
+
+// --- The quake list --------------------------------------------------------
+
+void on_inserted(void*, int index) {
+    list_inserted(index);
+}
+void on_removed(void*, int index) {
+    list_removed(index);
+}
+bool on_map(void*, float latitude, float longitude) {
+    return is_on_map(latitude, longitude);
+}
+void map_redraw(void*) {
+    redraw_map();
+    highlight_selected(true);
+}
+void list_and_map_redraw(void*) {
+    if (screen_blanked()) return;
+    redraw_list();
+    redraw_map();
+    highlight_selected(true);
+}
+void row_redraw(void*, int index) {
+    const QuakeList& list = quake_list();
+    const int row = list.window_row + index - list.selection;
+    if (list.window_row <= 0 || row < 1 || row > screen_layout().list_height) return;
+    if (screen_blanked()) return;
+    const bool bar = cursor_bar_shown();
+    remove_cursor_bar();
+    draw_list_line(row, index);
+    if (bar) show_cursor_bar();
+    if (index == list.selection) draw_detail_panel();
+}
+void bar_off(void*) {
+    remove_cursor_bar();
+}
+void window_clear(void*) {
+    remove_cursor_bar();
+    if (screen_blanked()) return;
+    const ScreenLayout& l = screen_layout();
+    clear_cells(l.heading_row, l.list_column - 1, l.heading_row + l.list_height - 1,
+                l.list_column + 13);
+}
+void screen_redraw(void*) {
+    if (!screen_blanked()) redraw_screen();
+}
+bool blanked(void*) {
+    return screen_blanked();
+}
+bool pager_waiting(void*) {
+    return poll_pager(0) != 0;
+}
+double alarm_threshold(void*) {
+    return alarm_magnitude();
+}
+void alarm_start(void*) {
+    start_alarm();
+}
+void keys_discard(void*) {
+    discard_keys();
+}
+int colour_by_age(void*, int32_t days) {
+    return age_colour(days);
+}
+
+// --- The decoders ----------------------------------------------------------
+
+int place_text(void*, double latitude, double longitude, char* out, size_t room) {
+    return describe_location(latitude, longitude, out, room);
+}
+void new_event_shown(void*, int index) {
+    highlight_selected(false);
+    plot_quake(index);
+    select_index(index);
+}
+
+// --- The pager status ------------------------------------------------------
+
+bool clock_local(void*) {
+    return time_zone_local();
+}
+int message_box(void*, const char* text, int rows, int columns, int64_t timeout_seconds) {
+    return show_message_box(rows, columns, text, timeout_seconds);
+}
+
+// --- The map ---------------------------------------------------------------
+
+int colour_by_index(void*, int which) {
+    if (which < 0 || which >= kScreenColorCount) return 0;
+    return screen_colour(static_cast<ScreenColor>(which));
+}
+// The [quakecolors] table for the map legend.
+int age_table(void*, int32_t* ages, int16_t* colours, int capacity) {
+    const ConfigState& c = config_state();
+    const int n = std::min(c.age_count, capacity);
+    for (int i = 0; i < n; ++i) {
+        ages[i] = c.ages[static_cast<size_t>(i)].age_days;
+        colours[i] = c.ages[static_cast<size_t>(i)].colour;
+    }
+    return n;
+}
+
+const char* configuration(void*) {
+    return configuration_file_name().c_str();
+}
+
+}  // namespace
+
+void register_screen_hooks() {
+    QuakeListHooks list = quake_list_hooks();
+    list.list_inserted = on_inserted;
+    list.list_removed = on_removed;
+    list.is_on_map = on_map;
+    list.redraw_map = map_redraw;
+    list.redraw_list_and_map = list_and_map_redraw;
+    list.redraw_row = row_redraw;
+    list.remove_cursor_bar = bar_off;
+    list.clear_list_window = window_clear;
+    list.redraw_screen = screen_redraw;
+    list.screen_blanked = blanked;
+    list.pager_input_waiting = pager_waiting;
+    list.alarm_magnitude = alarm_threshold;
+    list.start_alarm = alarm_start;
+    list.discard_keys = keys_discard;
+    list.age_colour = colour_by_age;
+    set_quake_list_hooks(list);
+
+    DecoderHooks decoders;
+    decoders.describe_location = place_text;
+    decoders.show_new_event = new_event_shown;
+    decoders.alarm_magnitude = alarm_threshold;
+    decoders.start_alarm = alarm_start;
+    decoders.discard_keys = keys_discard;
+    set_decoder_hooks(decoders);
+
+    PagerStatusHooks status;
+    status.screen_blanked = blanked;
+    status.clock_shows_local = clock_local;
+    status.show_message_box = message_box;
+    set_pager_status_hooks(status);
+
+    MapHooks map = map_hooks();
+    map.screen_colour = colour_by_index;
+    map.configuration_file = configuration;
+    map.screen_blanked = blanked;
+    map.age_table = age_table;
+    set_map_hooks(map);
+}
+
+}  // namespace kestra
