@@ -1,10 +1,11 @@
-// Random key sequences through the menu bar, the pull-downs, their commands
-// and the options dialog, on a screen with a list: no fault, no sanitizer
+// Random key sequences through the main loop's key dispatch (the menu bar,
+// the pull-downs, their commands, the options dialog, the questions), on a
+// screen with a list: no fault, no sanitizer
 // report, and after Esc and Refresh the screen equals a fresh full redraw
 // (no saved area left unrestored, nothing half drawn).
 //
 // The input is a stream of DOS key bytes (0 followed by a scan code is an
-// extended key), dispatched as the main loop dispatches them.
+// extended key).
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +30,12 @@
 #include "ui/alarm.h"
 #include "ui/blanker.h"
 #include "ui/clock.h"
+#include "ui/hooks.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
+#include "ui/video.h"
 
 namespace {
 
@@ -93,71 +96,12 @@ void reset_settings() {
     reset_graticule_settings();
     reset_ground_motion_levels();
     reset_main_loop_settings();
+    set_legend_shown(false);
     set_circle_radius(50);
     set_time_zone_local(true);
     set_map_overlay_shown(false);
     set_earthquakes_shown(true);
     set_ground_motions_shown(true);
-}
-
-// The main loop's dispatch of one key, for the keys that reach menus,
-// commands and the dialog (Quit and the list moves are left out: Quit ends
-// the run, and the moves belong to the list window).
-void dispatch(uint8_t c) {
-    const QuakeList& l = quake_list();
-    const bool selected = l.count > 0 && l.selection >= 0 && l.selection < l.count;
-    switch (c) {
-        case 'z':
-        case 'Z':
-            open_menu(0);
-            if (selected)
-                zoom_in(list_record(l.selection).latitude, list_record(l.selection).longitude);
-            discard_keys();
-            return;
-        case 'r':
-        case 'R':
-            open_menu(0);
-            restore_view();
-            return;
-        case 'f':
-        case 'F':
-            open_menu(0);
-            redraw_map();
-            highlight_selected(true);
-            return;
-        case 'o':
-        case 'O':
-            open_menu(0);
-            show_options_dialog(edit_allowed());
-            return;
-        case 'q':
-        case 'Q':
-            return;
-        case 27:
-            stop_alarm();
-            open_menu(0);
-            return;
-        case 0:
-            break;
-        default:
-            menu_key(c);
-            return;
-    }
-    if (!key_waiting()) return;
-    const uint8_t s = read_key();
-    const int open = open_menu_number();
-    if (s == keys::kLeft && open > 1) {
-        open_menu(open - 1);
-        return;
-    }
-    if (s == keys::kRight && open > 0) {
-        open_menu(open + 1);
-        return;
-    }
-    open_menu(0);
-    if (s == keys::kAltA) start_alarm();
-    if (s == keys::kAltZ && selected)
-        zoom_out(list_record(l.selection).latitude, list_record(l.selection).longitude);
 }
 
 bool same_outside_clock(const Surface& a, const Surface& b) {
@@ -188,7 +132,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_load_progress_hooks({});
     write_data_file();
     if (!set_data_file_name(g_data_file)) std::abort();
-    if (!open_screen(0x12, &g_screen)) std::abort();
+    register_screen_hooks();
+    set_video_backend(&g_screen);
+    if (open_video() != 0) std::abort();
     compute_layout();
     return 0;
 }
@@ -207,10 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (i + 1 < size)
             push_extended_key(data[++i]);
     }
-    while (key_waiting()) dispatch(read_key());
+    while (key_waiting()) dispatch_key(read_key());
     // Esc, then Refresh.
-    dispatch(27);
-    dispatch('f');
+    dispatch_key(27);
+    dispatch_key('f');
     if (menu_state().saved || open_menu_number() != 0) std::abort();
     const Surface after = screen_surface();
     redraw_screen();

@@ -14,6 +14,7 @@
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
+#include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
@@ -168,6 +169,8 @@ void register_screen_hooks() {
     map.screen_blanked = blanked;
     map.age_table = age_table;
     set_map_hooks(map);
+
+    register_menu_hooks();
 }
 
 }  // namespace kestra
