@@ -511,9 +511,10 @@ int read_binary_polyline(std::FILE* f) {
                 break;
             }
             if (!buf.room()) {
+                // Out of room: what is collected is drawn, and this point
+                // starts the next piece (the segment between is left out).
                 kit_polyline(buf.points);
                 buf.points.clear();
-                continue;  // the next point starts a new piece
             }
             buf.points.push_back(to_screen(lat, lon));
         }

@@ -243,7 +243,7 @@ TEST_P(MonitorEnds, ThroughTheExitSteps) {
 INSTANTIATE_TEST_SUITE_P(Table, MonitorEnds,
                          ::testing::Values(EndCase{"CtrlC", SIGINT, true, 3},
                                            EndCase{"Terminate", SIGTERM, false, SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Ctrl-C typed in the window (the key script's break) while the Quit
 // question is open ends the program with status 3 once the box is closed.

@@ -84,7 +84,9 @@ TEST(ListHeader, QualityColumnsOfTheThirdLineAreTheReaderColumns) {
     for (std::string_view line : lines) {
         QuakeEvent e = blank_event();
         int r = parse_list_line(line, e);
-        if (line[0] == 'E') EXPECT_EQ(r, 0) << line;
+        if (line[0] == 'E') {
+            EXPECT_EQ(r, 0) << line;
+        }
     }
 }
 
@@ -184,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a field short of its width", with(kLine, 19, " 3"), -1, 5.6, 3.2},
         ParseCase{"eleven characters", std::string("DE12345678C"), 0, 0, 0},
         ParseCase{"empty", std::string(), 0, 0, 0}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
@@ -250,7 +252,9 @@ TEST_P(ShortLines, KindAndNote) {
     EXPECT_EQ(e.kind, c.kind);
     EXPECT_EQ(std::string(e.id, 10), "12345678CI");
     ASSERT_EQ(e.note.has_value(), c.has_note);
-    if (c.has_note) EXPECT_EQ(*e.note, c.note);
+    if (c.has_note) {
+        EXPECT_EQ(*e.note, c.note);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
                       e.line_type2 = 0;
                   },
                   "C 12345678CIB 2024/03/14 10:20:30.4" + kPos + "   5.6 3.2\n"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

@@ -36,7 +36,9 @@ TEST_P(PagerSimRawLog, SplitsByTheLengthHeaders) {
     const RawCase& c = GetParam();
     std::vector<std::string> got;
     EXPECT_EQ(messages_of_raw_log(std::string(c.log, c.length), got), c.ok);
-    if (c.ok) EXPECT_EQ(got, c.messages);
+    if (c.ok) {
+        EXPECT_EQ(got, c.messages);
+    }
 }
 
 #define RAW(text, ok, ...)                      \

@@ -480,6 +480,21 @@ TEST_F(OverlayDrawTest, SmallBufferDrawsAPolygonInPieces) {
     EXPECT_LT(pieces, whole);
 }
 
+// A binary polyline longer than a small buffer is drawn in pieces, one
+// segment missing between each two: every point is still drawn.
+TEST_F(OverlayDrawTest, SmallBufferDrawsABinaryPolylineInPieces) {
+    std::vector<std::pair<float, float>> zigzag;
+    for (int i = 0; i < 300; ++i) zigzag.push_back({-119.5f + i * 0.01f, 34.0f + (i % 2) * 0.5f});
+    const std::string b = scratch("z.bin", record(zigzag));
+    write_ini("[mapfiles]\n" + b + " polylinebin color 4\n");
+    set_overlay_buffer_limit(40);
+    redraw_map();
+    for (const auto& [lon, lat] : zigzag) {
+        const Point p = to_screen(lat, lon);
+        EXPECT_EQ(map_pixel(p.x, p.y), 4) << lon;
+    }
+}
+
 TEST_F(OverlayDrawTest, SymbolLinesAndLabels) {
     ASSERT_GE(font_count(), 1);
     const std::string s = scratch("a.sym",

@@ -27,6 +27,7 @@ class Places : public ::testing::Test {
         fs::create_directories(dir);
     }
     void TearDown() override {
+        set_clock(nullptr);
         reset_place_file();
         fs::remove_all(dir);
     }

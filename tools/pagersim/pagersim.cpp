@@ -469,7 +469,7 @@ std::string redate_message(const std::string& message, int64_t now) {
     // refuse the message, so the tenths of the second move on until the
     // check is another character.
     for (int tenths = 0; tenths < 10; ++tenths) {
-        char stamp[32];
+        char stamp[64];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
                       t.day, t.hour, t.minute, t.second * 10 + tenths);
         body.replace(13, 15, stamp, 15);
@@ -638,7 +638,7 @@ int pagersim_main(int argc, const char* const* argv) {
         ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
     }
 
-    using Clock = std::chrono::steady_clock;
+    using SteadyClock = std::chrono::steady_clock;
     int32_t baud = o.baud ? o.baud : line_settings_baud(o.settings);
     const double char_ns = 1e9 * bits_per_character(o.settings) / baud;
     pause_for(o.start_delay_ms);
@@ -652,11 +652,11 @@ int pagersim_main(int argc, const char* const* argv) {
             const std::string& text =
                 o.redate ? redate_message(messages[m].text, now_seconds()) : messages[m].text;
             // Each character leaves at its own time on the line.
-            auto start = Clock::now();
+            auto start = SteadyClock::now();
             size_t sent = 0;
             while (sent < text.size() && !g_stop.load()) {
                 auto elapsed =
-                    std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+                    std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count();
                 size_t due = std::min(text.size(), static_cast<size_t>(elapsed / char_ns) + 1);
                 if (due > sent) {
                     ssize_t n = ::write(out, text.data() + sent, due - sent);
