@@ -69,7 +69,8 @@ bool read_settings(const char* text, uint8_t& settings) {
             if (value < 1000000) value = value * 10 + (*p - '0');
             ++p;
         }
-        normal = (negative ? "-" : "") + std::to_string(value) + p;
+        normal = negative ? "-" : "";
+        normal.append(std::to_string(value)).append(p);
     } else {
         p = sign;
         normal = text;

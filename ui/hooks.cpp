@@ -1,7 +1,9 @@
 #include "ui/hooks.h"
 
 #include <algorithm>
+#include <string>
 
+#include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/map.h"
 #include "map/places.h"
@@ -106,6 +108,13 @@ int message_box(void*, const char* text, int rows, int columns, int64_t timeout_
     return show_message_box(rows, columns, text, timeout_seconds);
 }
 
+// --- The program information box -----------------------------------------
+
+int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
+    return show_message_box(rows, columns, text.c_str(), timeout_seconds);
+}
+const ProgramInfoHook kProgramInfo{information_box};
+
 // --- The map ---------------------------------------------------------------
 
 int colour_by_index(void*, int which) {
@@ -161,6 +170,8 @@ void register_screen_hooks() {
     status.clock_shows_local = clock_local;
     status.show_message_box = message_box;
     set_pager_status_hooks(status);
+
+    set_program_info_hook(&kProgramInfo);
 
     MapHooks map = map_hooks();
     map.screen_colour = colour_by_index;

@@ -547,7 +547,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdentificationCase{"Different32nd", kOwnId.substr(0, 31) + "#" + kOwnId.substr(32) + '\0',
                            false},
         IdentificationCase{"NoNulAfter40", kOwnId + "!", true}),
-    [](const ::testing::TestParamInfo<IdentificationCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<IdentificationCase>& param_info) {
+        return param_info.param.name;
+    });
 
 }  // namespace
 }  // namespace kestra

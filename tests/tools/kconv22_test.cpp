@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"number_blank_skipped", kOldHead + " 10.5      G", ""},
         LineCase{"letter_first_skipped", "x" + kOldHead.substr(1) + " 10.5000059H", ""},
         LineCase{"blank_first_skipped", " " + kOldHead.substr(1) + " 10.5000060I", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EndCase {
     const char* name;
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               1,
                               "\nError: 'no/such/new.dat': No such file or directory\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kestra

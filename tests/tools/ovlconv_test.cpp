@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"overwrite_no_answer", {"in.txt", "old.bin"}, "", true, 1, false},
                       ArgCase{"overwrite_accepted", {"in.txt", "old.bin"}, "y\n", true, 0, true},
                       ArgCase{"new_destination", {"in.txt", "new.bin"}, "", false, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Names of any length go into the messages whole.
 TEST(Ovlconv, LongNamesInTheQuestion) {

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"one_more_cut",
                                  "NC\n" + std::string(16, 'a') + "\n" + std::string(64, 'f') + "\n",
                                  "NC", std::string(15, 'a'), std::string(63, 'f')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The progress marks show while the build runs, not only at its end: the
 // source is a pipe fed one line at a time, and each mark must arrive before
@@ -255,8 +255,12 @@ TEST_P(StatabEnds, OutputStatusAndFiles) {
     RunResult r = run_tool(kStatab, c.args, c.input, dir);
     EXPECT_EQ(r.status, c.status);
     expect_reference(mask_created(r.out), std::string("statab_") + c.name + ".out");
-    if (c.other_present && c.status != 0) EXPECT_EQ(read_file(dir / "other.sdb"), "keep me\n");
-    if (c.database_present) EXPECT_EQ(read_file(dir / "ci.sdb"), database_before);
+    if (c.other_present && c.status != 0) {
+        EXPECT_EQ(read_file(dir / "other.sdb"), "keep me\n");
+    }
+    if (c.database_present) {
+        EXPECT_EQ(read_file(dir / "ci.sdb"), database_before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"asked_names_query", {}, "ci.sdb\n\n1\n\n", true, false, 0},
         EndCase{"asked_source_missing", {}, "missing.txt\n", false, false, 1},
         EndCase{"query_ends_at_end_of_input", {"ci.sdb"}, "1", true, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kestra

@@ -62,7 +62,7 @@ inline std::string run_python(const std::string& script, const std::vector<std::
                               const std::filesystem::path& dir) {
     std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(KESTRA_PYTHON) + " " +
                       quoted((data_dir() / script).string());
-    for (const auto& a : args) cmd += " " + quoted(a);
+    for (const auto& a : args) cmd.append(" ").append(quoted(a));
     cmd += " > .python 2>&1";
     int raw = std::system(cmd.c_str());
     std::string out = read_file(dir / ".python");

@@ -53,7 +53,7 @@ class OptionsDialogTest : public test::UiFixture {
         for (int age : ages) {
             BrokenDownTime b;
             gmt_time(now_seconds() - int64_t{age} * 86400, b);
-            char id[11];
+            char id[32];
             std::snprintf(id, sizeof id, "%08dCI", ++n);
             text += event_line(id, b.year + 1900, b.month + 1, b.day, 10, 0, 0, 34, -118, 5, 3.0);
         }

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Disabled: a notice for 5 seconds, whatever is typed.
                       QuitCase{"Disabled", false, "q<wait 10000>", true, kDisabledLine, 5, 11},
                       QuitCase{"DisabledYes", false, "q<wait 200>y", true, kDisabledLine, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, APagerCharacterClosesTheQuestionAndStaysForTheLoop) {
     fill(2);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"No", true, 3, "<Del><wait 200>n", 3, 0, true},
                       DeleteCase{"EditNotAllowed", false, 3, "<Del>", 3, 1, false},
                       DeleteCase{"EmptyList", true, 0, "<Del>", 0, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, DeletingTheNewestSelectsTheOneBefore) {
     fill(3);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageBox,
                                            BoxCase{"Delete", "<wait 100><Del>", 1},
                                            BoxCase{"Nothing", "", 0},
                                            BoxCase{"TooLate", "<wait 11000>x", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, ABoxTooLargeToSaveIsRefusedWithTheErrorSignal) {
     redraw_screen();

@@ -138,7 +138,11 @@ bool convert_line(std::string_view line, QuakeEvent& e, char (&id)[11]) {
     e.line_type = 'E';
     e.line_type2 = ' ';
     e.kind = 'E';
-    std::snprintf(id, sizeof id, "%08ldP ", static_cast<long>(number));
+    // Six digits at most, so the number and "P " fill the ten characters.
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%08ldP ", static_cast<long>(number));
+    std::memcpy(id, formatted, sizeof id - 1);
+    id[sizeof id - 1] = '\0';
     std::memcpy(e.id, id, sizeof e.id);
     e.network1 = 'P';
     e.network2 = ' ';
