@@ -16,6 +16,7 @@
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
+#include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
@@ -179,6 +180,8 @@ void register_screen_hooks() {
     map.screen_blanked = blanked;
     map.age_table = age_table;
     set_map_hooks(map);
+
+    register_menu_hooks();
 }
 
 }  // namespace kestra
