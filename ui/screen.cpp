@@ -147,6 +147,11 @@ void compute_screen_layout() {
     l.heading_row = menu_bar_shown() ? 2 : 1;
     l.list_column = l.columns - 15;
     l.list_height = list_height_for(g_state.legend_shown);
+    // A quake selected before the screen existed (one taken over from the
+    // resident buffer) has its cursor row on no window yet: on a shorter
+    // one the window scrolls up so that the selection stays in view.
+    int& row = quake_list().window_row;
+    if (row > l.list_height) row = l.list_height;
 }
 
 void compute_layout() {

@@ -201,6 +201,27 @@ TEST_F(ScreenSession, TheLegendShortensTheListAndKeepsTheSelectionVisible) {
     EXPECT_EQ(cursor_bar_row(), 12);
 }
 
+// A quake taken over from the resident buffer is selected before the
+// screen exists, on the window height of no screen yet; the screen then
+// opened has 25 rows (mode 10h), a window of 19: the selection must be in
+// view on it, with its bar.
+TEST_F(ScreenSession, ASelectionMadeBeforeTheScreenStaysInViewOnAShorterWindow) {
+    fill(30);
+    restore_video();
+    select_index(29);
+    set_video_mode(0x10);
+    ASSERT_EQ(open_video(), 0);
+    compute_layout();
+    ASSERT_EQ(screen_layout().list_height, 19);
+    redraw_screen();
+    const int k = quake_list().window_row;
+    EXPECT_GE(k, 1);
+    EXPECT_LE(k, 19);
+    EXPECT_EQ(quake_list().selection, 29);
+    EXPECT_EQ(list_row(k).substr(0, 11), stamp(29));
+    EXPECT_EQ(cursor_bar_row(), k);
+}
+
 TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
     fill(3);
     redraw_screen();
