@@ -233,17 +233,19 @@ TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
 }
 
 TEST_F(ScreenSession, NavigationKeysWaitWhileTheAlarmSounds) {
-    // The alarm's own code decides when it sounds; the loop asks it.
-    fill(5);
+    fill(40);
     redraw_screen();
-    if (!alarm_sounding()) {
-        start_alarm();
-        if (!alarm_sounding()) GTEST_SKIP() << "the alarm does not sound yet";
+    type("<Up><Up>");  // S 37: every key below could move it
+    start_alarm();
+    ASSERT_TRUE(alarm_sounding());
+    for (const char* key : {"<Home>", "<Up>", "<PgUp>", "<End>", "<Down>", "<PgDn>"}) {
+        type(key);
+        EXPECT_EQ(quake_list().selection, 37) << key;
     }
-    type("<Up>");
-    EXPECT_EQ(quake_list().selection, 4);
+    EXPECT_TRUE(alarm_sounding());
     type("<Esc><Up>");
-    EXPECT_EQ(quake_list().selection, 3);
+    EXPECT_FALSE(alarm_sounding());
+    EXPECT_EQ(quake_list().selection, 36);
 }
 
 }  // namespace
