@@ -1,7 +1,9 @@
 #include "ui/hooks.h"
 
 #include <algorithm>
+#include <string>
 
+#include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/map.h"
 #include "map/places.h"
@@ -14,6 +16,7 @@
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
+#include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
@@ -106,6 +109,13 @@ int message_box(void*, const char* text, int rows, int columns, int64_t timeout_
     return show_message_box(rows, columns, text, timeout_seconds);
 }
 
+// --- The program information box -----------------------------------------
+
+int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
+    return show_message_box(rows, columns, text.c_str(), timeout_seconds);
+}
+const ProgramInfoHook kProgramInfo{information_box};
+
 // --- The map ---------------------------------------------------------------
 
 int colour_by_index(void*, int which) {
@@ -162,12 +172,16 @@ void register_screen_hooks() {
     status.show_message_box = message_box;
     set_pager_status_hooks(status);
 
+    set_program_info_hook(&kProgramInfo);
+
     MapHooks map = map_hooks();
     map.screen_colour = colour_by_index;
     map.configuration_file = configuration;
     map.screen_blanked = blanked;
     map.age_table = age_table;
     set_map_hooks(map);
+
+    register_menu_hooks();
 }
 
 }  // namespace kestra

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/fields.h"
 #include "list_test_support.h"
@@ -606,6 +608,37 @@ TEST_F(AppendTest, AFullDiskLeavesTheFileAsItWas) {
     EXPECT_FALSE(append_text_line("; note\n"));
     set_file_fault_hook(nullptr, nullptr);
     EXPECT_EQ(read_all(path_), before);
+}
+
+// A failed append is not hidden: without a hook the first one goes to
+// standard error with the file's name and the reason, later ones are not
+// repeated; a registered hook hears of each one instead.
+TEST_F(AppendTest, AFailedAppendIsToldOnceOrToTheHook) {
+    set_append_failure_hook({});
+    QuakeEvent e = sample_event();
+    int err = ENOSPC;
+    set_file_fault_hook(fail_writes, &err);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(append_text_line("; note\n"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: cannot append to '" + path_ + "': " + std::strerror(ENOSPC) + "\n");
+
+    struct Heard {
+        std::vector<std::pair<std::string, int>> failures;
+    } heard;
+    set_append_failure_hook({&heard, [](void* user, const std::string& path, int error) {
+                                 static_cast<Heard*>(user)->failures.emplace_back(path, error);
+                             }});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(append_event(e));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    set_append_failure_hook({});
+    set_file_fault_hook(nullptr, nullptr);
+    using Failure = std::pair<std::string, int>;
+    EXPECT_EQ(heard.failures, (std::vector<Failure>{{path_, ENOSPC}, {path_, ENOSPC}}));
+    EXPECT_TRUE(append_event(e));
 }
 
 TEST_F(AppendTest, APartWrittenLineIsTakenBack) {

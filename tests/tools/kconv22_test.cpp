@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +111,25 @@ TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
     RunResult r = run_tool(kKconv22, {"folder", "new.dat"}, "", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\nError: 'folder': "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("events written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.dat"));
+}
+
+// A full disk: the count is never told as written, the error names the
+// output with the system's reason, and no output or temporary file stays.
+TEST_F(Kconv22, AFullDiskIsNotToldAsWritten) {
+    const std::string old = read_file(dir / "old.txt");
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += old;
+    write_file(dir / "many.txt", many);
+    RunResult r = run_tool_on_full_disk(kKconv22, {"many.txt", "new.dat"}, "", dir, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: 'new.dat': " + std::string(std::strerror(EFBIG)) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("events written"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.dat"));
+    EXPECT_FALSE(fs::exists(dir / "new.dat.new"));
 }
 
 // The line-length rules, one old line at a time: the converted line written

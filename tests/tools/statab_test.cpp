@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,7 +151,24 @@ TEST(Statab, UnreadableSourceLeavesNoDatabase) {
     RunResult r = run_tool(kStatab, {"folder", "new.sdb"}, "CI\nX\nY\n", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unable to read file: folder : "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("stations written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+}
+
+// A full disk (the index alone is 40 KB): no count is told as written, the
+// error names the database with the system's reason, and nothing stays.
+TEST(Statab, AFullDiskIsNotToldAsWritten) {
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    RunResult r = run_tool_on_full_disk(kStatab, {"one.txt", "new.sdb"}, "CI\nX\nY\n", dir, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find("\nUnable to write file: new.sdb : " + std::string(std::strerror(EFBIG)) + "\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("stations written"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+    EXPECT_FALSE(fs::exists(dir / "new.sdb.new"));
 }
 
 // The broadcaster code is the answer's first two characters, zeros when the

@@ -251,7 +251,7 @@ int run(int argc, char** argv) {
     int read_error = std::ferror(input) ? (errno ? errno : EIO) : 0;
     std::fclose(input);
     shown.finish(events);
-    std::printf(" events written to %s", output_name.c_str());
+    // The count is told as written only once the output is in place.
     if (read_error) {
         output.abandon();
         print_error(input_name, read_error);
@@ -263,6 +263,7 @@ int run(int argc, char** argv) {
         print_error(output_name, error);
         return kStatusFailed;
     }
+    std::printf(" events written to %s", output_name.c_str());
     return 0;
 }
 
@@ -270,6 +271,7 @@ int run(int argc, char** argv) {
 }  // namespace kestra
 
 int main(int argc, char** argv) {
+    kestra::remove_temporary_file_on_signals();
     int status = kestra::run(argc, argv);
     std::fflush(stdout);
     return status;

@@ -479,7 +479,36 @@ std::string redate_message(const std::string& message, int64_t now) {
     return body + message.substr(end);
 }
 
+namespace {
+
+// The whole of an input file; false with the system's reason in `error`
+// (a folder, a file that may not be read, a failed read).
+bool read_input_file(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int why = errno;
+    std::fclose(f);
+    if (failed) error = std::strerror(why);
+    return !failed;
+}
+
+}  // namespace
+
 int pagersim_main(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     PagerSimOptions o;
     std::string error;
     if (!parse_pagersim_arguments(argc, argv, o, error)) {
@@ -489,12 +518,11 @@ int pagersim_main(int argc, const char* const* argv) {
     std::vector<ScriptMessage> messages;
     std::vector<std::string> texts;  // of each file, for --print
     for (const auto& file : o.files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "pagersim: %s: cannot read\n", file.c_str());
+        std::string text;
+        if (!read_input_file(file, text, error)) {
+            std::fprintf(stderr, "pagersim: %s: cannot read: %s\n", file.c_str(), error.c_str());
             return 1;
         }
-        std::string text((std::istreambuf_iterator<char>(in)), {});
         texts.push_back(text);
         if (o.raw) {
             std::vector<std::string> raw;
