@@ -87,6 +87,7 @@ class Child {
                const fs::path& cwd, const fs::path& out, const fs::path& err) {
         pid_ = ::fork();
         if (pid_ < 0) return false;
+        group_ = pid_;
         if (pid_ == 0) {
             ::setpgid(0, 0);
             for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
@@ -132,31 +133,33 @@ class Child {
     }
     bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
     pid_t pid() const { return pid_; }
+    // The process group it leads (kept after it has been reaped).
+    pid_t group() const { return group_; }
     ~Child() { stop(); }
 
   private:
     pid_t pid_ = -1;
+    pid_t group_ = -1;
 };
 
-// The processes (other than this one) that hold `device` open.
-std::vector<int> holders_of(const std::string& device) {
+// The processes (other than this one) working in `dir` or below it.
+std::vector<int> processes_in(const fs::path& dir) {
     std::vector<int> pids;
     std::error_code ec;
     for (const auto& p : fs::directory_iterator("/proc", ec)) {
         const std::string name = p.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const int pid = std::stoi(name);
-        if (pid == ::getpid()) continue;
+        if (std::stoi(name) == ::getpid()) continue;
         std::error_code e2;
-        for (const auto& fd : fs::directory_iterator(p.path() / "fd", e2)) {
-            std::error_code e3;
-            if (fs::read_symlink(fd.path(), e3) == device) {
-                pids.push_back(pid);
-                break;
-            }
-        }
+        const std::string cwd = fs::read_symlink(p.path() / "cwd", e2).string();
+        if (!e2 && cwd.rfind(dir.string(), 0) == 0) pids.push_back(std::stoi(name));
     }
     return pids;
+}
+
+// True when no process is left in the process group that `leader` led.
+bool group_is_gone(pid_t leader) {
+    return ::kill(-leader, 0) == -1 && errno == ESRCH;
 }
 
 // Every pixel of two screens, except the clock field of the status line
@@ -264,7 +267,10 @@ TEST(DemoEndToEnd, HeadlessTheFeedArrivesTheAlarmSoundsAndQuitEnds) {
     const int status = monitor.wait_exit(120000ms);
     EXPECT_EQ(status, 0) << read_file(dir / "kestra.out") << read_file(dir / "kestra.err");
     sim.stop();
-    EXPECT_TRUE(holders_of(pty).empty());
+    // Nothing of the monitor or the simulator is left running.
+    EXPECT_TRUE(group_is_gone(monitor.group()));
+    EXPECT_TRUE(group_is_gone(sim.group()));
+    EXPECT_TRUE(processes_in(dir).empty());
 
     EXPECT_EQ(lines_of(read_file(dir / "kestra.dat")), lines_of(reference_file()));
     expect_golden(dir / "all.png", "headless_all");
@@ -415,7 +421,10 @@ TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
     EXPECT_EQ(monitor.wait_exit(30000ms), 0)
         << read_file(dir / "kestra.out") << read_file(dir / "kestra.err");
     sim.stop();
-    EXPECT_TRUE(holders_of(pty).empty());
+    // Nothing of the monitor or the simulator is left running.
+    EXPECT_TRUE(group_is_gone(monitor.group()));
+    EXPECT_TRUE(group_is_gone(sim.group()));
+    EXPECT_TRUE(processes_in(dir).empty());
     EXPECT_EQ(lines_of(read_file(dir / "kestra.dat")), lines_of(reference_file()));
     EXPECT_GT(alarm_tones(read_file(dir / "audio.raw")), 0) << "no alarm tone was played";
     fs::remove_all(dir);
@@ -453,18 +462,9 @@ TEST(DemoEndToEnd, TheReplayScriptRunsHeadlessAndLeavesNothingRunning) {
         }
         EXPECT_EQ(got[i], want[i]);
     }
-    // Nothing holds the simulator's line any more, and no monitor runs in
-    // the working folder.
-    const std::string marker = "the pager simulator plays ridgecrest-2019.txt on ";
-    const size_t at = out.find(marker);
-    ASSERT_NE(at, std::string::npos);
-    const std::string pty = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-    EXPECT_TRUE(holders_of(pty).empty()) << pty;
-    std::error_code ec;
-    for (const auto& p : fs::directory_iterator("/proc", ec)) {
-        std::error_code e2;
-        EXPECT_NE(fs::read_symlink(p.path() / "cwd", e2), dir / "work") << p.path();
-    }
+    // Neither the simulator (started in `dir`) nor the monitor (in its
+    // working folder below it) is left running.
+    EXPECT_TRUE(processes_in(dir).empty());
     fs::remove_all(dir);
 }
 
