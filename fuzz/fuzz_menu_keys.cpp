@@ -92,6 +92,8 @@ void reset_settings() {
     reset_alarm_state();
     reset_blanker_settings();
     reset_blanker_state();
+    // The blanker would wait for a key that never comes.
+    set_blank_delay_minutes(0);
     reset_list_settings();
     reset_graticule_settings();
     reset_ground_motion_levels();

@@ -14,6 +14,7 @@
 #include "map/map.h"
 #include "map/symbols.h"
 #include "map/view.h"
+#include "platform/read_only_file.h"
 #include "platform/screen.h"
 
 namespace kestra {
@@ -576,7 +577,7 @@ int read_symbols(std::FILE* f) {
 }
 
 bool draw_overlay(const OverlayEntry& entry) {
-    std::FILE* f = std::fopen(entry.file_name.c_str(), "rb");
+    std::FILE* f = open_regular_file(entry.file_name);
     if (!f) return false;
     Painter& p = screen_painter();
     p.set_colour(entry.colour);
@@ -649,7 +650,7 @@ void draw_overlays() {
     if (!hooks.configuration_file) return;
     const char* name = hooks.configuration_file(hooks.user);
     if (!name) return;
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = open_regular_file(name);
     if (!f) return;
     LineReader lines(f);
     const char *b, *e;

@@ -10,6 +10,7 @@
 #include "core/fields.h"
 #include "map/graticule.h"
 #include "platform/clock.h"
+#include "platform/read_only_file.h"
 
 namespace kestra {
 
@@ -121,7 +122,7 @@ bool nearest_place(double latitude, double longitude, double& distance_m, double
         now - g_places.missing_since_ms < kMissingRetryMs && now >= g_places.missing_since_ms) {
         return false;
     }
-    std::FILE* f = std::fopen(g_places.name.c_str(), "r");
+    std::FILE* f = open_regular_file(g_places.name);
     if (!f) {
         g_places.missing = true;
         g_places.missing_name = g_places.name;

@@ -92,6 +92,7 @@ int wait_key() {
         if (poll_pager(0) != 0 || break_status() != 0) return kCancelled;
         const int64_t left = g_dialog.deadline_ms - now_ms();
         if (left <= 0) return kCancelled;
+        screen_present_changes();
         idle_wait(std::min<int64_t>(left, 100));
     }
 }

@@ -4,6 +4,7 @@
 #include "map/overlays.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -287,6 +288,22 @@ TEST_F(OverlayDrawTest, MissingFilesAndConfigurationAreSkipped) {
     std::filesystem::remove(ini_);
     redraw_map();
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
+}
+
+// A name that is not a regular file (a pipe nobody writes to, a device
+// without end, a folder) is skipped at once: the redraw neither waits on it
+// nor reads for ever, and the lines after it are drawn.
+TEST_F(OverlayDrawTest, OverlayThatIsNotARegularFileIsSkipped) {
+    const std::string pipe = (dir_ / "pipe.txt").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string f = scratch("a.txt", text_overlay({kSquare}));
+    write_ini("[mapfiles]\n" + pipe + " polyline color 4\n/dev/zero polyline color 4\n" +
+              "/dev/zero symbol color 4\n" + dir_.string() + " polygon color 4\n" + f +
+              " polygon color 5\n");
+    redraw_map();
+    const Point c = to_screen(34.5, -118.5);
+    EXPECT_EQ(map_pixel(c.x, c.y), 5);
+    EXPECT_EQ(count_on_map(4), 0);
 }
 
 TEST_F(OverlayDrawTest, PolygonOnOneRowIsItsOutline) {

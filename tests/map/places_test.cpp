@@ -1,6 +1,7 @@
 #include "map/places.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +134,20 @@ TEST_F(Places, AMissingFileIsLookedForAgainAfterAMinuteOrUnderANewName) {
     ASSERT_TRUE(set_place_file(other.string()));
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Other");
     set_clock(nullptr);
+}
+
+// A place file name that names no regular file (a pipe nobody writes to,
+// a device without end) gives no place at once instead of holding the
+// decoder; a real file named afterwards is read.
+TEST_F(Places, APlaceFileThatIsNotARegularFileFindsNothing) {
+    const fs::path pipe = dir / "pipe.dat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe.string(), std::string("/dev/zero"), dir.string()}) {
+        ASSERT_TRUE(set_place_file(name)) << name;
+        EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "") << name;
+    }
+    write_places("-117 33 1 2 3 4 5 Town\n");
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Town");
 }
 
 TEST_F(Places, LongNamesAreCut) {

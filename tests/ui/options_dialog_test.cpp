@@ -124,6 +124,17 @@ TEST_F(OptionsDialogTest, ARefusedFieldKeepsTheFocusUntilItReads) {
     EXPECT_FALSE(time_zone_local());
 }
 
+TEST_F(OptionsDialogTest, IntegerFieldsRefuseAPointAndAnOverflow) {
+    // Field 5, the intensity " 8": "7.5" and "99999" (beyond 16 bits) ring,
+    // "6" is taken.
+    type(
+        "<PgUp><Tab><Tab><Tab><Tab><Tab><BS><BS>7.5<Tab><BS><BS><BS>99999<Tab>"
+        "<BS><BS><BS><BS><BS>6<F1>");
+    show_options_dialog(true);
+    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(intensity_level(), 6);
+}
+
 TEST_F(OptionsDialogTest, OverlongInputStopsAtTheFieldsWidth) {
     // The acceleration field is 8 cells wide.
     type("<PgUp><Tab><Tab><Tab><BS><BS><BS><BS><BS><BS>0.123456789<F1>");
