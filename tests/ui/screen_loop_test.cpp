@@ -239,3 +239,63 @@ TEST_F(ScreenSession, InactivePagerWarningIsShownByTheLoop) {
 
 }  // namespace
 }  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+struct MenuMoveCase {
+    const char* name;
+    int open;  // the pull-down open before the key
+    const char* key;
+    int after;
+};
+std::ostream& operator<<(std::ostream& o, const MenuMoveCase& c) {
+    return o << c.name;
+}
+
+class MenuMoves : public ScreenSession, public ::testing::WithParamInterface<MenuMoveCase> {};
+
+// Left and Right move between the pull-downs; Left from Edit and Right from
+// Help close the menu.
+TEST_P(MenuMoves, LeftAndRightWalkThePullDowns) {
+    fill(3);
+    redraw_screen();
+    open_menu(GetParam().open);
+    ASSERT_EQ(open_menu_number(), GetParam().open);
+    type(GetParam().key);
+    EXPECT_EQ(open_menu_number(), GetParam().after);
+    EXPECT_EQ(quake_list().selection, 2);  // the list did not move
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuMoves,
+                         ::testing::Values(MenuMoveCase{"ViewLeft", 2, "<Left>", 1},
+                                           MenuMoveCase{"ViewRight", 2, "<Right>", 3},
+                                           MenuMoveCase{"EditLeft", 1, "<Left>", 0},
+                                           MenuMoveCase{"HelpRight", 4, "<Right>", 0},
+                                           MenuMoveCase{"NoneRight", 0, "<Right>", 0},
+                                           MenuMoveCase{"ViewEscCloses", 2, "<Esc>", 0}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// The blank delay passing while a box is shown closes the box (0); the
+// screen blanks at a following second.
+TEST_F(ScreenSession, TheBlankDelayPassingClosesABox) {
+    fill(2);
+    redraw_screen();
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    const int64_t start = now_seconds();
+    EXPECT_EQ(show_message_box(3, 20, "\n waiting", 600), 0);
+    const int64_t took = now_seconds() - start;
+    EXPECT_GE(took, 59);
+    EXPECT_LE(took, 62);
+    EXPECT_FALSE(message_box_open());
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
