@@ -396,46 +396,66 @@ int read_text_polyline(std::FILE* f) {
     return groups;
 }
 
+namespace {
+
+// One polygon of a text or binary file, collected through the clipper: its
+// first point is kept to close it with.  When the buffer is out of room and
+// cannot grow, what is collected is drawn and the polygon goes on in a new
+// piece with the point that did not fit.
+class PolygonCollector {
+  public:
+    explicit PolygonCollector(OverlayPointBuffer& buffer) : buf_(buffer) {}
+
+    void add(Point q) {
+        bool start = !open_;
+        if (!open_) first_ = q;
+        if (!buf_.room()) {
+            draw_collected_polygon(buf_.points);
+            buf_.points.clear();
+            start = true;
+        }
+        add_clipped_point(buf_, q, start);
+        open_ = true;
+    }
+
+    // Closes the polygon with its first point and draws it filled; false
+    // when nothing of it is on the map's side of the edges.
+    bool finish() {
+        const bool drawn = open_ && !buf_.points.empty();
+        if (drawn) {
+            add_clipped_point(buf_, first_, false);
+            draw_collected_polygon(buf_.points);
+        }
+        buf_.points.clear();
+        open_ = false;
+        return drawn;
+    }
+
+  private:
+    OverlayPointBuffer& buf_;
+    Point first_;
+    bool open_ = false;
+};
+
+}  // namespace
+
 int read_text_polygon(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     LineReader lines(f);
+    PolygonCollector polygon(buf);
     const char *b, *e;
-    bool start = true;
-    Point first;
     int drawn = 0;
-    auto finish = [&] {
-        if (!buf.points.empty()) {
-            add_clipped_point(buf, first, false);
-            draw_collected_polygon(buf.points);
-            ++drawn;
-        }
-        buf.points.clear();
-    };
-    bool group_open = false;
     while (lines.next(b, e)) {
         if (*b == '$') {
-            if (group_open) finish();
-            group_open = false;
-            start = true;
+            drawn += polygon.finish();
             continue;
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        const Point q = to_screen(lat, lon);
-        if (!buf.room()) {
-            // No more memory: what is collected is drawn, and a new polygon
-            // starts with this point.
-            draw_collected_polygon(buf.points);
-            buf.points.clear();
-            start = true;
-        }
-        if (start && !group_open) first = q;
-        add_clipped_point(buf, q, start);
-        start = false;
-        group_open = true;
+        polygon.add(to_screen(lat, lon));
     }
-    if (group_open) finish();
+    drawn += polygon.finish();
     return drawn;
 }
 
@@ -443,6 +463,7 @@ int read_binary_polygon(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
+    PolygonCollector polygon(buf);
     OverlayHeader h;
     int drawn = 0;
     while (read_header(in, h)) {
@@ -455,32 +476,14 @@ int read_binary_polygon(std::FILE* f) {
         int n = h.count;
         const uint8_t* points;
         if (!read_points(in, n, points)) break;  // ends inside the points
-        buf.points.clear();
-        Point first;
-        bool start = true, damaged = false;
-        for (int i = 0; i < n; ++i) {
+        bool damaged = false;
+        for (int i = 0; i < n && !damaged; ++i) {
             double lon, lat;
-            if (!point_at(points, i, lon, lat)) {
-                damaged = true;
-                break;
-            }
-            const Point q = to_screen(lat, lon);
-            if (!buf.room()) {
-                draw_collected_polygon(buf.points);
-                buf.points.clear();
-                start = true;
-            }
-            if (i == 0) first = q;
-            add_clipped_point(buf, q, start);
-            start = false;
+            damaged = !point_at(points, i, lon, lat);
+            if (!damaged) polygon.add(to_screen(lat, lon));
         }
         if (damaged) break;  // a polygon cut at the damage would fill the wrong area
-        if (!buf.points.empty()) {
-            add_clipped_point(buf, first, false);
-            draw_collected_polygon(buf.points);
-            ++drawn;
-        }
-        buf.points.clear();
+        drawn += polygon.finish();
     }
     buf.points.clear();
     return drawn;

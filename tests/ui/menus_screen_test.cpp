@@ -153,6 +153,20 @@ TEST_F(MenusScreen, TheOptionsDialogEditableAndReadOnly) {
     set_edit_allowed(true);
 }
 
+TEST_F(MenusScreen, ChangingTheTimeZoneRedrawsTheListWithTheOtherTimes) {
+    setenv("TZ", "EST5", 1);
+    load_time_zone();
+    reset_quake_list();
+    ASSERT_EQ(prepare_quake_list(), 0);
+    fill(3);
+    redraw_screen();
+    ASSERT_EQ(list_row(1), "03/14 00:00 3.0");
+    type("o<Tab><Tab><Down><F1>");
+    EXPECT_TRUE(time_zone_local());
+    EXPECT_EQ(list_row(1), "03/13 19:00 3.0");
+    EXPECT_EQ(list_row(3), "03/13 19:02 3.0");
+}
+
 TEST_F(MenusScreen, TheClockIsDrawnOncePerSecond) {
     clock_tick();
     EXPECT_EQ(clock_cells(), "12:00:00 GMT ");
