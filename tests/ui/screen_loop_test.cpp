@@ -299,3 +299,40 @@ TEST_F(ScreenSession, TheBlankDelayPassingClosesABox) {
 
 }  // namespace
 }  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+struct ZoomCase {
+    const char* name;
+    const char* keys;
+    int level;  // the map's zoom level afterwards
+    int errors;
+};
+std::ostream& operator<<(std::ostream& o, const ZoomCase& c) {
+    return o << c.name;
+}
+
+class ZoomKeys : public ScreenSession, public ::testing::WithParamInterface<ZoomCase> {};
+
+// z zooms in on the selected quake and Alt+Z out; keys typed before a zoom
+// is done are dropped with it, so "zz" typed at once zooms in only once.
+TEST_P(ZoomKeys, ZoomOnTheSelectedQuake) {
+    fill(3);
+    redraw_screen();
+    type(GetParam().keys);
+    EXPECT_EQ(map_view().zoom_level, GetParam().level);
+    EXPECT_EQ(errors(), GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoomKeys,
+    ::testing::Values(ZoomCase{"In", "z", 1, 0}, ZoomCase{"CapitalIn", "Z", 1, 0},
+                      ZoomCase{"TypeAheadDropped", "zz", 1, 0},
+                      ZoomCase{"TwiceApart", "z<wait 100>z", 2, 0}, ZoomCase{"Out", "<A-z>", -1, 0},
+                      ZoomCase{"Restore", "z<wait 100>z<wait 100>r", 0, 0},
+                      ZoomCase{"OutLimit", "<A-z><wait 100><A-z><wait 100><A-z>", -2, 1}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace kestra::screen_test
