@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/map.h"
 #include "map/places.h"
@@ -127,6 +128,13 @@ const char* configuration(void*) {
     return configuration_file_name().c_str();
 }
 
+// --- Help, About -------------------------------------------------------------
+
+int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
+    return show_message_box(rows, columns, text.c_str(), timeout_seconds);
+}
+const ProgramInfoHook kProgramInfo{information_box};
+
 }  // namespace
 
 void register_screen_hooks() {
@@ -168,6 +176,8 @@ void register_screen_hooks() {
     map.screen_blanked = blanked;
     map.age_table = age_table;
     set_map_hooks(map);
+
+    set_program_info_hook(&kProgramInfo);
 }
 
 }  // namespace kestra
