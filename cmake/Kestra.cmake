@@ -68,7 +68,7 @@ function(kestra_fuzzer name source)
   set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set(_work ${CMAKE_CURRENT_BINARY_DIR}/corpus-${name})
   add_test(NAME fuzz.${name}
-           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
                    $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -max_len=4096
                    -seed=1 ${_work} ${_corpus})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)

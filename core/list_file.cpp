@@ -595,14 +595,43 @@ bool append_to_list_file(const std::string& path, std::string_view text) {
     return append_whole(path, data_file_header(), text);
 }
 
+namespace {
+
+struct AppendFailureState {
+    AppendFailureHook hook;
+    bool told = false;  // the first failure went to standard error
+};
+AppendFailureState g_append_failure;
+
+bool append_to_data_file(std::string_view text) {
+    if (append_to_list_file(g_data_file_name, text)) return true;
+    const int error = errno;
+    AppendFailureState& s = g_append_failure;
+    if (s.hook.failed) {
+        s.hook.failed(s.hook.user, g_data_file_name, error);
+    } else if (!s.told) {
+        s.told = true;
+        std::fprintf(stderr, "Warning: cannot append to '%s': %s\n", g_data_file_name.c_str(),
+                     std::strerror(error));
+    }
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+void set_append_failure_hook(const AppendFailureHook& hook) {
+    g_append_failure = AppendFailureState{hook, false};
+}
+
 bool append_event(QuakeEvent& e) {
     std::string line;
     format_event_line(e, line);
-    return append_to_list_file(g_data_file_name, line);
+    return append_to_data_file(line);
 }
 
 bool append_text_line(std::string_view text) {
-    return append_to_list_file(g_data_file_name, text);
+    return append_to_data_file(text);
 }
 
 LoadProgressHooks text_screen_progress() {

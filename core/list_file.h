@@ -75,6 +75,17 @@ bool append_text_line(std::string_view text);
 // The same for any file (tools).
 bool append_to_list_file(const std::string& path, std::string_view text);
 
+// What becomes of a failed append_event or append_text_line (the call
+// returns false either way).  With no hook registered the first failure of
+// the program is written to standard error, with the file's name and the
+// system's reason; later ones are not repeated.  Registering a hook (or an
+// empty one) starts over.
+struct AppendFailureHook {
+    void* user = nullptr;
+    void (*failed)(void* user, const std::string& path, int error) = nullptr;
+};
+void set_append_failure_hook(const AppendFailureHook& hook);
+
 // How load_data_file reports its progress.  With none registered it writes
 // to standard output, as at start-up on the text screen.
 struct LoadProgressHooks {

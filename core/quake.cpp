@@ -68,10 +68,15 @@ void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {
     } else {
         std::snprintf(depth, sizeof depth, "%5.1f", e.depth);
     }
-    std::snprintf(out, sizeof out, "%s%2d\370%02d'%02d\"%c%3d\370%02d'%02d\"%c%s", magnitude,
+    // Formatted in full, then cut to the text's room.
+    char full[96];
+    std::snprintf(full, sizeof full, "%s%2d\370%02d'%02d\"%c%3d\370%02d'%02d\"%c%s", magnitude,
                   lat.degrees, lat.minutes, lat.seconds,
                   lat.hemisphere == kNegativeHemisphere ? 'S' : 'N', lon.degrees, lon.minutes,
                   lon.seconds, lon.hemisphere == kNegativeHemisphere ? 'W' : 'E', depth);
+    const size_t n = strnlen(full, sizeof out - 1);
+    std::memcpy(out, full, n);
+    out[n] = '\0';
 }
 
 bool format_time_text(const QuakeEvent& e, char (&out)[kTimeTextSize]) {

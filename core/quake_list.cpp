@@ -41,6 +41,14 @@ QuakeEntry& entry_at(int index) {
     return g_list.slots[physical(index)];
 }
 
+// An entry's time and position texts, the event's local time filled in
+// on the way.
+void format_entry_texts(QuakeEvent& e, QuakeEntry& entry) {
+    gmt_to_local(&e.gmt, &e.local);
+    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
+    format_position_text(e, entry.position_text);
+}
+
 // The texts of a slot whose merge left them for later.
 void settle_slot(int slot) {
     PendingTexts& p = g_list.pending[slot];
@@ -52,10 +60,7 @@ void settle_slot(int slot) {
     e.longitude = p.longitude;
     e.magnitude = p.magnitude;
     e.depth = p.depth;
-    gmt_to_local(&e.gmt, &e.local);
-    QuakeEntry& entry = g_list.slots[slot];
-    if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
-    format_position_text(e, entry.position_text);
+    format_entry_texts(e, g_list.slots[slot]);
 }
 
 bool slot_waiting(int slot) {
@@ -594,9 +599,7 @@ int merge_event(QuakeEvent& e) {
         p.depth = e.depth;
         p.waiting = true;
     } else {
-        gmt_to_local(&e.gmt, &e.local);
-        if (!format_time_text(e, entry.time_text)) std::memset(entry.time_text, 0, kTimeTextSize);
-        format_position_text(e, entry.position_text);
+        format_entry_texts(e, entry);
     }
     copy_note(e, entry.note_text);
 

@@ -67,7 +67,7 @@ constexpr int kBlack = 3;
 constexpr char kDegreeSign = '\xF8';
 // Beyond this many lines the interval is too fine to be read (and a loop
 // over them would take for ever): the graticule is left out.
-constexpr double kMostLines = 4096;
+constexpr double kMostLines = 20000;
 }  // namespace
 
 std::string graticule_label(double s, bool minutes) {

@@ -86,8 +86,8 @@ int load_map_font() {
     g_kit.font_count = 1;
     g_kit.angle = 0;
     register_exit_step("free_map_fonts", free_map_fonts);
-    // The rotated copies are drawn by turning each glyph as it is written.
-    g_kit.font_count = 2;
+    // The copies rotated by 90 and 270 degrees are had by turning each
+    // glyph as it is written.
     g_kit.font_count = 3;
     return g_kit.font_count;
 }
@@ -289,6 +289,13 @@ void kit_polygon(std::span<const Point> points, int mode) {
 
 void kit_polyline(std::span<const Point> points) {
     Painter p = kit_painter();
+    if (g_kit.line_style == 0xFFFF && !points.empty()) {
+        // Solid and in replace mode, a pixel written twice looks the same:
+        // segment by segment is the same picture without sorting the spans.
+        p.move_to(points[0].x, points[0].y);
+        for (const Point& q : points) p.line_to(q.x, q.y);
+        return;
+    }
     p.polyline(points);
 }
 

@@ -14,6 +14,7 @@
 #include "map/map.h"
 #include "map/symbols.h"
 #include "map/view.h"
+#include "platform/read_only_file.h"
 #include "platform/screen.h"
 
 namespace kestra {
@@ -395,46 +396,66 @@ int read_text_polyline(std::FILE* f) {
     return groups;
 }
 
+namespace {
+
+// One polygon of a text or binary file, collected through the clipper: its
+// first point is kept to close it with.  When the buffer is out of room and
+// cannot grow, what is collected is drawn and the polygon goes on in a new
+// piece with the point that did not fit.
+class PolygonCollector {
+  public:
+    explicit PolygonCollector(OverlayPointBuffer& buffer) : buf_(buffer) {}
+
+    void add(Point q) {
+        bool start = !open_;
+        if (!open_) first_ = q;
+        if (!buf_.room()) {
+            draw_collected_polygon(buf_.points);
+            buf_.points.clear();
+            start = true;
+        }
+        add_clipped_point(buf_, q, start);
+        open_ = true;
+    }
+
+    // Closes the polygon with its first point and draws it filled; false
+    // when nothing of it is on the map's side of the edges.
+    bool finish() {
+        const bool drawn = open_ && !buf_.points.empty();
+        if (drawn) {
+            add_clipped_point(buf_, first_, false);
+            draw_collected_polygon(buf_.points);
+        }
+        buf_.points.clear();
+        open_ = false;
+        return drawn;
+    }
+
+  private:
+    OverlayPointBuffer& buf_;
+    Point first_;
+    bool open_ = false;
+};
+
+}  // namespace
+
 int read_text_polygon(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     LineReader lines(f);
+    PolygonCollector polygon(buf);
     const char *b, *e;
-    bool start = true;
-    Point first;
     int drawn = 0;
-    auto finish = [&] {
-        if (!buf.points.empty()) {
-            add_clipped_point(buf, first, false);
-            draw_collected_polygon(buf.points);
-            ++drawn;
-        }
-        buf.points.clear();
-    };
-    bool group_open = false;
     while (lines.next(b, e)) {
         if (*b == '$') {
-            if (group_open) finish();
-            group_open = false;
-            start = true;
+            drawn += polygon.finish();
             continue;
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        const Point q = to_screen(lat, lon);
-        if (!buf.room()) {
-            // No more memory: what is collected is drawn, and a new polygon
-            // starts with this point.
-            draw_collected_polygon(buf.points);
-            buf.points.clear();
-            start = true;
-        }
-        if (start && !group_open) first = q;
-        add_clipped_point(buf, q, start);
-        start = false;
-        group_open = true;
+        polygon.add(to_screen(lat, lon));
     }
-    if (group_open) finish();
+    drawn += polygon.finish();
     return drawn;
 }
 
@@ -442,6 +463,7 @@ int read_binary_polygon(std::FILE* f) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
+    PolygonCollector polygon(buf);
     OverlayHeader h;
     int drawn = 0;
     while (read_header(in, h)) {
@@ -454,32 +476,14 @@ int read_binary_polygon(std::FILE* f) {
         int n = h.count;
         const uint8_t* points;
         if (!read_points(in, n, points)) break;  // ends inside the points
-        buf.points.clear();
-        Point first;
-        bool start = true, damaged = false;
-        for (int i = 0; i < n; ++i) {
+        bool damaged = false;
+        for (int i = 0; i < n && !damaged; ++i) {
             double lon, lat;
-            if (!point_at(points, i, lon, lat)) {
-                damaged = true;
-                break;
-            }
-            const Point q = to_screen(lat, lon);
-            if (!buf.room()) {
-                draw_collected_polygon(buf.points);
-                buf.points.clear();
-                start = true;
-            }
-            if (i == 0) first = q;
-            add_clipped_point(buf, q, start);
-            start = false;
+            damaged = !point_at(points, i, lon, lat);
+            if (!damaged) polygon.add(to_screen(lat, lon));
         }
         if (damaged) break;  // a polygon cut at the damage would fill the wrong area
-        if (!buf.points.empty()) {
-            add_clipped_point(buf, first, false);
-            draw_collected_polygon(buf.points);
-            ++drawn;
-        }
-        buf.points.clear();
+        drawn += polygon.finish();
     }
     buf.points.clear();
     return drawn;
@@ -511,9 +515,10 @@ int read_binary_polyline(std::FILE* f) {
                 break;
             }
             if (!buf.room()) {
+                // Out of room: what is collected is drawn, and this point
+                // starts the next piece (the segment between is left out).
                 kit_polyline(buf.points);
                 buf.points.clear();
-                continue;  // the next point starts a new piece
             }
             buf.points.push_back(to_screen(lat, lon));
         }
@@ -575,7 +580,7 @@ int read_symbols(std::FILE* f) {
 }
 
 bool draw_overlay(const OverlayEntry& entry) {
-    std::FILE* f = std::fopen(entry.file_name.c_str(), "rb");
+    std::FILE* f = open_regular_file(entry.file_name);
     if (!f) return false;
     Painter& p = screen_painter();
     p.set_colour(entry.colour);
@@ -648,7 +653,7 @@ void draw_overlays() {
     if (!hooks.configuration_file) return;
     const char* name = hooks.configuration_file(hooks.user);
     if (!name) return;
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = open_regular_file(name);
     if (!f) return;
     LineReader lines(f);
     const char *b, *e;

@@ -126,7 +126,12 @@ size_t format_time(char* out, size_t room, const char* format, const BrokenDownT
         }
     }
     std::tm tm = to_tm(t);
+    // The format is the user's (configuration and options), so it cannot
+    // be a literal.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     size_t n = std::strftime(out, room, fmt.c_str(), &tm);
+#pragma GCC diagnostic pop
     if (n == 0) out[0] = '\0';
     return n;
 }

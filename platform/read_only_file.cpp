@@ -8,21 +8,43 @@
 
 namespace kestra {
 
+namespace {
+
+// A descriptor open for reading on a regular file, or -1.  Non-blocking
+// while it is looked at, so that a FIFO or a device under the name cannot
+// hold the caller; they are refused.
+int open_regular(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* open_regular_file(const std::string& path) {
+    struct stat st;
+    const int fd = open_regular(path, st);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     close();
 }
 
 bool ReadOnlyFile::open(const std::string& path) {
     close();
-    // Non-blocking, so that a FIFO or a device under the name cannot hold
-    // the caller; they are refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    const int fd = open_regular(path, st);
+    if (fd < 0) return false;
     fd_ = fd;
     size_ = static_cast<int64_t>(st.st_size);
     device_ = static_cast<uint64_t>(st.st_dev);

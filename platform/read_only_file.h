@@ -6,9 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace kestra {
+
+// Opens a regular file for reading as a stream; nullptr when the file is
+// missing or unreadable, and for anything that is not a regular file (a
+// pipe, a device, a folder), which is refused without waiting on it: a
+// file named by a user is read to its end and never holds the reader.
+std::FILE* open_regular_file(const std::string& path);
 
 class ReadOnlyFile {
   public:

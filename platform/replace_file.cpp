@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -30,7 +32,40 @@ std::string file_behind(const std::string& name) {
     return p.string();
 }
 
+// The temporary file a signal removes: a fixed buffer, so that the handler
+// touches nothing but it and the flag.
+char g_signal_temp[4096];
+volatile std::sig_atomic_t g_signal_temp_set = 0;
+
+void track_for_signals(const std::string& temp) {
+    g_signal_temp_set = 0;
+    if (temp.empty() || temp.size() >= sizeof g_signal_temp) return;
+    std::memcpy(g_signal_temp, temp.c_str(), temp.size() + 1);
+    g_signal_temp_set = 1;
+}
+
+void untrack_for_signals(const std::string& temp) {
+    if (g_signal_temp_set && temp == g_signal_temp) g_signal_temp_set = 0;
+}
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+    if (g_signal_temp_set) ::unlink(g_signal_temp);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
 }  // namespace
+
+void remove_temporary_file_on_signals() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction act {};
+        act.sa_handler = remove_temporary_and_end;
+        sigemptyset(&act.sa_mask);
+        ::sigaction(s, &act, nullptr);
+    }
+}
 
 ReplacementFile::~ReplacementFile() {
     abandon();
@@ -69,6 +104,7 @@ bool ReplacementFile::open(const std::string& target) {
         target_ = real;
         temp_ = temp;
         file_ = f;
+        track_for_signals(temp_);
         return true;
     }
     errno = EEXIST;
@@ -96,11 +132,13 @@ bool ReplacementFile::commit() {
         e = errno;
     }
     if (!ok) {
+        untrack_for_signals(temp_);
         remove_file(temp_);
         temp_.clear();
         errno = e ? e : EIO;
         return false;
     }
+    untrack_for_signals(temp_);
     temp_.clear();
     sync_folder_of(target_);
     return true;
@@ -112,6 +150,7 @@ void ReplacementFile::abandon() {
         file_ = nullptr;
     }
     if (!temp_.empty()) {
+        untrack_for_signals(temp_);
         remove_file(temp_);
         temp_.clear();
     }

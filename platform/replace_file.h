@@ -29,11 +29,20 @@ class ReplacementFile {
     bool commit();
     // Closes and removes the temporary file.
     void abandon();
+    // The temporary file being written; empty when none is open.
+    const std::string& temporary_path() const { return temp_; }
 
   private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
 };
+
+// For command-line tools: an interrupt, termination or hang-up signal
+// removes the temporary file of the replacement being written (the latest
+// one opened), then ends the program as the signal does by default.  A
+// signal that is ignored already stays ignored.  The monitor keeps its own
+// handlers and does not use this.
+void remove_temporary_file_on_signals();
 
 }  // namespace kestra

@@ -78,6 +78,12 @@ std::string resident_runtime_dir(std::string* error, bool create) {
         dir = absolute.lexically_normal().string();
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     }
+    // A folder whose socket name would not fit is refused before it is made.
+    sockaddr_un probe;
+    if (!make_address(resident_socket_path(dir), probe)) {
+        set_error(error, resident_socket_path(dir) + ": socket path too long");
+        return {};
+    }
     if (!private_directory(dir, create, error)) return {};
     return dir;
 }

@@ -69,7 +69,8 @@ bool read_settings(const char* text, uint8_t& settings) {
             if (value < 1000000) value = value * 10 + (*p - '0');
             ++p;
         }
-        normal = (negative ? "-" : "") + std::to_string(value) + p;
+        normal = negative ? "-" : "";
+        normal.append(std::to_string(value)).append(p);
     } else {
         p = sign;
         normal = text;
@@ -105,6 +106,8 @@ int install(const RxbufferCommand& command, std::FILE* out) {
     int lock_fd = ::open(resident_lock_path(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_fd < 0) {
         std::fputs(kMultiplexUnavailable, out);
+        std::fprintf(stderr, "rxbuffer: %s: %s\n", resident_lock_path(dir).c_str(),
+                     std::strerror(errno));
         return 3;
     }
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -158,6 +161,8 @@ int install(const RxbufferCommand& command, std::FILE* out) {
         int child = detach_into_background();
         if (child < 0) {
             std::fputs(kMultiplexUnavailable, out);
+            std::fprintf(stderr, "rxbuffer: cannot go into the background: %s\n",
+                         std::strerror(errno));
             return 3;
         }
         if (child > 0) {

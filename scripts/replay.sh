@@ -137,7 +137,7 @@ else
     every=$(( (seconds + 5) / 6 * 1000 ))
     {
       for n in 1 2 3 4 5 6; do printf '<wait %d><snap screen-%d.png>\n' "$every" "$n"; done
-      printf 'Qy\n'
+      printf 'Q<wait 1000>y\n'
     } >"$work/keys.txt"
     export KESTRA_HEADLESS="$work/keys.txt"
     echo "replay: there is no display (DISPLAY is not set), so the monitor runs headless:"

@@ -68,6 +68,7 @@ void run_blanker() {
             // A break ends the program in the main loop's next pass.
             g_state.blanked = false;
         } else {
+            screen_present_changes();
             idle_wait(g_state.step_ms);
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/hooks.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/program_info.h"
 #include "core/quake_list.h"
@@ -15,6 +16,7 @@
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
+#include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
@@ -107,6 +109,13 @@ int message_box(void*, const char* text, int rows, int columns, int64_t timeout_
     return show_message_box(rows, columns, text, timeout_seconds);
 }
 
+// --- The program information box -----------------------------------------
+
+int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
+    return show_message_box(rows, columns, text.c_str(), timeout_seconds);
+}
+const ProgramInfoHook kProgramInfo{information_box};
+
 // --- The map ---------------------------------------------------------------
 
 int colour_by_index(void*, int which) {
@@ -127,13 +136,6 @@ int age_table(void*, int32_t* ages, int16_t* colours, int capacity) {
 const char* configuration(void*) {
     return configuration_file_name().c_str();
 }
-
-// --- Help, About -------------------------------------------------------------
-
-int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
-    return show_message_box(rows, columns, text.c_str(), timeout_seconds);
-}
-const ProgramInfoHook kProgramInfo{information_box};
 
 }  // namespace
 
@@ -170,6 +172,8 @@ void register_screen_hooks() {
     status.show_message_box = message_box;
     set_pager_status_hooks(status);
 
+    set_program_info_hook(&kProgramInfo);
+
     MapHooks map = map_hooks();
     map.screen_colour = colour_by_index;
     map.configuration_file = configuration;
@@ -177,7 +181,7 @@ void register_screen_hooks() {
     map.age_table = age_table;
     set_map_hooks(map);
 
-    set_program_info_hook(&kProgramInfo);
+    register_menu_hooks();
 }
 
 }  // namespace kestra

@@ -1,6 +1,6 @@
 // The screen side's answers to the layers below it: the quake list's,
-// the decoders', the pager status's and the map's hooks, registered in one
-// place at start-up.
+// the decoders', the pager status's, the program information box's and the
+// map's hooks, registered in one place at start-up.
 #pragma once
 
 namespace kestra {

@@ -84,12 +84,15 @@ int wait_key() {
             g_dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
             restart_blank_delay();
             const int c = read_key();
-            if (c == 0) return kExtended + read_key();
-            return c;
+            if (c != 0) return c;
+            // An extended key: its scan code follows (a lone 0 is ignored).
+            if (!key_waiting()) continue;
+            return kExtended + read_key();
         }
         if (poll_pager(0) != 0 || break_status() != 0) return kCancelled;
         const int64_t left = g_dialog.deadline_ms - now_ms();
         if (left <= 0) return kCancelled;
+        screen_present_changes();
         idle_wait(std::min<int64_t>(left, 100));
     }
 }

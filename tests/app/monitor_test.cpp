@@ -243,7 +243,7 @@ TEST_P(MonitorEnds, ThroughTheExitSteps) {
 INSTANTIATE_TEST_SUITE_P(Table, MonitorEnds,
                          ::testing::Values(EndCase{"CtrlC", SIGINT, true, 3},
                                            EndCase{"Terminate", SIGTERM, false, SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Ctrl-C typed in the window (the key script's break) while the Quit
 // question is open ends the program with status 3 once the box is closed.
@@ -265,6 +265,40 @@ TEST_F(MonitorTest, InvalidMapViewEndsWithStatusFour) {
     EXPECT_NE(out.find("error: invalid map view parameters: program terminated.\n"),
               std::string::npos)
         << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The real window under a virtual X server: the monitor opens it, the keys
+// typed into it reach the main loop (Quit, then "y" to the question), and
+// the program ends with status 0 through every exit step.
+TEST_F(MonitorTest, RealWindowUnderXvfbQuitsOnQAndY) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    const std::string program = std::string(KESTRA_BINARY_DIR) + "/app/kestra";
+    // The X and SDL libraries keep allocations to the end of the process;
+    // the leak checker is not asked about them.
+    const std::string script =
+        "cd '" + dir_.string() +
+        "' && KESTRA_TRACE_EXIT_STEPS=1 KESTRA_RUNTIME_DIR=. KESTRA_COM1=./none "
+        "LSAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a sh -c '"
+        "\"" +
+        program +
+        "\" /NOC >.stdout 2>.stderr & pid=$!; w=; i=0; "
+        "while [ -z \"$w\" ] && [ $i -lt 600 ]; do "
+        "w=$(xdotool search --name KESTRA 2>/dev/null | head -1); i=$((i+1)); sleep 0.1; done; "
+        "[ -n \"$w\" ] || exit 99; sleep 1; xdotool windowfocus --sync $w key q; sleep 1; "
+        "xdotool key y; wait $pid' >/dev/null 2>&1";
+    const int raw = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << slurp(dir_ / ".stderr");
+    const std::string err = slurp(dir_ / ".stderr");
+    EXPECT_NE(err.find("exit step: restore_video\nexit step: restore_text_screen\n"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

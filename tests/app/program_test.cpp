@@ -438,4 +438,4 @@ INSTANTIATE_TEST_SUITE_P(
                       DesktopCase{"ClockNoZone", ".keys", "", "2026-12-30T12:00:00"},
                       DesktopCase{"ClockNoSuchDay", ".keys", "", "2026-02-29T12:00:00Z"},
                       DesktopCase{"ClockHour24", ".keys", "", "2026-12-30T24:00:00Z"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });

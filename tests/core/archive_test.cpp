@@ -54,7 +54,7 @@ class ArchiveTest : public ListFixture {
                 if (day > 29 && month == 2) continue;
                 if (day > 30 && (month == 4 || month == 6 || month == 9 || month == 11)) continue;
                 for (int hour = 0; hour < 24; hour += 6) {
-                    char id[11];
+                    char id[32];
                     std::snprintf(id, sizeof id, "%08dCI", ++n);
                     text += event_line(id, 2024, month, day, hour, 0, 0, 34, -118, 5, 3.0);
                 }
@@ -414,7 +414,9 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
                 // An archive under its name is always complete.
                 EXPECT_EQ(archive, good_archive);
             }
-            if (data == good_data) EXPECT_EQ(archive, good_archive);
+            if (data == good_data) {
+                EXPECT_EQ(archive, good_archive);
+            }
             if (!kind.crash && plan.seen.size() > size_t(k) &&
                 plan.seen[size_t(k)] != FileStep::kRemove) {
                 // A refused step is cleaned up after: no temporary file stays.

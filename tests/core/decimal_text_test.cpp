@@ -54,8 +54,8 @@ TEST(DecimalText, AgreesWithStrtod) {
         std::string t = coin(rng) ? "-" : "";
         int n = len(rng);
         for (int k = 0; k < n; ++k) t += static_cast<char>('0' + digit(rng));
-        if (coin(rng)) t.insert(t.size() - static_cast<size_t>(n / 2), ".");
-        if (coin(rng)) t += "e" + std::to_string(exp(rng));
+        if (coin(rng)) t.insert(t.size() - static_cast<size_t>(n / 2), 1, '.');
+        if (coin(rng)) t.append("e").append(std::to_string(exp(rng)));
         double v = 0;
         const char* end = parse_decimal(t.data(), t.data() + t.size(), v);
         ASSERT_EQ(end, t.data() + t.size()) << t;

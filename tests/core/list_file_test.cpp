@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/fields.h"
 #include "list_test_support.h"
@@ -84,7 +86,9 @@ TEST(ListHeader, QualityColumnsOfTheThirdLineAreTheReaderColumns) {
     for (std::string_view line : lines) {
         QuakeEvent e = blank_event();
         int r = parse_list_line(line, e);
-        if (line[0] == 'E') EXPECT_EQ(r, 0) << line;
+        if (line[0] == 'E') {
+            EXPECT_EQ(r, 0) << line;
+        }
     }
 }
 
@@ -184,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a field short of its width", with(kLine, 19, " 3"), -1, 5.6, 3.2},
         ParseCase{"eleven characters", std::string("DE12345678C"), 0, 0, 0},
         ParseCase{"empty", std::string(), 0, 0, 0}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
@@ -250,7 +254,9 @@ TEST_P(ShortLines, KindAndNote) {
     EXPECT_EQ(e.kind, c.kind);
     EXPECT_EQ(std::string(e.id, 10), "12345678CI");
     ASSERT_EQ(e.note.has_value(), c.has_note);
-    if (c.has_note) EXPECT_EQ(*e.note, c.note);
+    if (c.has_note) {
+        EXPECT_EQ(*e.note, c.note);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,8 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                       e.line_type2 = 0;
                   },
                   "C 12345678CIB 2024/03/14 10:20:30.4" + kPos + "   5.6 3.2\n"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
@@ -602,6 +608,37 @@ TEST_F(AppendTest, AFullDiskLeavesTheFileAsItWas) {
     EXPECT_FALSE(append_text_line("; note\n"));
     set_file_fault_hook(nullptr, nullptr);
     EXPECT_EQ(read_all(path_), before);
+}
+
+// A failed append is not hidden: without a hook the first one goes to
+// standard error with the file's name and the reason, later ones are not
+// repeated; a registered hook hears of each one instead.
+TEST_F(AppendTest, AFailedAppendIsToldOnceOrToTheHook) {
+    set_append_failure_hook({});
+    QuakeEvent e = sample_event();
+    int err = ENOSPC;
+    set_file_fault_hook(fail_writes, &err);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(append_text_line("; note\n"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: cannot append to '" + path_ + "': " + std::strerror(ENOSPC) + "\n");
+
+    struct Heard {
+        std::vector<std::pair<std::string, int>> failures;
+    } heard;
+    set_append_failure_hook({&heard, [](void* user, const std::string& path, int error) {
+                                 static_cast<Heard*>(user)->failures.emplace_back(path, error);
+                             }});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(append_event(e));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    set_append_failure_hook({});
+    set_file_fault_hook(nullptr, nullptr);
+    using Failure = std::pair<std::string, int>;
+    EXPECT_EQ(heard.failures, (std::vector<Failure>{{path_, ENOSPC}, {path_, ENOSPC}}));
+    EXPECT_TRUE(append_event(e));
 }
 
 TEST_F(AppendTest, APartWrittenLineIsTakenBack) {

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EarthquakesOnly", 30, 64, 0.0, true, false, "UTC0"},
         Case{"DaylightSavingZone", -1, 128, 0.0, true, true, "PST8PDT,M3.2.0,M11.1.0"},
         Case{"DaylightSavingZoneHistory", 10, 512, 0.0, true, true, "PST8PDT,M3.2.0,M11.1.0"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kestra

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MagnitudeFilter,
                                            FilterCase{"min3_above", 3.0, 4.1, 0, true},
                                            FilterCase{"min3_exempt", 3.0, kUnknownReal,
                                                       kMagnitudeTypeExempt, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(QuakeListTest, HistoryFilterUsesLocalMidnight) {
     // Now is 2024-03-15 12:00 GMT in UTC: the cutoff is 2024-03-08 00:00.

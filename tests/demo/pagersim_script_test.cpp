@@ -1,8 +1,13 @@
 // The pager simulator's message scripts (comments and pauses) and the
 // moving of a whole feed in time: the fields written, the checks the
 // monitor verifies, the limits of each message's clock.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   centroid_at("0001010000000")},
         ShiftCase{"TwoDigitYearsEndIn2049", centroid_at("4912312359500"), 10, ""},
         ShiftCase{"FourDigitYearsEndIn2036", event_at("203612312359500"), 10, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PagerShift, MessagesWithoutATimeStayAsTheyAre) {
     for (std::string m : {"DE38452907CI\r\n", "AA a test page of the pager\r\n", "\r\n"}) {
@@ -132,6 +137,29 @@ TEST(PagerShift, TheLatestTimeOfEachKind) {
     EXPECT_FALSE(message_latest_time("DE38452907CI", t));
     EXPECT_FALSE(message_latest_time("AA a test page of the pager", t));
     EXPECT_FALSE(message_latest_time(event_at("201913060319530"), t));  // month 13
+}
+
+TEST(PagerShift, ARawRecordWithLineCharactersAroundItMoves) {
+    // As a raw message log holds it: line ends left over from the message
+    // before, the line, its own line ends.
+    std::string m = "\r\n" + kMainshock + "\r\n\n";
+    ASSERT_TRUE(shift_message(m, 236316840));
+    EXPECT_EQ(m, "\r\n" + event_at("202612310653530") + "\r\n\n");
+}
+
+TEST(PagerShift, TheLatestTimeOfTheDemoFeed) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string out = (dir / ("kestra-latest-" + std::to_string(::getpid()))).string();
+    const std::string command = std::string(KESTRA_BINARY_DIR) +
+                                "/tools/pagersim/pagersim --latest " + KESTRA_SOURCE_DIR +
+                                "/demo/ridgecrest-2019.txt > " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::string latest;
+    std::getline(in, latest);
+    std::filesystem::remove(out);
+    // The last small aftershock, 2019-07-06 04:25:44.1.
+    EXPECT_EQ(latest, "2019-07-06T04:25:44Z");
 }
 
 TEST(PagerShift, CompactReadingsMoveWithTheirBaseTime) {

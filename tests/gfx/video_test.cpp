@@ -18,18 +18,21 @@ class RefusingScreen final : public ScreenBackend {
     void close() override {}
 };
 
+// The back-ends belong to the fixture: the screen is still registered when
+// TearDown restores the video, so it must outlive the test body.
 struct VideoFixture : ::testing::Test {
     void TearDown() override {
         restore_video();
         set_video_backend(nullptr);
         set_video_mode(0);
     }
+    HeadlessScreen screen;
+    RefusingScreen refusing;
 };
 
 using VideoTest = VideoFixture;
 
 TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
-    HeadlessScreen screen;
     set_video_backend(&screen);
     ASSERT_EQ(open_video(), 0);
     EXPECT_TRUE(graphics_active());
@@ -59,7 +62,6 @@ struct PaletteCase {
 class VideoPaletteTest : public VideoFixture, public ::testing::WithParamInterface<PaletteCase> {};
 
 TEST_P(VideoPaletteTest, EntryHasItsLevels) {
-    HeadlessScreen screen;
     set_video_backend(&screen);
     ASSERT_EQ(open_video(), 0);
     EXPECT_EQ(screen_palette(GetParam().index), GetParam().colour);
@@ -84,7 +86,6 @@ struct ModeCase {
 class VideoModeTest : public VideoFixture, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(VideoModeTest, ChosenModeGivesItsSurface) {
-    HeadlessScreen screen;
     set_video_backend(&screen);
     ASSERT_TRUE(set_video_mode(GetParam().mode));
     ASSERT_EQ(open_video(), 0);
@@ -102,7 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{0x13, 320, 200, 256, 25}, ModeCase{0x102, 800, 600, 16, 37}));
 
 TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
-    RefusingScreen refusing;
     set_video_backend(&refusing);
     testing::internal::CaptureStdout();
     EXPECT_EQ(open_video(), 7);
@@ -113,7 +113,6 @@ TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
 
 TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
     reset_exit_state();
-    HeadlessScreen screen;
     set_video_backend(&screen);
     start_video();
     ASSERT_EQ(exit_state().steps.size(), 2u);

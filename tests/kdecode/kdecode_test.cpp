@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,6 +109,65 @@ TEST_F(Kdecode, HelpAndUsageErrors) {
     r = run({"--lines", "missing.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.txt"), std::string::npos);
+}
+
+// A folder given as the input is named, with the system's reason; the
+// closing line of the load ends with its line feed.
+TEST_F(Kdecode, AFolderAsInputIsNamedWithTheReason) {
+    fs::create_directories(dir / "feeds");
+    for (const char* option : {"--lines", "--raw"}) {
+        ToolRun r = run({option, "feeds"});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_NE(r.err.find("kdecode: cannot read 'feeds': " + std::string(std::strerror(EISDIR))),
+                  std::string::npos)
+            << option << ": " << r.err;
+    }
+    write_file(dir / "feed.txt", "AA page\n");
+    ToolRun r = run({"--lines", "feed.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string closing = "kdecode: 0 quakes in the list from 'kestra.dat'\n";
+    ASSERT_GE(r.err.size(), closing.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - closing.size()), closing);
+}
+
+// A disk that fills up: the shell's file size limit stands in for it (the
+// system refuses writes past it with EFBIG).  The first failure is told with
+// the file's name and reason, the count at the end, the status is 1, and
+// every line the file does hold is whole.
+TEST_F(Kdecode, AFullDiskIsToldOnceCountedAndEndsWithStatus1) {
+    std::vector<std::string> messages;
+    for (int i = 0; i < 20; ++i) {
+        EventFields f;
+        f.number = "000001" + std::to_string(10 + i);
+        f.minute = i;
+        messages.push_back(full_event(f));
+    }
+    write_file(dir / "feed.txt", lines_file(messages));
+    const std::string cmd =
+        "cd " + quoted(dir.string()) + " && (trap '' XFSZ; ulimit -f 2; TZ=UTC exec " +
+        quoted(KDECODE_PROGRAM) +
+        " --history -1 --lines feed.txt > .stdout 2> .stderr); echo $? > .status";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string err = read_file(dir / ".stderr");
+    EXPECT_EQ(read_file(dir / ".status"), "1\n") << err;
+    const std::string told =
+        "kdecode: cannot append to 'kestra.dat': " + std::string(std::strerror(EFBIG)) + "\n";
+    const size_t first = err.find(told);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, first + 1), std::string::npos) << err;
+
+    const std::string data = read_file(dir / "kestra.dat");
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.back(), '\n');
+    int kept = 0;
+    std::istringstream in(data);
+    for (std::string line; std::getline(in, line);) kept += line.rfind("E ", 0) == 0;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 20);
+    EXPECT_NE(err.find("kdecode: " + std::to_string(20 - kept) +
+                       " lines could not be appended to 'kestra.dat'\n"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(Kdecode, OutcomesOfAFeed) {

@@ -56,7 +56,9 @@ TEST_P(LineSettingsTest, SettingsTextBecomesTheseTermiosBits) {
     EXPECT_EQ(cfgetospeed(&t), c.speed);
     EXPECT_EQ(t.c_cflag & CSIZE, c.size);
     EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parity);
-    if (c.parity) EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+    if (c.parity) {
+        EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+    }
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop);
 }
 
@@ -82,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Link, LineSettingsTest,
                                            LineCase{"150", B150, CS8, false, false, false},
                                            LineCase{"30,,,2", B300, CS8, false, false, true},
                                            LineCase{"600", B600, CS8, false, false, false}),
-                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                         [](const ::testing::TestParamInfo<LineCase>& param_info) {
                              std::string name;
-                             for (const char* p = info.param.settings; *p; ++p)
+                             for (const char* p = param_info.param.settings; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pager/checks.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "tests/link/pseudo_terminal.h"
+#include "tests/support/program_run.h"
 
 namespace kestra {
 namespace {
@@ -36,7 +40,9 @@ TEST_P(PagerSimRawLog, SplitsByTheLengthHeaders) {
     const RawCase& c = GetParam();
     std::vector<std::string> got;
     EXPECT_EQ(messages_of_raw_log(std::string(c.log, c.length), got), c.ok);
-    if (c.ok) EXPECT_EQ(got, c.messages);
+    if (c.ok) {
+        EXPECT_EQ(got, c.messages);
+    }
 }
 
 #define RAW(text, ok, ...)                      \
@@ -149,6 +155,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{{"--port", "COM1:9600;N", "f"}, false},
                       ArgsCase{{"--pty", "--baud", "x", "f"}, false},
                       ArgsCase{{"--pty", "--bogus", "f"}, false}));
+
+// An input that cannot be read (here a folder) is a clear refusal with
+// status 1, not an abort; --help is an answer, not a usage error.
+TEST(PagerSim, AnUnreadableInputIsNamedAndHelpSucceeds) {
+    TempDir dir;
+    const std::string program = std::string(KESTRA_BINARY_DIR) + "/tools/pagersim/pagersim";
+    std::filesystem::create_directories(dir.path() + "/feed");
+    testsupport::RunResult r =
+        testsupport::run_program(program, {"--print", "feed"}, "", dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "pagersim: feed: cannot read: " + std::string(std::strerror(EISDIR)) + "\n");
+    r = testsupport::run_program(program, {"--help"}, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: pagersim", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
 
 TEST(PagerSim, SendsTheMessagesIntoAPseudoTerminalItNames) {
     TempDir dir;

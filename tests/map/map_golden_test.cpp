@@ -1,50 +1,15 @@
-// Whole-map pictures against golden images, pixel for pixel.  With
-// KESTRA_REGEN_GOLDEN=1 the golden images are written instead
-// (scripts/regen-golden.sh); on a mismatch the actual image is written
-// beside the build for a person to look at.
+// Whole-map pictures against golden images (tests/map/golden).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "map/symbols.h"
 #include "platform/painter.h"
-#include "platform/png.h"
+#include "tests/map/golden_image.h"
 #include "tests/map/map_fixture.h"
 
 namespace kestra::maptest {
 namespace {
-
-void expect_golden(const std::string& name) {
-    const std::string golden_path =
-        std::string(KESTRA_SOURCE_DIR) + "/tests/map/golden/" + name + ".png";
-    const Surface& actual = screen_surface();
-    const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
-    if (regen && std::string(regen) == "1") {
-        std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
-        ASSERT_TRUE(write_png(golden_path, actual));
-        GTEST_SKIP() << "golden image written to " << golden_path;
-    }
-    Surface golden;
-    ASSERT_TRUE(read_png(golden_path, golden)) << "cannot read " << golden_path;
-    bool same = golden.width == actual.width && golden.height == actual.height;
-    int differing = 0;
-    if (same) {
-        for (size_t i = 0; i < actual.pixels.size(); ++i)
-            differing += actual.pixels[i] != golden.pixels[i];
-        for (int i = 0; i < 16; ++i)
-            same = same &&
-                   golden.palette[static_cast<size_t>(i)] == actual.palette[static_cast<size_t>(i)];
-    }
-    if (!same || differing) {
-        const std::filesystem::path out = std::filesystem::path(KESTRA_BINARY_DIR) / "test-output";
-        std::filesystem::create_directories(out);
-        write_png((out / (name + ".actual.png")).string(), actual);
-        ADD_FAILURE() << name << " differs from its golden image (" << differing << " pixels); see "
-                      << out.string();
-    }
-}
 
 using MapGolden = MapScreen;
 
@@ -70,7 +35,7 @@ TEST_F(MapGolden, DefaultView) {
     redraw_map();
     highlight_selected(true);
     draw_legend_box(65, 14);
-    expect_golden("default_view");
+    expect_screen_golden("", "default_view");
 }
 
 // A view centred on the 180 degree meridian: the islands on both sides of it
@@ -86,7 +51,7 @@ TEST_F(MapGolden, AcrossTheDateLine) {
           0);
     redraw_map();
     highlight_selected(true);
-    expect_golden("date_line");
+    expect_screen_golden("", "date_line");
 }
 
 // The 23 overlay symbols in a row of sizes 2 and 5, in black.
@@ -103,7 +68,7 @@ TEST_F(MapGolden, AllOverlaySymbols) {
         EXPECT_EQ(draw_map_symbol(kind, 9, x + 10, y + 40), kind);
     }
     clip_to_screen();
-    expect_golden("overlay_symbols");
+    expect_screen_golden("", "overlay_symbols");
 }
 
 // The three kinds at magnitudes 1 to 7 and in four age colours (one hollow),
@@ -122,7 +87,7 @@ TEST_F(MapGolden, QuakeKindsAndPointer) {
     plant(records, 11);
     redraw_map();
     highlight_selected(true);
-    expect_golden("quake_kinds");
+    expect_screen_golden("", "quake_kinds");
 }
 
 // A selected quake outside the view: "off" above "map" in the data panel and
@@ -131,7 +96,7 @@ TEST_F(MapGolden, SelectedQuakeOffTheMap) {
     plant({quake('E', 34.0, -118.0, 40, 14), quake('E', 40.0, -100.0, 40, 14)}, 1);
     redraw_map();
     highlight_selected(true);
-    expect_golden("selected_off_map");
+    expect_screen_golden("", "selected_off_map");
 }
 
 }  // namespace

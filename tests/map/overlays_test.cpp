@@ -4,6 +4,7 @@
 #include "map/overlays.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -289,6 +290,22 @@ TEST_F(OverlayDrawTest, MissingFilesAndConfigurationAreSkipped) {
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
 }
 
+// A name that is not a regular file (a pipe nobody writes to, a device
+// without end, a folder) is skipped at once: the redraw neither waits on it
+// nor reads for ever, and the lines after it are drawn.
+TEST_F(OverlayDrawTest, OverlayThatIsNotARegularFileIsSkipped) {
+    const std::string pipe = (dir_ / "pipe.txt").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string f = scratch("a.txt", text_overlay({kSquare}));
+    write_ini("[mapfiles]\n" + pipe + " polyline color 4\n/dev/zero polyline color 4\n" +
+              "/dev/zero symbol color 4\n" + dir_.string() + " polygon color 4\n" + f +
+              " polygon color 5\n");
+    redraw_map();
+    const Point c = to_screen(34.5, -118.5);
+    EXPECT_EQ(map_pixel(c.x, c.y), 5);
+    EXPECT_EQ(count_on_map(4), 0);
+}
+
 TEST_F(OverlayDrawTest, PolygonOnOneRowIsItsOutline) {
     const std::string f =
         scratch("a.txt", text_overlay({{{-119, 34.5}, {-118, 34.5}, {-118.5, 34.5}}}));
@@ -308,6 +325,22 @@ TEST_F(OverlayDrawTest, EmptyLineIsThePointZeroZero) {
     EXPECT_EQ(map_pixel(o.x, o.y), 3);
     EXPECT_EQ(map_pixel(p.x, p.y), 3);
     EXPECT_EQ(map_pixel((o.x + p.x) / 2, (o.y + p.y) / 2), 3);
+}
+
+// A line longer than 254 characters is read in pieces, each piece a line of
+// its own: here the second piece is a point of its own.
+TEST_F(OverlayDrawTest, LongLineReadInPieces) {
+    ASSERT_TRUE(set_view(2, -2, 0));
+    std::string line = "1 1";
+    line.resize(254, ' ');
+    line += "-1 -1\n";
+    const std::string f = scratch("a.txt", line);
+    write_ini("[mapfiles]\n" + f + " polyline color 4\n");
+    redraw_map();
+    const Point a = to_screen(1, 1), b = to_screen(-1, -1);
+    EXPECT_EQ(map_pixel(a.x, a.y), 4);
+    EXPECT_EQ(map_pixel(b.x, b.y), 4);
+    EXPECT_GE(count_on_map(4), std::max(b.x - a.x, b.y - a.y));  // and the line between
 }
 
 TEST_F(OverlayDrawTest, PointsAcrossTheDateLineLandInView) {
@@ -462,6 +495,21 @@ TEST_F(OverlayDrawTest, SmallBufferDrawsAPolygonInPieces) {
     const int pieces = count_on_map(4);
     EXPECT_GT(pieces, 0);
     EXPECT_LT(pieces, whole);
+}
+
+// A binary polyline longer than a small buffer is drawn in pieces, one
+// segment missing between each two: every point is still drawn.
+TEST_F(OverlayDrawTest, SmallBufferDrawsABinaryPolylineInPieces) {
+    std::vector<std::pair<float, float>> zigzag;
+    for (int i = 0; i < 300; ++i) zigzag.push_back({-119.5f + i * 0.01f, 34.0f + (i % 2) * 0.5f});
+    const std::string b = scratch("z.bin", record(zigzag));
+    write_ini("[mapfiles]\n" + b + " polylinebin color 4\n");
+    set_overlay_buffer_limit(40);
+    redraw_map();
+    for (const auto& [lon, lat] : zigzag) {
+        const Point p = to_screen(lat, lon);
+        EXPECT_EQ(map_pixel(p.x, p.y), 4) << lon;
+    }
 }
 
 TEST_F(OverlayDrawTest, SymbolLinesAndLabels) {

@@ -41,7 +41,7 @@ TEST(ECheck, MatchesTheSumProgramOnRandomTexts) {
         int len = static_cast<int>(rng() % 120);
         for (int k = 0; k < len; ++k) t += static_cast<char>(32 + rng() % 95);
         texts.push_back(t);
-        std::string name = "t" + std::to_string(i);
+        std::string name = std::string("t").append(std::to_string(i));
         std::ofstream(dir / name, std::ios::binary) << t;
         command += " " + name;
     }

@@ -26,6 +26,8 @@ struct ScriptCase {
     std::vector<int> bytes;
 };
 
+// The screen belongs to the fixture: it is still open when TearDown closes
+// it, so it must outlive the test body.
 class KeyScriptTest : public ::testing::TestWithParam<ScriptCase> {
   protected:
     void SetUp() override { reset_keyboard(); }
@@ -33,10 +35,10 @@ class KeyScriptTest : public ::testing::TestWithParam<ScriptCase> {
         close_screen();
         reset_keyboard();
     }
+    HeadlessScreen screen;
 };
 
 TEST_P(KeyScriptTest, DeliversTheDosBytes) {
-    HeadlessScreen screen;
     ASSERT_TRUE(screen.add_script(GetParam().script));
     ASSERT_TRUE(open_screen(0x12, &screen));
     EXPECT_EQ(drain(), GetParam().bytes);

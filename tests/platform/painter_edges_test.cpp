@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"counter_clockwise", polygon({{30, 70}, {80, 20}, {5, 5}})},
         ShapeCase{"arrow",
                   polygon({{10, 40}, {50, 10}, {50, 30}, {88, 30}, {88, 50}, {50, 50}, {50, 70}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Each pixel of a shape is written once: drawn once by exclusive-or on a
 // blank screen, the shape is the same as drawn in replace mode (a pixel

@@ -215,8 +215,11 @@ TEST_F(PainterTest, FilledTriangleCoversItsEdges) {
     init_surface(filled, 32, 24, 16);
     Painter pf(filled);
     pf.polygon(Fill::filled, pts);
-    for (size_t i = 0; i < s.pixels.size(); ++i)
-        if (s.pixels[i]) EXPECT_EQ(filled.pixels[i], 15) << i;
+    for (size_t i = 0; i < s.pixels.size(); ++i) {
+        if (s.pixels[i]) {
+            EXPECT_EQ(filled.pixels[i], 15) << i;
+        }
+    }
     EXPECT_EQ(filled.at(9, 9), 15);  // inside
     EXPECT_EQ(filled.at(25, 20), 0);
 }
@@ -279,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     p.set_line_style(0xF3F3);
                     p.polyline(kStar);
                 }}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
         for (char& c : n)
             if (c == ' ' || c == '-') c = '_';
         return n;

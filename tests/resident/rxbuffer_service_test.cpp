@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "platform/resident_server.h"
 #include "platform/resident_socket.h"
 #include "tests/link/pseudo_terminal.h"
+#include "tests/support/program_run.h"
 
 namespace kestra {
 namespace {
@@ -118,6 +122,32 @@ TEST_F(RxbufferService, RefusesADirectoryOpenToOthers) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.output, kBanner + "\nERROR: DOS multiplex function not available.\n");
     ::chmod(runtime_.path().c_str(), 0700);
+}
+
+// A runtime folder that cannot be used keeps the multiplex message and names
+// the path with the reason on the error output; nothing is left behind.
+TEST_F(RxbufferService, AnUnusableRuntimeFolderIsNamedWithTheReason) {
+    const std::string base = runtime_.path();
+    std::ofstream(base + "/plain") << "x";
+    const std::string too_long = base + "/" + std::string(120, 'd');
+    struct Case {
+        std::string dir, reason;
+    };
+    const Case cases[] = {
+        {base + "/plain", base + "/plain: not a directory"},
+        {base + "/missing/sub", base + "/missing/sub: " + std::strerror(ENOENT)},
+        {too_long, too_long + "/rxbuffer.sock: socket path too long"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("KESTRA_RUNTIME_DIR", c.dir.c_str(), 1);
+        testsupport::RunResult r = testsupport::run_program(rxbuffer(), {"--foreground"}, "", base);
+        EXPECT_EQ(r.status, 3) << c.dir;
+        EXPECT_EQ(r.out, kBanner + "\nERROR: DOS multiplex function not available.\n");
+        EXPECT_EQ(r.err, "rxbuffer: " + c.reason + "\n") << c.dir;
+    }
+    ::setenv("KESTRA_RUNTIME_DIR", base.c_str(), 1);
+    EXPECT_FALSE(std::filesystem::exists(too_long));
+    EXPECT_FALSE(std::filesystem::exists(base + "/missing"));
 }
 
 TEST_F(RxbufferService, ASecondInstallIsRefused) {
@@ -547,7 +577,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdentificationCase{"Different32nd", kOwnId.substr(0, 31) + "#" + kOwnId.substr(32) + '\0',
                            false},
         IdentificationCase{"NoNulAfter40", kOwnId + "!", true}),
-    [](const ::testing::TestParamInfo<IdentificationCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<IdentificationCase>& param_info) {
+        return param_info.param.name;
+    });
 
 }  // namespace
 }  // namespace kestra

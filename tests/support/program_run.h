@@ -48,7 +48,7 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
                              const std::string& input, const std::filesystem::path& dir) {
     write_file(dir / ".stdin", input);
     std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(program);
-    for (const auto& a : args) cmd += " " + quoted(a);
+    for (const auto& a : args) cmd.append(" ").append(quoted(a));
     cmd += " < .stdin > .stdout 2> .stderr";
     int raw = std::system(cmd.c_str());
     RunResult r;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +111,25 @@ TEST_F(Kconv22, UnreadableInputLeavesNoOutput) {
     RunResult r = run_tool(kKconv22, {"folder", "new.dat"}, "", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\nError: 'folder': "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("events written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.dat"));
+}
+
+// A full disk: the count is never told as written, the error names the
+// output with the system's reason, and no output or temporary file stays.
+TEST_F(Kconv22, AFullDiskIsNotToldAsWritten) {
+    const std::string old = read_file(dir / "old.txt");
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += old;
+    write_file(dir / "many.txt", many);
+    RunResult r = run_tool_on_full_disk(kKconv22, {"many.txt", "new.dat"}, "", dir, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: 'new.dat': " + std::string(std::strerror(EFBIG)) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("events written"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.dat"));
+    EXPECT_FALSE(fs::exists(dir / "new.dat.new"));
 }
 
 // The line-length rules, one old line at a time: the converted line written
@@ -164,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"number_blank_skipped", kOldHead + " 10.5      G", ""},
         LineCase{"letter_first_skipped", "x" + kOldHead.substr(1) + " 10.5000059H", ""},
         LineCase{"blank_first_skipped", " " + kOldHead.substr(1) + " 10.5000060I", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EndCase {
     const char* name;
@@ -233,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               1,
                               "\nError: 'no/such/new.dat': No such file or directory\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kestra

@@ -1,13 +1,18 @@
 // ovlconv run as a user runs it: its argument checks and questions, and the
 // binary file compared byte for byte with an independent Python conversion
 // and read back by an independent Python reader.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgCase{"overwrite_no_answer", {"in.txt", "old.bin"}, "", true, 1, false},
                       ArgCase{"overwrite_accepted", {"in.txt", "old.bin"}, "y\n", true, 0, true},
                       ArgCase{"new_destination", {"in.txt", "new.bin"}, "", false, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Names of any length go into the messages whole.
 TEST(Ovlconv, LongNamesInTheQuestion) {
@@ -184,6 +189,75 @@ TEST(Ovlconv, ReadOnlyDestinationIsRefused) {
     EXPECT_EQ(r.out.find("Do you want"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(dir / "ro.bin"), "read only");
 }
+
+// Where the message says less than the truth (a source we may not read is
+// "not found", a folder as destination "read only"), a second line names
+// the path with the system's reason.
+TEST(Ovlconv, RefusalsNameThePathAndTheReason) {
+    fs::path dir = work_dir();
+    write_file(dir / "in.txt", "1 2\n");
+    fs::create_directories(dir / "folder");
+    RunResult r = run_tool(kOvlconv, {"in.txt", "folder"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Destination: folder: is a read only file. Can't write output.\nfolder: " +
+                         std::string(std::strerror(EISDIR)) + "\n"),
+              std::string::npos)
+        << r.out;
+
+    write_file(dir / "secret.txt", "1 2\n");
+    ::chmod((dir / "secret.txt").c_str(), 0);
+    std::string program = kOvlconv;
+    std::vector<std::string> args = {"secret.txt", "out.bin"};
+    if (!unprivileged_when_root(program, args)) GTEST_SKIP() << "root, and no setpriv";
+    fs::permissions(dir, fs::perms::all);
+    r = run_tool(program, args, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nERROR: file not found:secret.txt\nsecret.txt: " +
+                         std::string(std::strerror(EACCES)) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
+
+// Ended by an interrupt or a termination request in the middle of a
+// conversion (its source a pipe that has not ended), ovlconv leaves neither
+// its temporary file nor a destination behind, and ends by the signal.
+class OvlconvSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(OvlconvSignal, RemovesTheTemporaryFile) {
+    fs::path dir = work_dir();
+    ASSERT_EQ(::mkfifo((dir / "feed.txt").c_str(), 0600), 0);
+    // Held open for reading and writing: the feed never ends while we hold it.
+    int feed = ::open((dir / "feed.txt").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    const std::string points = "1 2\n3 4\n";
+    ASSERT_EQ(::write(feed, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(kOvlconv, kOvlconv, "feed.txt", "out.bin", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const fs::path temp = dir / "out.bin.new";
+    bool seen = false;
+    for (int i = 0; i < 1000 && !(seen = fs::exists(temp)); ++i) ::usleep(10000);
+    EXPECT_TRUE(seen);
+    ::kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OvlconvSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 TEST(Ovlconv, UnreadableSourceLeavesNoDestination) {
     fs::path dir = work_dir();

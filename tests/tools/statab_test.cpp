@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,7 +151,24 @@ TEST(Statab, UnreadableSourceLeavesNoDatabase) {
     RunResult r = run_tool(kStatab, {"folder", "new.sdb"}, "CI\nX\nY\n", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unable to read file: folder : "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("stations written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+}
+
+// A full disk (the index alone is 40 KB): no count is told as written, the
+// error names the database with the system's reason, and nothing stays.
+TEST(Statab, AFullDiskIsNotToldAsWritten) {
+    fs::path dir = work_dir();
+    write_file(dir / "one.txt", "PAS BHZ CI TS 1 34.1 -118.1 0.3 IRS\n");
+    RunResult r = run_tool_on_full_disk(kStatab, {"one.txt", "new.sdb"}, "CI\nX\nY\n", dir, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find("\nUnable to write file: new.sdb : " + std::string(std::strerror(EFBIG)) + "\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("stations written"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "new.sdb"));
+    EXPECT_FALSE(fs::exists(dir / "new.sdb.new"));
 }
 
 // The broadcaster code is the answer's first two characters, zeros when the
@@ -194,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"one_more_cut",
                                  "NC\n" + std::string(16, 'a') + "\n" + std::string(64, 'f') + "\n",
                                  "NC", std::string(15, 'a'), std::string(63, 'f')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The progress marks show while the build runs, not only at its end: the
 // source is a pipe fed one line at a time, and each mark must arrive before
@@ -255,8 +274,12 @@ TEST_P(StatabEnds, OutputStatusAndFiles) {
     RunResult r = run_tool(kStatab, c.args, c.input, dir);
     EXPECT_EQ(r.status, c.status);
     expect_reference(mask_created(r.out), std::string("statab_") + c.name + ".out");
-    if (c.other_present && c.status != 0) EXPECT_EQ(read_file(dir / "other.sdb"), "keep me\n");
-    if (c.database_present) EXPECT_EQ(read_file(dir / "ci.sdb"), database_before);
+    if (c.other_present && c.status != 0) {
+        EXPECT_EQ(read_file(dir / "other.sdb"), "keep me\n");
+    }
+    if (c.database_present) {
+        EXPECT_EQ(read_file(dir / "ci.sdb"), database_before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"asked_names_query", {}, "ci.sdb\n\n1\n\n", true, false, 0},
         EndCase{"asked_source_missing", {}, "missing.txt\n", false, false, 1},
         EndCase{"query_ends_at_end_of_input", {"ci.sdb"}, "1", true, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kestra

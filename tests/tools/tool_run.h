@@ -46,6 +46,27 @@ inline RunResult run_tool(const std::string& program, const std::vector<std::str
     return testsupport::run_program(program, args, input, dir);
 }
 
+// Runs `program` as run_tool does, on a disk that is full once a file has
+// `blocks` of 512 bytes: the shell's file size limit stands in for it (the
+// system refuses the writes past it with EFBIG).  The outputs are small
+// enough to fit.
+inline RunResult run_tool_on_full_disk(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const std::string& input, const std::filesystem::path& dir,
+                                       int blocks) {
+    write_file(dir / ".stdin", input);
+    std::string cmd = "cd " + quoted(dir.string()) + " && (trap '' XFSZ; ulimit -f " +
+                      std::to_string(blocks) + "; TZ=UTC exec " + quoted(program);
+    for (const auto& a : args) cmd.append(" ").append(quoted(a));
+    cmd += " < .stdin > .stdout 2> .stderr)";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir / ".stdout");
+    r.err = read_file(dir / ".stderr");
+    return r;
+}
+
 // Makes a run of `program` with `args` one by an ordinary user (through
 // setpriv) when this user may write read-only files (root).  False when
 // that is needed but not possible.
@@ -62,7 +83,7 @@ inline std::string run_python(const std::string& script, const std::vector<std::
                               const std::filesystem::path& dir) {
     std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(KESTRA_PYTHON) + " " +
                       quoted((data_dir() / script).string());
-    for (const auto& a : args) cmd += " " + quoted(a);
+    for (const auto& a : args) cmd.append(" ").append(quoted(a));
     cmd += " > .python 2>&1";
     int raw = std::system(cmd.c_str());
     std::string out = read_file(dir / ".python");

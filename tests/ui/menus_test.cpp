@@ -199,6 +199,12 @@ TEST_F(MenuTest, EarthquakesOffLeavesOnlyGroundMotionsUntilOnAgain) {
     EXPECT_FALSE(quake_list().earthquakes_shown);
     ASSERT_EQ(list_count(), 1);
     EXPECT_EQ(list_record(0).kind, 'G');
+    // New earthquakes stay out too, ground motions still come in.
+    QuakeEvent quake = blank_event();
+    const std::string line = event_line("00000003CI", 2024, 3, 15, 11, 30, 0, 34, -118, 5, 4.0);
+    ASSERT_GT(parse_list_line(line, quake), 0);
+    EXPECT_LT(merge_event(quake), 0);
+    EXPECT_EQ(list_count(), 1);
     menu_key('v');
     menu_key('E');
     EXPECT_EQ(list_count(), 2);

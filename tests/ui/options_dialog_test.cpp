@@ -53,7 +53,7 @@ class OptionsDialogTest : public test::UiFixture {
         for (int age : ages) {
             BrokenDownTime b;
             gmt_time(now_seconds() - int64_t{age} * 86400, b);
-            char id[11];
+            char id[32];
             std::snprintf(id, sizeof id, "%08dCI", ++n);
             text += event_line(id, b.year + 1900, b.month + 1, b.day, 10, 0, 0, 34, -118, 5, 3.0);
         }
@@ -122,6 +122,17 @@ TEST_F(OptionsDialogTest, ARefusedFieldKeepsTheFocusUntilItReads) {
     EXPECT_EQ(bells(), 1);
     EXPECT_DOUBLE_EQ(alarm_magnitude(), 7.0);
     EXPECT_FALSE(time_zone_local());
+}
+
+TEST_F(OptionsDialogTest, IntegerFieldsRefuseAPointAndAnOverflow) {
+    // Field 5, the intensity " 8": "7.5" and "99999" (beyond 16 bits) ring,
+    // "6" is taken.
+    type(
+        "<PgUp><Tab><Tab><Tab><Tab><Tab><BS><BS>7.5<Tab><BS><BS><BS>99999<Tab>"
+        "<BS><BS><BS><BS><BS>6<F1>");
+    show_options_dialog(true);
+    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(intensity_level(), 6);
 }
 
 TEST_F(OptionsDialogTest, OverlongInputStopsAtTheFieldsWidth) {

@@ -58,7 +58,9 @@ TEST_P(ListKeys, MoveTheSelectionAndTheWindow) {
         EXPECT_EQ(cursor_bar_row(), c.row);
         // The row after the newest quake holds the end-of-list line.
         const int end_row = c.row + (c.quakes - c.selected);
-        if (end_row <= 24) EXPECT_EQ(list_row(end_row), std::string(kEndOfListLine));
+        if (end_row <= 24) {
+            EXPECT_EQ(list_row(end_row), std::string(kEndOfListLine));
+        }
     }
 }
 
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"PageUpAWholeWindow", 100, "<PgUp>", 75, 23, 0, 1, 53},
                       KeyCase{"PageUpToTheFirst", 30, "<PgUp><PgUp>", 0, 1, 0, 2, 0},
                       KeyCase{"PageUpOnTheFirst", 30, "<Home><PgUp>", 0, 1, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, EmptyListShowsTheEndLineAndNoQuakesNote) {
     redraw_screen();

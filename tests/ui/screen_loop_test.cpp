@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Disabled: a notice for 5 seconds, whatever is typed.
                       QuitCase{"Disabled", false, "q<wait 10000>", true, kDisabledLine, 5, 11},
                       QuitCase{"DisabledYes", false, "q<wait 200>y", true, kDisabledLine, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, APagerCharacterClosesTheQuestionAndStaysForTheLoop) {
     fill(2);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"No", true, 3, "<Del><wait 200>n", 3, 0, true},
                       DeleteCase{"EditNotAllowed", false, 3, "<Del>", 3, 1, false},
                       DeleteCase{"EmptyList", true, 0, "<Del>", 0, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, DeletingTheNewestSelectsTheOneBefore) {
     fill(3);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageBox,
                                            BoxCase{"Delete", "<wait 100><Del>", 1},
                                            BoxCase{"Nothing", "", 0},
                                            BoxCase{"TooLate", "<wait 11000>x", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, ABoxTooLargeToSaveIsRefusedWithTheErrorSignal) {
     redraw_screen();
@@ -236,6 +236,103 @@ TEST_F(ScreenSession, InactivePagerWarningIsShownByTheLoop) {
     EXPECT_EQ(shown, "           INACTIVE PAGER WARNING");
     EXPECT_FALSE(pager_status_state().warning_pending);
 }
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+struct MenuMoveCase {
+    const char* name;
+    int open;  // the pull-down open before the key
+    const char* key;
+    int after;
+};
+std::ostream& operator<<(std::ostream& o, const MenuMoveCase& c) {
+    return o << c.name;
+}
+
+class MenuMoves : public ScreenSession, public ::testing::WithParamInterface<MenuMoveCase> {};
+
+// Left and Right move between the pull-downs; Left from Edit and Right from
+// Help close the menu.
+TEST_P(MenuMoves, LeftAndRightWalkThePullDowns) {
+    fill(3);
+    redraw_screen();
+    open_menu(GetParam().open);
+    ASSERT_EQ(open_menu_number(), GetParam().open);
+    type(GetParam().key);
+    EXPECT_EQ(open_menu_number(), GetParam().after);
+    EXPECT_EQ(quake_list().selection, 2);  // the list did not move
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuMoves,
+                         ::testing::Values(MenuMoveCase{"ViewLeft", 2, "<Left>", 1},
+                                           MenuMoveCase{"ViewRight", 2, "<Right>", 3},
+                                           MenuMoveCase{"EditLeft", 1, "<Left>", 0},
+                                           MenuMoveCase{"HelpRight", 4, "<Right>", 0},
+                                           MenuMoveCase{"NoneRight", 0, "<Right>", 0},
+                                           MenuMoveCase{"ViewEscCloses", 2, "<Esc>", 0}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// The blank delay passing while a box is shown closes the box (0); the
+// screen blanks at a following second.
+TEST_F(ScreenSession, TheBlankDelayPassingClosesABox) {
+    fill(2);
+    redraw_screen();
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    const int64_t start = now_seconds();
+    EXPECT_EQ(show_message_box(3, 20, "\n waiting", 600), 0);
+    const int64_t took = now_seconds() - start;
+    EXPECT_GE(took, 59);
+    EXPECT_LE(took, 62);
+    EXPECT_FALSE(message_box_open());
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+struct ZoomCase {
+    const char* name;
+    const char* keys;
+    int level;  // the map's zoom level afterwards
+    int errors;
+};
+std::ostream& operator<<(std::ostream& o, const ZoomCase& c) {
+    return o << c.name;
+}
+
+class ZoomKeys : public ScreenSession, public ::testing::WithParamInterface<ZoomCase> {};
+
+// z zooms in on the selected quake and Alt+Z out; keys typed before a zoom
+// is done are dropped with it, so "zz" typed at once zooms in only once.
+TEST_P(ZoomKeys, ZoomOnTheSelectedQuake) {
+    fill(3);
+    redraw_screen();
+    type(GetParam().keys);
+    EXPECT_EQ(map_view().zoom_level, GetParam().level);
+    EXPECT_EQ(errors(), GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoomKeys,
+    ::testing::Values(ZoomCase{"In", "z", 1, 0}, ZoomCase{"CapitalIn", "Z", 1, 0},
+                      ZoomCase{"TypeAheadDropped", "zz", 1, 0},
+                      ZoomCase{"TwiceApart", "z<wait 100>z", 2, 0}, ZoomCase{"Out", "<A-z>", -1, 0},
+                      ZoomCase{"Restore", "z<wait 100>z<wait 100>r", 0, 0},
+                      ZoomCase{"OutLimit", "<A-z><wait 100><A-z><wait 100><A-z>", -2, 1}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace kestra::screen_test

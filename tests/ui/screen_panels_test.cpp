@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TitleBar,
                              TitleCase{"SixtyThree", std::string(63, 'T'), 2},
                              // The line end the configuration kept is not shown nor counted.
                              TitleCase{"WithLineEnd", "ABCD\n", 30}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, MenuBarShowsTheSixWordsWithTheirHotLetters) {
     redraw_screen();

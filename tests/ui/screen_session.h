@@ -18,6 +18,7 @@
 #include "core/calendar.h"
 #include "core/exit_steps.h"
 #include "core/list_settings.h"
+#include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/kit.h"
 #include "map/map.h"
@@ -136,6 +137,7 @@ class ScreenSession : public ::testing::Test {
         set_time_zone_local(false);
         reset_kit();
         register_screen_hooks();
+        set_video_mode(0);
         set_video_backend(&headless_);
         ASSERT_EQ(open_video(), 0);
         ASSERT_EQ(prepare_quake_list(), 0);
@@ -143,11 +145,13 @@ class ScreenSession : public ::testing::Test {
     }
     void TearDown() override {
         restore_video();
+        set_video_mode(0);
         set_video_backend(nullptr);
         set_quake_list_hooks({});
         clear_decoder_hooks();
         clear_pager_status_hooks();
         set_map_hooks({});
+        set_program_info_hook(nullptr);
         reset_quake_list();
         reset_list_settings();
         reset_config_state();

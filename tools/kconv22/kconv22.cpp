@@ -138,7 +138,11 @@ bool convert_line(std::string_view line, QuakeEvent& e, char (&id)[11]) {
     e.line_type = 'E';
     e.line_type2 = ' ';
     e.kind = 'E';
-    std::snprintf(id, sizeof id, "%08ldP ", static_cast<long>(number));
+    // Six digits at most, so the number and "P " fill the ten characters.
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%08ldP ", static_cast<long>(number));
+    std::memcpy(id, formatted, sizeof id - 1);
+    id[sizeof id - 1] = '\0';
     std::memcpy(e.id, id, sizeof e.id);
     e.network1 = 'P';
     e.network2 = ' ';
@@ -247,7 +251,7 @@ int run(int argc, char** argv) {
     int read_error = std::ferror(input) ? (errno ? errno : EIO) : 0;
     std::fclose(input);
     shown.finish(events);
-    std::printf(" events written to %s", output_name.c_str());
+    // The count is told as written only once the output is in place.
     if (read_error) {
         output.abandon();
         print_error(input_name, read_error);
@@ -259,6 +263,7 @@ int run(int argc, char** argv) {
         print_error(output_name, error);
         return kStatusFailed;
     }
+    std::printf(" events written to %s", output_name.c_str());
     return 0;
 }
 
@@ -266,6 +271,7 @@ int run(int argc, char** argv) {
 }  // namespace kestra
 
 int main(int argc, char** argv) {
+    kestra::remove_temporary_file_on_signals();
     int status = kestra::run(argc, argv);
     std::fflush(stdout);
     return status;

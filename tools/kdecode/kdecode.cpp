@@ -301,8 +301,15 @@ void decode_message(const char* bytes, size_t n, std::ostream& out) {
     decode_piece(bytes, n, out);
 }
 
+// A failed read of the input, with the file's name and the system's reason.
+int read_failed(std::FILE* in, const std::string& name, std::ostream& err) {
+    if (!std::ferror(in)) return 0;
+    err << "kdecode: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+    return 1;
+}
+
 // A text file, one message per line (the line feed is not part of it).
-int decode_lines(std::FILE* in, std::ostream& out) {
+int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
     std::string line;
     int c;
     bool any = false;
@@ -316,8 +323,9 @@ int decode_lines(std::FILE* in, std::ostream& out) {
             line += static_cast<char>(c);
         }
     }
+    if (read_failed(in, name, err)) return 1;
     if (any) decode_message(line.data(), line.size(), out);
-    return std::ferror(in) ? 1 : 0;
+    return 0;
 }
 
 // A raw message log: records of "<nnn>" and nnn bytes, one after another.
@@ -350,7 +358,30 @@ int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::o
         decode_message(message.data(), message.size(), out);
         offset += 5 + length;
     }
-    return std::ferror(in) ? 1 : 0;
+    return read_failed(in, name, err);
+}
+
+// Appends to the data file that failed: the first is told with the
+// system's reason, the count at the end, and the run ends with status 1.
+struct AppendFailures {
+    long count = 0;
+    std::string path;
+};
+AppendFailures g_append_failures;
+
+void on_append_failed(void* user, const std::string& path, int error) {
+    auto& err = *static_cast<std::ostream*>(user);
+    if (g_append_failures.count++ == 0)
+        err << "kdecode: cannot append to '" << path << "': " << std::strerror(error) << "\n";
+    g_append_failures.path = path;
+}
+
+int report_append_failures(int status, std::ostream& err) {
+    const long n = g_append_failures.count;
+    if (n == 0) return status;
+    err << "kdecode: " << n << (n == 1 ? " line" : " lines") << " could not be appended to '"
+        << g_append_failures.path << "'\n";
+    return 1;
 }
 
 // The list data file, created with its header when it does not exist.
@@ -487,12 +518,16 @@ int run(int argc, char** argv) {
     }
     std::cerr << "kdecode: " << loaded << " quakes in the list from '" << o.data << "'\n";
 
-    if (o.kind == InputKind::kPort) return decode_live(o, std::cout, std::cerr);
-    int status = o.kind == InputKind::kLines ? decode_lines(in, std::cout)
+    set_append_failure_hook({&std::cerr, &on_append_failed});
+    if (o.kind == InputKind::kPort) {
+        const int live = decode_live(o, std::cout, std::cerr);
+        return report_append_failures(live, std::cerr);
+    }
+    int status = o.kind == InputKind::kLines ? decode_lines(in, o.input, std::cout, std::cerr)
                                              : decode_raw(in, o.input, std::cout, std::cerr);
     std::fclose(in);
     std::cout.flush();
-    return status;
+    return report_append_failures(status, std::cerr);
 }
 
 }  // namespace

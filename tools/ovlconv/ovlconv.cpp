@@ -270,7 +270,9 @@ int run(int argc, char** argv) {
     std::string destination = argv[2];
     std::FILE* probe = std::fopen(source.c_str(), "r");
     if (!probe) {
+        const int why = errno;
         std::printf("\nERROR: file not found:%s", source.c_str());
+        std::printf("\n%s: %s\n", source.c_str(), std::strerror(why));
         return kStatusFailed;
     }
     std::fclose(probe);
@@ -279,8 +281,10 @@ int run(int argc, char** argv) {
     if (std::filesystem::exists(destination, ec)) {
         probe = std::fopen(destination.c_str(), "r+b");
         if (!probe) {
+            const int why = errno;
             std::printf("Destination: %s: is a read only file. Can't write output.",
                         destination.c_str());
+            std::printf("\n%s: %s\n", destination.c_str(), std::strerror(why));
             return kStatusFailed;
         }
         std::fclose(probe);
@@ -297,6 +301,7 @@ int run(int argc, char** argv) {
 }  // namespace kestra
 
 int main(int argc, char** argv) {
+    kestra::remove_temporary_file_on_signals();
     int status = kestra::run(argc, argv);
     std::fflush(stdout);
     return status;

@@ -469,7 +469,7 @@ std::string redate_message(const std::string& message, int64_t now) {
     // refuse the message, so the tenths of the second move on until the
     // check is another character.
     for (int tenths = 0; tenths < 10; ++tenths) {
-        char stamp[32];
+        char stamp[64];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
                       t.day, t.hour, t.minute, t.second * 10 + tenths);
         body.replace(13, 15, stamp, 15);
@@ -479,7 +479,36 @@ std::string redate_message(const std::string& message, int64_t now) {
     return body + message.substr(end);
 }
 
+namespace {
+
+// The whole of an input file; false with the system's reason in `error`
+// (a folder, a file that may not be read, a failed read).
+bool read_input_file(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int why = errno;
+    std::fclose(f);
+    if (failed) error = std::strerror(why);
+    return !failed;
+}
+
+}  // namespace
+
 int pagersim_main(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     PagerSimOptions o;
     std::string error;
     if (!parse_pagersim_arguments(argc, argv, o, error)) {
@@ -489,12 +518,11 @@ int pagersim_main(int argc, const char* const* argv) {
     std::vector<ScriptMessage> messages;
     std::vector<std::string> texts;  // of each file, for --print
     for (const auto& file : o.files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "pagersim: %s: cannot read\n", file.c_str());
+        std::string text;
+        if (!read_input_file(file, text, error)) {
+            std::fprintf(stderr, "pagersim: %s: cannot read: %s\n", file.c_str(), error.c_str());
             return 1;
         }
-        std::string text((std::istreambuf_iterator<char>(in)), {});
         texts.push_back(text);
         if (o.raw) {
             std::vector<std::string> raw;
@@ -638,7 +666,7 @@ int pagersim_main(int argc, const char* const* argv) {
         ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
     }
 
-    using Clock = std::chrono::steady_clock;
+    using SteadyClock = std::chrono::steady_clock;
     int32_t baud = o.baud ? o.baud : line_settings_baud(o.settings);
     const double char_ns = 1e9 * bits_per_character(o.settings) / baud;
     pause_for(o.start_delay_ms);
@@ -652,11 +680,11 @@ int pagersim_main(int argc, const char* const* argv) {
             const std::string& text =
                 o.redate ? redate_message(messages[m].text, now_seconds()) : messages[m].text;
             // Each character leaves at its own time on the line.
-            auto start = Clock::now();
+            auto start = SteadyClock::now();
             size_t sent = 0;
             while (sent < text.size() && !g_stop.load()) {
                 auto elapsed =
-                    std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+                    std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count();
                 size_t due = std::min(text.size(), static_cast<size_t>(elapsed / char_ns) + 1);
                 if (due > sent) {
                     ssize_t n = ::write(out, text.data() + sent, due - sent);

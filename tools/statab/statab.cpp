@@ -302,19 +302,20 @@ bool build(Statab& s) {
         }
     }
     int read_error = std::ferror(s.source) ? (errno ? errno : EIO) : 0;
-    std::printf("\n%ld stations written to station data base file.\n", written);
+    // The count is told as written only once the database is in place.
     if (read_error) {
         s.output.abandon();
-        std::printf("Unable to read file: %s : %s\n", s.source_name.c_str(),
+        std::printf("\nUnable to read file: %s : %s\n", s.source_name.c_str(),
                     std::strerror(read_error));
         return false;
     }
     if (!ok || !s.output.commit()) {
         int e = errno ? errno : EIO;
         s.output.abandon();
-        std::printf("Unable to write file: %s : %s\n", s.output_name.c_str(), std::strerror(e));
+        std::printf("\nUnable to write file: %s : %s\n", s.output_name.c_str(), std::strerror(e));
         return false;
     }
+    std::printf("\n%ld stations written to station data base file.\n", written);
     s.output_open = false;
     std::FILE* f = std::fopen(s.output_name.c_str(), "rb");
     if (f) {
@@ -424,5 +425,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     kestra::load_time_zone();
+    kestra::remove_temporary_file_on_signals();
     return kestra::run(argc, argv);
 }

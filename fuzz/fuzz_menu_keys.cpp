@@ -1,0 +1,167 @@
+// Random key sequences through the main loop's key dispatch (the menu bar,
+// the pull-downs, their commands, the options dialog, the questions), on a
+// screen with a list: no fault, no sanitizer
+// report, and after Esc and Refresh the screen equals a fresh full redraw
+// (no saved area left unrestored, nothing half drawn).
+//
+// The input is a stream of DOS key bytes (0 followed by a scan code is an
+// extended key).
+#include <unistd.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/archive.h"
+#include "core/list_file.h"
+#include "core/list_settings.h"
+#include "core/quake_list.h"
+#include "map/circles.h"
+#include "map/graticule.h"
+#include "map/ground_motion.h"
+#include "map/map.h"
+#include "platform/clock.h"
+#include "platform/headless_screen.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "ui/alarm.h"
+#include "ui/blanker.h"
+#include "ui/clock.h"
+#include "ui/hooks.h"
+#include "ui/main_loop.h"
+#include "ui/menus.h"
+#include "ui/options_dialog.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+
+namespace {
+
+using namespace kestra;
+
+// Friday 2024-03-15 12:00:00 GMT.
+FakeClock g_clock(1710504000, 0);
+
+// Modal loops wait here: the fake clock moves on, twenty times faster than
+// asked, so their time-outs pass in a few passes.
+class FakeIdle final : public IdleWaiter {
+  public:
+    void wait(int64_t max_ms) override { g_clock.advance_ms(20 * (max_ms < 1 ? 1 : max_ms)); }
+    void wake() override {}
+} g_idle;
+
+HeadlessScreen g_screen;
+std::string g_data_file;
+
+const char* kLines[] = {
+    "00000001CI", "00000002CI", "00000003CI", "00000004CI", "00000005CI",
+};
+
+void write_data_file() {
+    std::FILE* f = std::fopen(g_data_file.c_str(), "wb");
+    if (!f) std::abort();
+    const std::string header(data_file_header());
+    std::fputs(header.c_str(), f);
+    int minute = 0;
+    for (const char* id : kLines) {
+        QuakeEvent e = blank_event();
+        e.line_type = 'E';
+        e.line_type2 = ' ';
+        for (int i = 0; i < 10; ++i) e.id[i] = id[i];
+        e.kind = 'E';
+        e.version = 'A';
+        e.gmt.year = 124;
+        e.gmt.month = 2;
+        e.gmt.day = 15;
+        e.gmt.hour = 10;
+        e.gmt.minute = static_cast<int16_t>(minute);
+        minute += 7;
+        e.latitude = 34.0 + minute * 0.01;
+        e.longitude = -118.0 - minute * 0.01;
+        e.depth = 5;
+        e.magnitude = 3.0 + minute * 0.05;
+        std::fputs(format_event_line(e).c_str(), f);
+    }
+    std::fclose(f);
+}
+
+void reset_settings() {
+    reset_alarm_settings();
+    reset_alarm_state();
+    reset_blanker_settings();
+    reset_blanker_state();
+    // The blanker would wait for a key that never comes.
+    set_blank_delay_minutes(0);
+    reset_list_settings();
+    reset_graticule_settings();
+    reset_ground_motion_levels();
+    reset_main_loop_settings();
+    set_legend_shown(false);
+    set_circle_radius(50);
+    set_time_zone_local(true);
+    set_map_overlay_shown(false);
+    set_earthquakes_shown(true);
+    set_ground_motions_shown(true);
+}
+
+bool same_outside_clock(const Surface& a, const Surface& b) {
+    if (a.pixels.size() != b.pixels.size() || a.width != b.width) return false;
+    const TextMetrics& m = text_metrics();
+    const int clock_left = (m.columns - 16) * m.cell_width;
+    const int status_top = (m.rows - 1) * m.cell_height;
+    for (int y = 0; y < a.height; ++y) {
+        // The status row up to the clock's own field.
+        const size_t n = static_cast<size_t>(y >= status_top ? clock_left : a.width);
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width);
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, n) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/kestra-fuzz-menus-XXXXXX";
+    char* dir = mkdtemp(pattern);
+    if (!dir) std::abort();
+    g_data_file = std::string(dir) + "/kestra.dat";
+    setenv("TZ", "UTC0", 1);
+    load_time_zone();
+    set_clock(&g_clock);
+    set_idle_waiter(&g_idle);
+    set_load_progress_hooks({});
+    write_data_file();
+    if (!set_data_file_name(g_data_file)) std::abort();
+    register_screen_hooks();
+    set_video_backend(&g_screen);
+    if (open_video() != 0) std::abort();
+    compute_layout();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Enough keys for any path through the menus and the dialog.
+    if (size > 96) size = 96;
+    reset_settings();
+    reset_keyboard();
+    write_data_file();
+    load_quake_list();
+    redraw_screen();
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != 0)
+            push_key(data[i]);
+        else if (i + 1 < size)
+            push_extended_key(data[++i]);
+    }
+    while (key_waiting()) dispatch_key(read_key());
+    // Esc, then Refresh.
+    dispatch_key(27);
+    dispatch_key('f');
+    if (menu_state().saved || open_menu_number() != 0) std::abort();
+    const Surface after = screen_surface();
+    redraw_screen();
+    if (!same_outside_clock(after, screen_surface())) std::abort();
+    return 0;
+}

@@ -1,0 +1,257 @@
+// The menus, the dialog, the clock, the alarm and the blanker on the whole
+// monitor screen through the main loop, and their golden images.  With
+// KESTRA_REGEN_GOLDEN=1 the images are written instead
+// (scripts/regen-golden.sh); on a mismatch the actual image is written
+// beside the build for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/program_info.h"
+#include "platform/png.h"
+#include "tests/ui/screen_session.h"
+
+namespace kestra::screen_test {
+namespace {
+
+class MenusScreen : public ScreenSession {
+  protected:
+    void SetUp() override {
+        ScreenSession::SetUp();
+        fill(12);
+        redraw_screen();
+    }
+    void compare(const std::string& name, const Surface& actual) {
+        const std::string golden_path =
+            std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/menus/" + name + ".png";
+        const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
+        if (regen && std::string(regen) == "1") {
+            std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
+            ASSERT_TRUE(write_png(golden_path, actual));
+            GTEST_SKIP() << "golden image written to " << golden_path;
+        }
+        Surface golden;
+        ASSERT_TRUE(read_png(golden_path, golden)) << "cannot read " << golden_path;
+        bool same = golden.width == actual.width && golden.height == actual.height;
+        for (int i = 0; same && i < 16; ++i)
+            same = golden.palette[static_cast<size_t>(i)] == actual.palette[static_cast<size_t>(i)];
+        int differing = 0;
+        if (same)
+            for (size_t i = 0; i < actual.pixels.size(); ++i)
+                differing += actual.pixels[i] != golden.pixels[i];
+        if (!same || differing) {
+            const std::filesystem::path out =
+                std::filesystem::path(KESTRA_BINARY_DIR) / "test-output";
+            std::filesystem::create_directories(out);
+            write_png((out / (name + ".actual.png")).string(), actual);
+            ADD_FAILURE() << name << " differs from " << golden_path << " (" << differing
+                          << " pixels); see " << out.string();
+        }
+    }
+    // The screen as a modal loop first waits, then `keys` typed to end it.
+    Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
+        Surface seen;
+        bool taken = false;
+        idle_.on_wait = [&] {
+            if (taken) return;
+            taken = true;
+            seen = screen_surface();
+            std::string error;
+            ASSERT_TRUE(headless_.add_script(keys, &error)) << error;
+        };
+        type(script);
+        idle_.on_wait = nullptr;
+        EXPECT_TRUE(taken);
+        return seen;
+    }
+    // Two screens alike but for the clock's field (the loop's passes tick it).
+    static bool same_but_clock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        const ScreenLayout& l = screen_layout();
+        const size_t width = static_cast<size_t>(l.columns * l.cell_width);
+        const size_t clock_left = static_cast<size_t>((l.columns - 16) * l.cell_width);
+        const size_t status_top = static_cast<size_t>((l.rows - 1) * l.cell_height);
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && !(i / width >= status_top && i % width >= clock_left)) return false;
+        return true;
+    }
+    // The clock's field on the status line.
+    uint8_t answer_ = 0;
+    std::string clock_cells() {
+        const ScreenLayout& l = screen_layout();
+        return cells(l.rows, l.columns - 15, 13, screen_colour(kColorStatusBar));
+    }
+    std::string alarm_cells() {
+        return cells(screen_layout().rows, 34, 7, screen_colour(kColorStatusBar));
+    }
+};
+
+TEST_F(MenusScreen, EachPullDown) {
+    set_legend_shown(true);
+    set_ground_motions_shown(false);
+    const char* names[] = {"", "edit", "view", "tools", "help"};
+    const std::vector<uint8_t> closed = screen_surface().pixels;
+    for (const char* letter : {"e", "v", "t", "h"}) {
+        type(letter);
+        const int m = open_menu_number();
+        ASSERT_GE(m, 1);
+        compare(std::string("menu_") + names[m], screen_surface());
+        type(letter);
+        EXPECT_EQ(open_menu_number(), 0);
+        EXPECT_TRUE(same_but_clock(screen_surface().pixels, closed)) << m;
+    }
+    set_ground_motions_shown(true);
+}
+
+TEST_F(MenusScreen, LeftAndRightMoveBetweenMenusAndEveryExitRestoresTheScreen) {
+    const std::vector<uint8_t> closed = screen_surface().pixels;
+    type("v<Left>");
+    EXPECT_EQ(open_menu_number(), kMenuEdit);
+    type("<Left>");  // from Edit only closes
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    type("t<Right>");
+    EXPECT_EQ(open_menu_number(), kMenuHelp);
+    type("<Right>");  // from Help it closes
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    type("e<F5>");  // any other extended key closes
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    type("h<Esc>");
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    EXPECT_TRUE(same_but_clock(screen_surface().pixels, closed));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(MenusScreen, DeleteAllExceptAsksAndKeepsTheSelectedQuake) {
+    select_index(4);
+    // The box drops keys typed before it: the answer comes while it waits.
+    idle_.on_wait = [&] {
+        if (message_box_open() && keys_queued() == false) push_key(answer_);
+    };
+    answer_ = 'y';
+    type("ex");
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_EQ(std::string(list_record(0).id, 8), "00000004");
+    // Any other answer keeps the list.
+    fill(3);
+    answer_ = 'n';
+    type("ex");
+    EXPECT_EQ(list_count(), 4);
+    idle_.on_wait = nullptr;
+}
+
+TEST_F(MenusScreen, TheProgramInformationBox) {
+    const Surface box = snapshot_while_waiting("ha", "<Esc>");
+    compare("program_information", box);
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+}
+
+TEST_F(MenusScreen, TheOptionsDialogEditableAndReadOnly) {
+    compare("options_editable", snapshot_while_waiting("o", "<Esc>"));
+    set_edit_allowed(false);
+    compare("options_read_only", snapshot_while_waiting("o", "<F1>"));
+    set_edit_allowed(true);
+}
+
+TEST_F(MenusScreen, ChangingTheTimeZoneRedrawsTheListWithTheOtherTimes) {
+    setenv("TZ", "EST5", 1);
+    load_time_zone();
+    reset_quake_list();
+    ASSERT_EQ(prepare_quake_list(), 0);
+    fill(3);
+    redraw_screen();
+    ASSERT_EQ(list_row(1), "03/14 00:00 3.0");
+    type("o<Tab><Tab><Down><F1>");
+    EXPECT_TRUE(time_zone_local());
+    EXPECT_EQ(list_row(1), "03/13 19:00 3.0");
+    EXPECT_EQ(list_row(3), "03/13 19:02 3.0");
+}
+
+TEST_F(MenusScreen, TheClockIsDrawnOncePerSecond) {
+    clock_tick();
+    EXPECT_EQ(clock_cells(), "12:00:00 GMT ");
+    // Spoil a cell of the field: the clock does not draw it again within the
+    // second, only when the next one begins.
+    draw_cell(screen_layout().rows - 1, screen_layout().columns - 16, 'X', 15);
+    clock_.advance_ms(900);
+    clock_tick();
+    EXPECT_NE(clock_cells()[0], '1');
+    clock_.advance_ms(100);
+    clock_tick();
+    EXPECT_EQ(clock_cells(), "12:00:01 GMT ");
+    set_time_zone_local(true);
+    clock_.advance_ms(1000);
+    clock_tick();
+    EXPECT_EQ(clock_cells(), "12:00:02 PM U");  // UTC0 names the zone UTC
+}
+
+TEST_F(MenusScreen, AltASoundsTheAlarmAndEscStopsIt) {
+    type("<A-a>");
+    EXPECT_TRUE(alarm_sounding());
+    type("<Esc>");
+    EXPECT_FALSE(alarm_sounding());
+}
+
+TEST_F(MenusScreen, SwitchingTheAlarmOffInTheDialogShowsOff) {
+    set_alarm_magnitude(4.5);
+    draw_alarm_status(true);
+    EXPECT_EQ(alarm_cells(),
+              "Mag\xF2"
+              "4.5");
+    type("<A-a>");
+    ASSERT_TRUE(alarm_sounding());
+    type("o<Left><F1>");
+    EXPECT_FALSE(alarm_sounding());
+    EXPECT_EQ(alarm_cells(), "OFF    ");
+}
+
+TEST_F(MenusScreen, TheAlarmFlash) {
+    // The screen as the high tone sounds: the background is yellow.
+    class Probe final : public SpeakerBackend {
+      public:
+        void play(std::span<const ToneSegment> tones) override {
+            if (!taken && screen_palette(0) == kAlarmYellow) {
+                taken = true;
+                seen = screen_surface();
+            }
+            (void)tones;
+        }
+        bool taken = false;
+        Surface seen;
+    } probe;
+    set_speaker(&probe);
+    clock_.set_calendar_seconds((now_seconds() / 3) * 3 + 1);
+    start_alarm();
+    alarm_step();
+    set_speaker(&speaker_);
+    ASSERT_TRUE(probe.taken);
+    EXPECT_EQ(screen_palette(0), kBackgroundCyan);
+    compare("alarm_flash", probe.seen);
+}
+
+TEST_F(MenusScreen, TheBlankerClosesAMessageBoxAndBlanksASecondLater) {
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    const int64_t deadline = blanker_state().deadline;
+    int64_t blanked_at = 0;
+    Surface blank;
+    idle_.on_wait = [&] {
+        // The blanker shows its text once it runs.
+        if (screen_blanked() && blanker_state().message_colour != 0 && blanked_at == 0) {
+            blanked_at = now_seconds();
+            // Let the text and a few dot steps show, then a key.
+            for (int i = 0; i < 50; ++i) blanker_animation_step();
+            blank = screen_surface();
+            push_key(' ');
+        }
+    };
+    type("ha");  // the program information, left open
+    for (int i = 0; i < 200 && blanked_at == 0; ++i) main_loop_pass();
+    ASSERT_NE(blanked_at, 0);
+    EXPECT_EQ(blanked_at, deadline + 2);
+    EXPECT_FALSE(screen_blanked());
+    compare("blanked", blank);
+}
+
+}  // namespace
+}  // namespace kestra::screen_test

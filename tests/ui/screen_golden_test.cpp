@@ -1,0 +1,158 @@
+// Whole screens of the monitor against golden images, pixel for pixel and
+// palette entry for palette entry.  With KESTRA_REGEN_GOLDEN=1 the images
+// are written instead (scripts/regen-golden.sh); on a mismatch the actual
+// image and a difference image are written beside the build.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png.h"
+#include "tests/ui/screen_session.h"
+
+namespace kestra::screen_test {
+namespace {
+
+const std::string kGoldenDir = std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/screen/";
+
+void expect_golden(const std::string& name, const Surface& actual) {
+    const std::string path = kGoldenDir + name + ".png";
+    const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
+    if (regen && std::string(regen) == "1") {
+        std::filesystem::create_directories(kGoldenDir);
+        ASSERT_TRUE(write_png(path, actual));
+        GTEST_SKIP() << "golden image written to " << path;
+    }
+    Surface golden;
+    ASSERT_TRUE(read_png(path, golden)) << "cannot read " << path;
+    bool same = golden.width == actual.width && golden.height == actual.height;
+    for (int i = 0; same && i < 16; ++i)
+        same = golden.palette[static_cast<size_t>(i)] == actual.palette[static_cast<size_t>(i)];
+    int differing = 0;
+    if (same) {
+        for (size_t i = 0; i < actual.pixels.size(); ++i)
+            differing += actual.pixels[i] != golden.pixels[i];
+    }
+    if (same && differing == 0) return;
+    const std::filesystem::path out = std::filesystem::path(KESTRA_BINARY_DIR) / "test-output";
+    std::filesystem::create_directories(out);
+    write_png((out / (name + ".actual.png")).string(), actual);
+    if (golden.width == actual.width && golden.height == actual.height) {
+        std::vector<uint8_t> rgb(actual.pixels.size() * 3);
+        for (size_t i = 0; i < actual.pixels.size(); ++i) {
+            const Rgb8 g = to_rgb8(golden.palette[golden.pixels[i]]);
+            const bool diff = actual.pixels[i] != golden.pixels[i];
+            rgb[i * 3] = diff ? 255 : static_cast<uint8_t>(g.red / 4);
+            rgb[i * 3 + 1] = diff ? 0 : static_cast<uint8_t>(g.green / 4);
+            rgb[i * 3 + 2] = diff ? 0 : static_cast<uint8_t>(g.blue / 4);
+        }
+        write_rgb_png((out / (name + ".diff.png")).string(), actual.width, actual.height,
+                      rgb.data());
+    }
+    ADD_FAILURE() << name << " differs from " << path << " (" << differing << " pixels); see "
+                  << out.string();
+}
+
+class ScreenGolden : public ScreenSession {
+  protected:
+    void SetUp() override {
+        ScreenSession::SetUp();
+        // No overlays: the configuration named does not exist.
+        set_configuration_file_name("/nonexistent/KESTRA.INI");
+        config_state().title = "KESTRA screen test";
+    }
+    // n quakes spread over the map and over the last days, varied in
+    // magnitude, kind and location method.
+    void scatter(int n) {
+        for (int i = 0; i < n; ++i) {
+            QuakeEvent e = quake_at_minute(i * 97, 1.5 + (i * 7 % 45) * 0.1);
+            e.latitude = 32.6 + (i * 37 % 400) * 0.01;
+            e.longitude = -121.2 + (i * 61 % 550) * 0.01;
+            e.depth = 2.0 + (i * 13 % 150) * 0.1;
+            if (i % 5 == 3) e.location_method = 'h';
+            if (i % 7 == 6) {
+                e.kind = 'C';
+                e.line_type = 'C';
+            }
+            ASSERT_GE(merge_event(e), 0);
+        }
+    }
+    void reopen(int mode) {
+        restore_video();
+        set_video_mode(mode);
+        ASSERT_EQ(open_video(), 0);
+        compute_layout();
+    }
+};
+
+TEST_F(ScreenGolden, StartScreenWithTwentyQuakes) {
+    set_time_zone_local(true);
+    scatter(20);
+    redraw_screen();
+    expect_golden("start_20", screen_surface());
+}
+
+TEST_F(ScreenGolden, EmptyList) {
+    redraw_screen();
+    expect_golden("empty", screen_surface());
+}
+
+TEST_F(ScreenGolden, LongListScrolledToItsMiddle) {
+    scatter(200);
+    redraw_screen();
+    type("<Home><PgDn><PgDn><PgDn><PgDn><Down><Down><Down>");
+    ASSERT_EQ(quake_list().selection, 99);
+    expect_golden("long_middle", screen_surface());
+}
+
+TEST_F(ScreenGolden, DetailPanelInGmt) {
+    scatter(8);
+    set_time_zone_local(false);
+    redraw_screen();
+    type("<Up><Up><Up><Up>");  // a verified quake: index 3
+    expect_golden("detail_gmt", screen_surface());
+}
+
+TEST_F(ScreenGolden, DetailPanelInLocalTime) {
+    setenv("TZ", "PST8PDT,M3.2.0,M11.1.0", 1);
+    load_time_zone();
+    scatter(8);
+    set_time_zone_local(true);
+    redraw_screen();
+    type("<Up><Up><Up><Up>");
+    expect_golden("detail_local", screen_surface());
+}
+
+TEST_F(ScreenGolden, WithoutTheMenuBar) {
+    set_menu_bar_shown(false);
+    reopen(0x12);
+    scatter(20);
+    redraw_screen();
+    expect_golden("no_menu", screen_surface());
+}
+
+TEST_F(ScreenGolden, QuitQuestionOpen) {
+    scatter(20);
+    redraw_screen();
+    Surface open;
+    idle_.on_wait = [&] {
+        if (message_box_open() && open.width == 0) open = screen_surface();
+    };
+    type("q<wait 200>n");
+    ASSERT_GT(open.width, 0);
+    expect_golden("quit_question", open);
+}
+
+TEST_F(ScreenGolden, Mode102hIs800By600) {
+    reopen(0x102);
+    EXPECT_EQ(screen_layout().columns, 100);
+    EXPECT_EQ(screen_layout().rows, 37);
+    scatter(20);
+    redraw_screen();
+    expect_golden("mode_102h", screen_surface());
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
