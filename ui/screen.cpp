@@ -308,7 +308,7 @@ void draw_list_magnitude() {
 }
 
 void draw_alarm_field() {
-    draw_status_value(34, alarm_enabled() ? magnitude_value(alarm_magnitude()) : "OFF    ");
+    draw_status_value(34, alarm_status_text());
 }
 
 void draw_status_line() {
