@@ -283,3 +283,35 @@ TEST_F(ScreenSession, AKeyAfterTheBoxClosedForTheBlankerCancelsTheBlank) {
 
 }  // namespace
 }  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// A full redraw (here the blanker's, when it ends) draws no pull-down, so
+// the menu that was open is closed with it: the next letter goes to the
+// menu bar, not to a menu no longer shown.
+TEST_F(ScreenSession, TheBlankerClosesAnOpenMenu) {
+    fill(2);
+    redraw_screen();
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    type("v");
+    ASSERT_EQ(open_menu_number(), kMenuView);
+    idle_.on_wait = [] {
+        if (screen_blanked() && !key_waiting()) push_key(' ');
+    };
+    const int64_t start = now_seconds();
+    while (now_seconds() < start + 62) main_loop_pass();
+    idle_.on_wait = nullptr;
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    EXPECT_FALSE(menu_state().saved);
+    type("e");
+    EXPECT_EQ(open_menu_number(), kMenuEdit);
+    EXPECT_TRUE(quake_list().earthquakes_shown);
+    type("e");
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
