@@ -86,8 +86,8 @@ int load_map_font() {
     g_kit.font_count = 1;
     g_kit.angle = 0;
     register_exit_step("free_map_fonts", free_map_fonts);
-    // The rotated copies are drawn by turning each glyph as it is written.
-    g_kit.font_count = 2;
+    // The copies rotated by 90 and 270 degrees are had by turning each
+    // glyph as it is written.
     g_kit.font_count = 3;
     return g_kit.font_count;
 }

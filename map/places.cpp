@@ -9,7 +9,6 @@
 
 #include "core/fields.h"
 #include "map/graticule.h"
-#include "platform/clock.h"
 #include "platform/read_only_file.h"
 
 namespace kestra {
@@ -18,19 +17,7 @@ namespace {
 
 const char kDefaultPlaceFile[] = "POINTS.DAT";
 
-struct PlaceFileState {
-    std::string name = kDefaultPlaceFile;
-    // The last look for the file that did not find it: every new quake asks
-    // for a place, and without a file each would look again.
-    bool missing = false;
-    std::string missing_name;
-    int64_t missing_since_ms = 0;
-};
-PlaceFileState g_places;
-
-// A missing file is looked for again after this long, or at once when the
-// name changes.
-constexpr int64_t kMissingRetryMs = 60000;
+std::string g_place_file = kDefaultPlaceFile;
 
 constexpr double kDegToRad = 0.0174532925199433;
 constexpr double kRadToDeg = 57.29577951308231;
@@ -77,19 +64,18 @@ std::string place_name(const char* line) {
 }  // namespace
 
 const std::string& place_file_name() {
-    return g_places.name;
+    return g_place_file;
 }
 
 std::optional<std::string> set_place_file(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    g_places.name = path;
-    g_places.missing = false;
-    return g_places.name;
+    g_place_file = path;
+    return g_place_file;
 }
 
 void reset_place_file() {
-    g_places = PlaceFileState{};
+    g_place_file = kDefaultPlaceFile;
 }
 
 double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2) {
@@ -117,19 +103,8 @@ bool nearest_place(double latitude, double longitude, double& distance_m, double
     if (!(latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0)) {
         return false;
     }
-    const int64_t now = now_ms();
-    if (g_places.missing && g_places.missing_name == g_places.name &&
-        now - g_places.missing_since_ms < kMissingRetryMs && now >= g_places.missing_since_ms) {
-        return false;
-    }
-    std::FILE* f = open_regular_file(g_places.name);
-    if (!f) {
-        g_places.missing = true;
-        g_places.missing_name = g_places.name;
-        g_places.missing_since_ms = now;
-        return false;
-    }
-    g_places.missing = false;
+    std::FILE* f = open_regular_file(g_place_file);
+    if (!f) return false;
 
     double best = kHalfCircumferenceM;
     double best_lat = 0.0, best_lon = 0.0;

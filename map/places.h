@@ -7,9 +7,8 @@
 // one character separates them.  Fields are runs of characters other than
 // blank, tab, "," and ";", each followed by an optional "," or ";".  Lines
 // whose numbers do not read or lie outside [-180, 180] and [-90, 90] are
-// ignored.  The file is read afresh for every look-up; when it cannot be
-// opened, it is looked for again only after a minute (of the platform's
-// run-time clock) or once its name has changed.
+// ignored.  The file is looked for and read afresh for every look-up, so an
+// edit, or a file put in place, counts from the next quake on.
 #pragma once
 
 #include <cstddef>

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-
 namespace kestra {
 namespace {
 
@@ -28,7 +26,6 @@ class Places : public ::testing::Test {
         fs::create_directories(dir);
     }
     void TearDown() override {
-        set_clock(nullptr);
         reset_place_file();
         fs::remove_all(dir);
     }
@@ -100,11 +97,10 @@ TEST_F(Places, NothingFound) {
     EXPECT_STREQ(out, "");
 }
 
-// A file that is there is read at every look-up; one that is not is looked
-// for again after a minute, or at once under a new name.
-TEST_F(Places, AMissingFileIsLookedForAgainAfterAMinuteOrUnderANewName) {
-    FakeClock clock(1700000000, 5000);
-    set_clock(&clock);
+// The file is read afresh at every look-up: an edit shows at the next quake,
+// and so does a file that was missing a moment ago (the note of a quake is
+// written with it and never made again).
+TEST_F(Places, TheFileIsLookedForAndReadAtEveryLookUp) {
     const fs::path file = dir / "POINTS.DAT";
     write_places("-117 33 1 2 3 4 5 First\n");
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of First");
@@ -113,19 +109,10 @@ TEST_F(Places, AMissingFileIsLookedForAgainAfterAMinuteOrUnderANewName) {
 
     fs::remove(file);
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
     std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Back\n";
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
-    clock.advance_ms(59999);
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
-    clock.advance_ms(1);
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Back");
 
-    // Named again once it is back: looked for at once.
-    fs::remove(file);
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
-    std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Again\n";
-    ASSERT_TRUE(set_place_file(file.string()));
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Again");
     // Another name.
     fs::remove(file);
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
@@ -133,7 +120,6 @@ TEST_F(Places, AMissingFileIsLookedForAgainAfterAMinuteOrUnderANewName) {
     std::ofstream(other, std::ios::binary) << "-117 33 1 2 3 4 5 Other\n";
     ASSERT_TRUE(set_place_file(other.string()));
     EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Other");
-    set_clock(nullptr);
 }
 
 // A place file name that names no regular file (a pipe nobody writes to,
