@@ -57,7 +57,7 @@ def start_figure():
     work = tempfile.mkdtemp(prefix="kestra-figures-")
     keys = os.path.join(work, "keys.txt")
     with open(keys, "w") as f:
-        f.write("<snap first.png><wait 2000>Q<wait 1000>y")
+        f.write("<snap first.png>")
     env = dict(os.environ, KESTRA_HEADLESS=keys, KESTRA_REPLAY_DIR=os.path.join(work, "w"))
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
@@ -68,6 +68,11 @@ def start_figure():
     while not os.path.exists(first) and p.poll() is None:
         time.sleep(0.002)
     t1 = time.monotonic()
+    # Ended by SIGTERM (through its exit steps): a Quit question could be
+    # closed by an arriving message.
+    pid = monitor_pid(os.path.join(work, "w"))
+    if pid:
+        os.kill(pid, signal.SIGTERM)
     p.wait()
     shutil.rmtree(work)
     return t1 - t0

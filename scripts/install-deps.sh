@@ -7,8 +7,8 @@ set -eu
 # Everything scripts/test.sh runs on a minimal Debian: the compilers
 # (clang, and g++ for the GCC build), the formatter, git (the list of
 # sources to check), the libraries, the fonts, and the programs the tests
-# call (python3, Xvfb, xdotool, xauth, GeodSolve); "time" for the list-load
-# figures script.
+# call (python3, Xvfb, xdotool, xauth, GeodSolve, gmt); "time" for the
+# list-load figures script.
 packages="
   clang libclang-rt-14-dev clang-format g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -128,12 +128,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KESTRA_HEADLESS:-}" ]; t
   ./kestra /COM1:2400,N,8,1 "$@" || status=$?
 else
   if [ -z "${KESTRA_HEADLESS:-}" ]; then
-    # How long the feed plays: its pauses, or the default pause per message.
+    # How long the feed plays: its pauses (or the default pause per
+    # message) and its characters at 2400 baud, ten bits each.
     seconds=$(awk -v p="$pause" -v s="$speed" '
       /^@/ { sub(/^@[ \t]*/, ""); t += $1; next }
       /^#/ || !NF { next }
-      { n++ }
-      END { if (t == 0) t = n * p / 1000; printf "%d", t / s + 8 }' "$feed")
+      { n++; c += length($0) + 2 }
+      END { if (t == 0) t = n * p / 1000; printf "%d", t / s + c * 10 / 2400 + 8 }' "$feed")
     every=$(( (seconds + 5) / 6 * 1000 ))
     {
       for n in 1 2 3 4 5 6; do printf '<wait %d><snap screen-%d.png>\n' "$every" "$n"; done

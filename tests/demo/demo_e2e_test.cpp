@@ -1,0 +1,472 @@
+// The demo end to end: the real monitor on a pseudo-terminal fed by the
+// pager simulator playing the Ridgecrest feed, once headless with scripted
+// keys and once in a real window under a virtual X server, and the replay
+// script as a user runs it.  Each run must take every message into the list
+// data file exactly as the reviewed reference has it, sound the alarm for
+// the mainshock, show the screens of the golden images, end with status 0
+// on Q and y, and leave no process behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png.h"
+#include "platform/surface.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kestra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::quoted;
+using testsupport::read_file;
+
+const std::string kSource = KESTRA_SOURCE_DIR;
+const std::string kBinary = KESTRA_BINARY_DIR;
+// The feed moves so that its latest time is 08:00:00; the monitor's clock
+// starts a little after it, so every quake has the same age in every run.
+const char kFeedTarget[] = "2026-12-31T08:00:00Z";
+const char kClockStart[] = "2026-12-31T08:00:05Z";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+}
+
+std::string reference_file() {
+    return read_file(kSource + "/tests/demo/data/ridgecrest-2026-12-31.dat");
+}
+
+// Runs a command in the shell and returns what it printed, without the
+// last line feed.
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// A child process with its own environment additions, its output in files;
+// ended with the test if still running.
+class Child {
+  public:
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const fs::path& cwd, const fs::path& out, const fs::path& err) {
+        pid_ = ::fork();
+        if (pid_ < 0) return false;
+        group_ = pid_;
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+    // The exit status, -1 when it did not exit by itself within `limit`
+    // (it is then killed).
+    int wait_exit(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        const bool ended =
+            eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+        if (!ended) {
+            stop();
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // SIGTERM, then SIGKILL when it does not end; reaped either way.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5000ms)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+    pid_t pid() const { return pid_; }
+    // The process group it leads (kept after it has been reaped).
+    pid_t group() const { return group_; }
+    ~Child() { stop(); }
+
+  private:
+    pid_t pid_ = -1;
+    pid_t group_ = -1;
+};
+
+// The processes (other than this one) working in `dir` or below it.
+std::vector<int> processes_in(const fs::path& dir) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& p : fs::directory_iterator("/proc", ec)) {
+        const std::string name = p.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::stoi(name) == ::getpid()) continue;
+        std::error_code e2;
+        const std::string cwd = fs::read_symlink(p.path() / "cwd", e2).string();
+        if (!e2 && cwd.rfind(dir.string(), 0) == 0) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// True when no process is left in the process group that `leader` led.
+bool group_is_gone(pid_t leader) {
+    return ::kill(-leader, 0) == -1 && errno == ESRCH;
+}
+
+// Every pixel of two screens, except the clock field of the status line
+// (its seconds depend on when the picture was taken): from the left edge of
+// the fifteenth column from the right to the right edge, over the last row.
+int differing_pixels(const Surface& a, const Surface& b, int columns = 80, int rows = 30) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    const int cw = a.width / columns, ch = a.height / rows;
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (y >= (rows - 1) * ch && x >= (columns - 16) * cw) continue;
+            n += a.at(x, y) != b.at(x, y);
+        }
+    for (size_t i = 0; i < 16; ++i) n += a.palette[i] == b.palette[i] ? 0 : 1;
+    return n;
+}
+
+// Compares a snapshot with its golden image (or writes it, with
+// KESTRA_REGEN_GOLDEN=1); a differing snapshot is kept for a person to see.
+void expect_golden(const fs::path& snapshot, const std::string& name) {
+    const std::string golden_path = kSource + "/tests/demo/golden/" + name + ".png";
+    Surface actual;
+    ASSERT_TRUE(read_png(snapshot.string(), actual)) << "no snapshot " << snapshot;
+    const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
+    if (regen && std::string(regen) == "1") {
+        fs::copy_file(snapshot, golden_path, fs::copy_options::overwrite_existing);
+        return;
+    }
+    Surface golden;
+    ASSERT_TRUE(read_png(golden_path, golden)) << "cannot read " << golden_path;
+    const int differing = differing_pixels(actual, golden);
+    if (differing != 0) {
+        const fs::path out = fs::path(kBinary) / "test-output";
+        fs::create_directories(out);
+        fs::copy_file(snapshot, out / (name + ".actual.png"), fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << name << " differs from its golden image (" << differing << " pixels); see "
+                      << out.string();
+    }
+}
+
+// A scratch folder holding the demo kit, the monitor (it reads CI.sdb from
+// its own folder), an empty list data file and a private runtime folder.
+fs::path stage(const std::string& prefix) {
+    const fs::path dir = testsupport::scratch_dir(prefix);
+    for (const char* f : {"KESTRA.INI", "POINTS.DAT", "CI.sdb", "coast.bin", "lakes.bin",
+                          "states.bin", "nations.bin", "cities.sym", "towns.sym"})
+        fs::copy_file(kSource + "/demo/" + f, dir / f);
+    fs::create_symlink(kBinary + "/app/kestra", dir / "kestra");
+    fs::create_directories(dir / "run");
+    return dir;
+}
+
+// The simulator playing the feed four times as fast at 9600 baud, starting
+// after the monitor is up; the name of its pseudo-terminal.
+std::string start_feed(Child& sim, const fs::path& dir) {
+    if (!sim.start({kBinary + "/tools/pagersim/pagersim", "--pty", "--settings", "9600,N,8,1",
+                    "--shift-to", kFeedTarget, "--speed", "4", "--start-delay", "3000", "--linger",
+                    "600000", kSource + "/demo/ridgecrest-2019.txt"},
+                   {}, dir, dir / "pagersim.out", dir / "pagersim.err"))
+        return "";
+    std::string pty;
+    eventually(
+        [&] {
+            const std::string out = read_file(dir / "pagersim.out");
+            const std::string prefix = "pagersim: pager on ";
+            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
+            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
+            return true;
+        },
+        10000ms);
+    return pty;
+}
+
+std::vector<std::string> monitor_environment(const fs::path& dir, const std::string& pty) {
+    return {"TZ=UTC", "KESTRA_COM1=" + pty, "KESTRA_RUNTIME_DIR=" + (dir / "run").string(),
+            std::string("KESTRA_CLOCK=") + kClockStart};
+}
+
+const std::vector<std::string> kMonitorOptions = {"./kestra", "/COM1:9600,N,8,1", "/A6.8", "/NOGA",
+                                                  "/D120"};
+
+// Headless: the feed arrives, the alarm sounds for the mainshock (so the
+// navigation keys are ignored until Esc stops it), the View menu shows the
+// optional overlay, z zooms in, Q and y end the monitor.
+TEST(DemoEndToEnd, HeadlessTheFeedArrivesTheAlarmSoundsAndQuitEnds) {
+    const fs::path dir = stage("kestra-demo-e2e-");
+    // The feed takes about 20 s; then a picture, Up (ignored while the
+    // alarm sounds), a picture, Esc (the alarm stops), Up (now the
+    // selection moves), a picture, and Quit.
+    // Then View > Map overlay (the reference places as dots), a picture,
+    // and z (zoom in on the selected quake), a picture.
+    std::ofstream(dir / "keys.txt") << "<wait 32000><snap all.png><Up><wait 700><snap alarm.png>"
+                                       "<Esc><wait 700><Up><wait 700><snap up.png>"
+                                       "v<wait 500>m<wait 1000><snap overlay.png>"
+                                       "z<wait 1000><snap zoom.png>"
+                                       "Q<wait 1000>y";
+    Child sim;
+    const std::string pty = start_feed(sim, dir);
+    ASSERT_FALSE(pty.empty()) << read_file(dir / "pagersim.err");
+    std::vector<std::string> env = monitor_environment(dir, pty);
+    env.push_back("KESTRA_HEADLESS=" + (dir / "keys.txt").string());
+    Child monitor;
+    ASSERT_TRUE(monitor.start(kMonitorOptions, env, dir, dir / "kestra.out", dir / "kestra.err"));
+    const int status = monitor.wait_exit(120000ms);
+    EXPECT_EQ(status, 0) << read_file(dir / "kestra.out") << read_file(dir / "kestra.err");
+    sim.stop();
+    // Nothing of the monitor or the simulator is left running.
+    EXPECT_TRUE(group_is_gone(monitor.group()));
+    EXPECT_TRUE(group_is_gone(sim.group()));
+    EXPECT_TRUE(processes_in(dir).empty());
+
+    EXPECT_EQ(lines_of(read_file(dir / "kestra.dat")), lines_of(reference_file()));
+    expect_golden(dir / "all.png", "headless_all");
+    // While the alarm sounds, Up changes nothing.
+    Surface all, alarm, up;
+    ASSERT_TRUE(read_png((dir / "all.png").string(), all));
+    ASSERT_TRUE(read_png((dir / "alarm.png").string(), alarm));
+    ASSERT_TRUE(read_png((dir / "up.png").string(), up));
+    EXPECT_EQ(differing_pixels(all, alarm), 0) << "the alarm did not hold the selection";
+    EXPECT_GT(differing_pixels(alarm, up), 0) << "Up did not move the selection after Esc";
+    expect_golden(dir / "up.png", "headless_up");
+    expect_golden(dir / "overlay.png", "headless_overlay");
+    expect_golden(dir / "zoom.png", "headless_zoom");
+    fs::remove_all(dir);
+}
+
+// An Xvfb server on a display it picks itself (-displayfd), ended with the
+// test.
+class VirtualDisplay {
+  public:
+    bool start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        name_ = ":" + number;
+        return true;
+    }
+    const std::string& name() const { return name_; }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Runs of the alarm's first tone (divisor 800, about 1491 Hz) in a raw
+// recording of signed 16-bit mono samples at 44,100 Hz: stretches of at
+// least 40 ms whose sign changes come at that tone's half period.
+int alarm_tones(const std::string& raw) {
+    const size_t n = raw.size() / 2;
+    std::vector<int16_t> s(n);
+    std::memcpy(s.data(), raw.data(), n * 2);
+    const double half_period = 44100.0 / (1193182.0 / 800) / 2;  // 14.8 samples
+    auto sign = [](int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    int tones = 0;
+    size_t run_start = 0, last_change = 0;
+    bool in_run = false;
+    auto close_run = [&] {
+        if (in_run && last_change - run_start >= 44100 * 40 / 1000) ++tones;
+        in_run = false;
+    };
+    for (size_t i = 1; i < n; ++i) {
+        if (sign(s[i]) == sign(s[i - 1])) continue;
+        const double gap = static_cast<double>(i - last_change);
+        const bool fits =
+            sign(s[i]) != 0 && sign(s[i - 1]) != 0 && std::fabs(gap - half_period) <= 1.5;
+        if (fits && !in_run) {
+            in_run = true;
+            run_start = last_change;
+        } else if (!fits) {
+            close_run();
+        }
+        last_change = i;
+    }
+    close_run();
+    return tones;
+}
+
+// In a real window: the same feed; the window's screenshot (F12) equals the
+// headless picture; the alarm is heard (SDL's disk audio driver records
+// what the speaker plays); Q and y end the monitor.
+TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
+    if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const fs::path dir = stage("kestra-demo-window-");
+    Child sim;
+    const std::string pty = start_feed(sim, dir);
+    ASSERT_FALSE(pty.empty()) << read_file(dir / "pagersim.err");
+    std::vector<std::string> env = monitor_environment(dir, pty);
+    env.push_back("DISPLAY=" + x.name());
+    env.push_back("SDL_AUDIODRIVER=disk");
+    env.push_back("SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string());
+    // The X, D-Bus and SDL libraries keep allocations they free only by
+    // being unloaded; the leak check of the monitor's own memory is the
+    // headless run's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
+    Child monitor;
+    ASSERT_TRUE(monitor.start(kMonitorOptions, env, dir, dir / "kestra.out", dir / "kestra.err"));
+    const std::string display = "DISPLAY=" + x.name() + " ";
+    std::string id;
+    ASSERT_TRUE(eventually(
+        [&] {
+            id = run(display + "xdotool search --name KESTRA 2>/dev/null | head -1");
+            return !id.empty();
+        },
+        60000ms))
+        << "the window did not appear";
+    // Every message in: the last line of the reference is in the data file.
+    const std::string last = lines_of(reference_file()).back();
+    EXPECT_TRUE(eventually(
+        [&] { return read_file(dir / "kestra.dat").find(last) != std::string::npos; }, 90000ms));
+    std::this_thread::sleep_for(1500ms);  // the screen follows the last message
+    run(display + "timeout 60 xdotool windowfocus --sync " + id + " 2>/dev/null");
+    run(display + "xdotool key F12");
+    fs::path shot;
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (const auto& f : fs::directory_iterator(dir))
+                if (f.path().filename().string().rfind("kestra-", 0) == 0 &&
+                    f.path().extension() == ".png")
+                    shot = f.path();
+            return !shot.empty();
+        },
+        10000ms))
+        << "F12 wrote no screenshot";
+    if (!shot.empty()) expect_golden(shot, "headless_all");
+    run(display + "xdotool key Escape");
+    std::this_thread::sleep_for(500ms);
+    run(display + "xdotool key Q");
+    std::this_thread::sleep_for(1000ms);
+    run(display + "xdotool key y");
+    EXPECT_EQ(monitor.wait_exit(30000ms), 0)
+        << read_file(dir / "kestra.out") << read_file(dir / "kestra.err");
+    sim.stop();
+    // Nothing of the monitor or the simulator is left running.
+    EXPECT_TRUE(group_is_gone(monitor.group()));
+    EXPECT_TRUE(group_is_gone(sim.group()));
+    EXPECT_TRUE(processes_in(dir).empty());
+    EXPECT_EQ(lines_of(read_file(dir / "kestra.dat")), lines_of(reference_file()));
+    EXPECT_GT(alarm_tones(read_file(dir / "audio.raw")), 0) << "no alarm tone was played";
+    fs::remove_all(dir);
+}
+
+// The replay script as a user runs it, headless: the feed re-dated to now
+// at eight times the pace; it ends by itself with status 0 and leaves
+// neither the simulator nor the monitor running.
+TEST(DemoEndToEnd, TheReplayScriptRunsHeadlessAndLeavesNothingRunning) {
+    const fs::path dir = testsupport::scratch_dir("kestra-demo-replay-");
+    const std::string command =
+        "cd " + quoted(dir.string()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC KESTRA_BUILD=" + quoted(kBinary) +
+        " KESTRA_REPLAY_DIR=" + quoted((dir / "work").string()) +
+        " KESTRA_RUNTIME_DIR=" + quoted((dir / "run").string()) + " timeout 180 sh " +
+        quoted(kSource + "/scripts/replay.sh") + " --speed 8 " +
+        quoted(kSource + "/demo/ridgecrest-2019.txt") + " -- /A6.8 /NOGA > out.txt 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << read_file(dir / "out.txt");
+    const std::string out = read_file(dir / "out.txt");
+    EXPECT_NE(out.find("no display"), std::string::npos) << out;
+    EXPECT_NE(out.find("KESTRA_HEADLESS="), std::string::npos) << out;
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(fs::exists(dir / "work" / ("screen-" + std::to_string(n) + ".png"))) << n;
+    // The same lines as the reference but for their dates and times
+    // (columns 14-34 of event lines), re-dated to now.
+    std::vector<std::string> got = lines_of(read_file(dir / "work" / "kestra.dat"));
+    std::vector<std::string> want = lines_of(reference_file());
+    ASSERT_EQ(got.size(), want.size()) << read_file(dir / "work" / "kestra.dat");
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i].size() > 35 && std::strchr("ECG", got[i][0]) && got[i][1] == ' ') {
+            got[i].replace(14, 21, 21, '.');
+            want[i].replace(14, 21, 21, '.');
+        }
+        EXPECT_EQ(got[i], want[i]);
+    }
+    // Neither the simulator (started in `dir`) nor the monitor (in its
+    // working folder below it) is left running.
+    EXPECT_TRUE(processes_in(dir).empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kestra
