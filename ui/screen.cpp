@@ -348,6 +348,7 @@ void set_legend_shown(bool on) {
 
 void redraw_screen() {
     if (!screen_is_open()) return;
+    open_menu(kMenuNone);  // no pull-down survives the redraw
     remove_cursor_bar();
     Painter& p = screen_painter();
     p.reset_viewport();
