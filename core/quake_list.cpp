@@ -488,10 +488,20 @@ void delete_event(int index) {
         showing && g_hooks.is_on_map && g_hooks.is_on_map(g_hooks.user, r.latitude, r.longitude);
     close_gap(index);
     if (g_hooks.list_removed) g_hooks.list_removed(g_hooks.user, index);
-    if (on_map && !blanked() &&
-        !(g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))) {
-        if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
+    if (on_map && !blanked()) {
+        if (g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user))
+            g_list.map_redraw_waiting = true;
+        else if (g_hooks.redraw_map)
+            g_hooks.redraw_map(g_hooks.user);
     }
+}
+
+void redraw_map_after_removals() {
+    if (!g_list.map_redraw_waiting) return;
+    if (blanked() || (g_hooks.pager_input_waiting && g_hooks.pager_input_waiting(g_hooks.user)))
+        return;
+    g_list.map_redraw_waiting = false;
+    if (g_hooks.redraw_map) g_hooks.redraw_map(g_hooks.user);
 }
 
 int delete_event_by_id(const QuakeEvent& e) {

@@ -128,6 +128,8 @@ struct QuakeList {
     // merges leave the texts waiting (set_list_text_deferral).
     PendingTexts* pending = nullptr;
     bool texts_deferred = true;
+    // A removal whose map redraw waited for the pager input behind it.
+    bool map_redraw_waiting = false;
 };
 
 QuakeList& quake_list();
@@ -179,6 +181,10 @@ int insertion_index(int32_t t, int32_t s);
 int find_event(const EventKey& key);
 int find_event(const QuakeEvent& e);
 void delete_event(int index);
+// A removal made while more pager input waited leaves the map redraw for
+// later, so that a burst of messages redraws once; the main loop calls this
+// when the line is quiet, and the removed quake leaves the map then.
+void redraw_map_after_removals();
 // Index it had, or -1.
 int delete_event_by_id(const QuakeEvent& e);
 // Index, kNoteNotFound, or kNoteUnchanged.

@@ -200,6 +200,7 @@ bool main_loop_pass() {
         // Nothing to do until a key, a pager character or the next second
         // (the alarm keeps its own, shorter, beat).
         if (!received && poll_pager(0) == 0) {
+            redraw_map_after_removals();
             ++g_state.idle_waits;
             wait_idle(alarm_sounding() ? kAlarmStepMs : -1);
         }

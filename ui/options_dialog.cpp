@@ -115,6 +115,19 @@ int ending_key(int k) {
     }
 }
 
+// The black outline of a text field; its top edge runs along the top of
+// the field's cells, so it is drawn again whenever the text is.
+void draw_field_box(int row, int column, int width) {
+    Painter& p = screen_painter();
+    PainterStateSaver saved(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::replace);
+    p.set_line_style(0xFFFF);
+    p.set_colour(kBlack);
+    p.rectangle(Fill::outline, cell_x(column) - 2, cell_y(row), cell_x(column + width),
+                cell_y(row) + text_metrics().cell_height);
+}
+
 void draw_field_text(const std::string& text, int row, int column, int width) {
     std::string shown = text;
     if (static_cast<int>(shown.size()) < width)
@@ -222,17 +235,6 @@ void draw_frame(const Frame& f, bool raised) {
     p.line_to(left + 1, bottom);
 }
 
-void draw_field_box(const Field& f) {
-    Painter& p = screen_painter();
-    PainterStateSaver saved(p);
-    p.reset_viewport();
-    p.set_write_mode(WriteMode::replace);
-    p.set_line_style(0xFFFF);
-    p.set_colour(kBlack);
-    p.rectangle(Fill::outline, cell_x(f.column) - 2, cell_y(f.row), cell_x(f.column + f.width),
-                cell_y(f.row) + text_metrics().cell_height);
-}
-
 void draw_unit_label(int unit_choice) {
     put_text(6, 55, unit_choice == 1 ? "Miles" : "Km.  ");
 }
@@ -319,7 +321,7 @@ void draw_dialog(const Values& v) {
             draw_mark(f.options[v.choice[i]], kBlack);
         } else {
             draw_field_text(v.text[i], f.row, f.column, f.width);
-            draw_field_box(f);
+            draw_field_box(f.row, f.column, f.width);
         }
     }
     draw_unit_label(v.choice[kUnit]);
@@ -446,6 +448,7 @@ int edit_text_field(std::string& text, int row, int column, int width) {
     size_t cursor = text.size();
     for (;;) {
         draw_field_text(text, row, column, width);
+        draw_field_box(row, column, width);
         const int cursor_column = column + static_cast<int>(cursor);
         toggle_cursor(row, cursor_column);
         const int k = wait_key();

@@ -1,0 +1,147 @@
+// The monitor as its user meets it: commands reached through the menus and
+// the dialog, and messages arriving from the pager, checked on the screen
+// the user looks at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/list_file.h"
+#include "tests/pager/message_builders.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/ui/screen_session.h"
+
+namespace kestra::screen_test {
+namespace {
+
+// Characters 0-based (row, column) onwards, as the screen shows them.
+std::string text_at(int row, int column, int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) {
+        const CellContents c = read_cell(row, column + i);
+        s += c.character ? static_cast<char>(c.character) : '?';
+    }
+    return s;
+}
+
+// Feeds messages to the pager line and runs the main loop until they have
+// been handled.  A character of a next message ends the last one (the test's
+// clock does not run while the framing waits for silence); it is dropped
+// afterwards, and the loop then finds the line quiet.
+void receive(const std::string& messages) {
+    mark_pager_active();
+    for (char c : messages + "A") pager_ring().put(static_cast<uint8_t>(c));
+    for (int i = 0; i < 50 && pager_ring().count() > 1; ++i) main_loop_pass();
+    pager_ring().clear();
+    for (int i = 0; i < 5; ++i) main_loop_pass();
+}
+
+// Messages from the pager are appended to a list data file of the test's own.
+class Acceptance : public ScreenSession {
+  protected:
+    void SetUp() override {
+        ScreenSession::SetUp();
+        const std::filesystem::path data =
+            testsupport::scratch_dir("kestra-accept-") / "kestra.dat";
+        testsupport::write_file(data, "");
+        ASSERT_TRUE(set_data_file_name(data.string()));
+    }
+    void TearDown() override {
+        reset_data_file_name();
+        ScreenSession::TearDown();
+    }
+};
+
+TEST_F(Acceptance, HelpAboutShowsTheProgramInformationBox) {
+    fill(3);
+    redraw_screen();
+    // The box: 17 rows of 55 columns in the middle of the screen; its
+    // eleventh line counts the quakes.
+    const int r0 = (30 - 17) / 2, c0 = (80 - 55) / 2;
+    std::string first, count;
+    idle_.on_wait = [&] {
+        if (message_box_open() && first.empty()) {
+            first = text_at(r0, c0, 37);
+            count = text_at(r0 + 10, c0, 38);
+        }
+    };
+    type("HA");
+    EXPECT_EQ(first, "                 KESTRA  Version 2.80");
+    EXPECT_EQ(count, "        Number of events in list:    3");
+}
+
+TEST_F(Acceptance, AnEditedDialogFieldKeepsItsOutline) {
+    fill(1);
+    redraw_screen();
+    const TextMetrics& m = text_metrics();
+    // Field 1, the alarm magnitude: 5 cells at (3, 12) of the dialog's text
+    // window; its outline's top edge runs along the top of those cells.
+    auto top_edge_black = [&] {
+        const OptionsDialogState& d = options_dialog_state();
+        const int column = d.window_column + 12 - 1, row = d.window_row + 3 - 1;  // 0-based
+        const int y = row * m.cell_height;
+        int black = 0;
+        for (int x = column * m.cell_width; x < (column + 5) * m.cell_width; ++x)
+            black += screen_surface().at(x, y) == 3;
+        return black == 5 * m.cell_width;
+    };
+    bool checked = false, drawn_at_open = false, kept = false;
+    idle_.on_wait = [&] {
+        if (checked || !options_dialog_state().open) return;
+        if (options_dialog_state().field == 0) drawn_at_open = top_edge_black();
+        if (options_dialog_state().field == 2) {
+            kept = top_edge_black();
+            checked = true;
+        }
+    };
+    // Into the field, over its text and out again to the time zone.
+    type("O<wait 10><Tab><wait 10><End><wait 10><Tab>");
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(drawn_at_open);
+    EXPECT_TRUE(kept);
+}
+
+// A quake message of 2024-03-15 11:00 GMT with magnitude `tenths` / 10.
+std::string quake_message(const char* number, int tenths) {
+    testing::EventFields f;
+    f.number = number;
+    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
+    char magnitude[3];
+    std::snprintf(magnitude, sizeof magnitude, "%02d", tenths);
+    std::string tail = testing::event_tail();
+    tail.replace(4, 2, magnitude);
+    return testing::with_e_check(testing::event_head(f) + tail) + "\r\n";
+}
+
+TEST_F(Acceptance, ALargeQuakeFromThePagerSoundsTheAlarm) {
+    set_alarm_magnitude(6.0);
+    redraw_screen();
+    receive(quake_message("10000001", 45));
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_FALSE(alarm_sounding());
+    receive(quake_message("10000002", 71));
+    ASSERT_EQ(list_count(), 2);
+    EXPECT_TRUE(alarm_sounding());
+}
+
+TEST_F(Acceptance, ADeletedQuakeLeavesTheMapWhenMoreMessagesFollowAtOnce) {
+    // A false event away from the others, then a real one (selected).
+    QuakeEvent false_event = quake_at_minute(0);
+    false_event.latitude = 33.0;
+    false_event.longitude = -120.0;
+    ASSERT_GE(merge_event(false_event), 0);
+    QuakeEvent real_event = quake_at_minute(1);
+    ASSERT_GE(merge_event(real_event), 0);
+    redraw_screen();
+    const MapRect& r = map_rect();
+    const Point p = to_screen(33.0, -120.0);
+    const int background = screen_colour(kColorMapBackground);
+    ASSERT_NE(screen_surface().at(r.left + p.x, r.top + p.y), background);
+    // Its deletion, directly followed by the next message.
+    receive("DE00000000CI\r\nA  pager alive\r\n");
+    ASSERT_EQ(list_count(), 1);
+    EXPECT_EQ(screen_surface().at(r.left + p.x, r.top + p.y), background);
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
