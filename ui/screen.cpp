@@ -308,7 +308,7 @@ void draw_list_magnitude() {
 }
 
 void draw_alarm_field() {
-    draw_status_value(34, alarm_enabled() ? magnitude_value(alarm_magnitude()) : "OFF    ");
+    draw_status_value(34, alarm_status_text());
 }
 
 void draw_status_line() {
@@ -353,6 +353,7 @@ void set_legend_shown(bool on) {
 
 void redraw_screen() {
     if (!screen_is_open()) return;
+    open_menu(kMenuNone);  // no pull-down survives the redraw
     remove_cursor_bar();
     Painter& p = screen_painter();
     p.reset_viewport();
