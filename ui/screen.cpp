@@ -303,7 +303,7 @@ void draw_list_magnitude() {
 }
 
 void draw_alarm_field() {
-    draw_status_value(kAlarmStatusColumn, alarm_status_text());
+    draw_status_value(34, alarm_status_text());
 }
 
 void draw_status_line() {
