@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/program_info.h"
-#include "platform/png.h"
+#include "tests/support/golden_image.h"
 #include "tests/ui/screen_session.h"
 
 namespace kestra::screen_test {
@@ -23,31 +23,9 @@ class MenusScreen : public ScreenSession {
         redraw_screen();
     }
     void compare(const std::string& name, const Surface& actual) {
-        const std::string golden_path =
-            std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/menus/" + name + ".png";
-        const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
-        if (regen && std::string(regen) == "1") {
-            std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
-            ASSERT_TRUE(write_png(golden_path, actual));
-            GTEST_SKIP() << "golden image written to " << golden_path;
-        }
-        Surface golden;
-        ASSERT_TRUE(read_png(golden_path, golden)) << "cannot read " << golden_path;
-        bool same = golden.width == actual.width && golden.height == actual.height;
-        for (int i = 0; same && i < 16; ++i)
-            same = golden.palette[static_cast<size_t>(i)] == actual.palette[static_cast<size_t>(i)];
-        int differing = 0;
-        if (same)
-            for (size_t i = 0; i < actual.pixels.size(); ++i)
-                differing += actual.pixels[i] != golden.pixels[i];
-        if (!same || differing) {
-            const std::filesystem::path out =
-                std::filesystem::path(KESTRA_BINARY_DIR) / "test-output";
-            std::filesystem::create_directories(out);
-            write_png((out / (name + ".actual.png")).string(), actual);
-            ADD_FAILURE() << name << " differs from " << golden_path << " (" << differing
-                          << " pixels); see " << out.string();
-        }
+        testsupport::expect_golden_image(
+            std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/ui/golden/menus" / (name + ".png"),
+            name, actual);
     }
     // The screen as a modal loop first waits, then `keys` typed to end it.
     Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
