@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/list_file.h"
 #include "core/program_info.h"
+#include "tests/pager/message_builders.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/screen_session.h"
 
 namespace kestra::screen_test {
@@ -80,6 +84,43 @@ TEST_F(MenusScreen, EachPullDown) {
         EXPECT_TRUE(same_but_clock(screen_surface().pixels, closed)) << m;
     }
     set_ground_motions_shown(true);
+}
+
+// A quake that arrives while a pull-down is open is drawn under it, and
+// closing the menu does not put an older picture of the map over it.
+TEST_F(MenusScreen, AQuakeArrivingUnderAnOpenMenuStaysOnTheMap) {
+    type("v");
+    ASSERT_EQ(open_menu_number(), kMenuView);
+    // A place on the map under the View menu's box.
+    int x1, y1, x2, y2;
+    ASSERT_TRUE(menu_box(kMenuView, x1, y1, x2, y2));
+    const MapView& v = map_view();
+    const MapRect& r = map_rect();
+    const int x = (x1 + x2) / 2 - r.left, y = (y1 + y2) / 2 - r.top;
+    ASSERT_GT(y, 10);
+    testing::EventFields f;
+    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
+    f.number = "77777777";
+    // The message's line goes to a data file of the test's own.
+    const std::filesystem::path data = testsupport::scratch_dir("kestra-menus-") / "kestra.dat";
+    std::ofstream(data).put('\n');
+    ASSERT_TRUE(set_data_file_name(data.string()));
+    f.latitude = std::lround((y - v.y_offset) / v.y_scale * 10000);
+    f.longitude = std::lround((x - v.x_offset) / v.x_scale * 10000);
+    mark_pager_active();
+    draw_pager_status();
+    // The message, and the first character of the next one, which ends it.
+    for (char c : testing::with_e_check(testing::event_head(f) + testing::event_tail()) + "\r\nM")
+        pager_ring().put(static_cast<uint8_t>(c));
+    for (int i = 0; i < 5 && list_count() < 13; ++i) main_loop_pass();
+    ASSERT_EQ(list_count(), 13);
+    pager_ring().clear();
+    type("<Esc>");
+    ASSERT_EQ(open_menu_number(), kMenuNone);
+    const std::vector<uint8_t> shown = screen_surface().pixels;
+    redraw_screen();
+    EXPECT_TRUE(same_but_clock(shown, screen_surface().pixels));
+    reset_data_file_name();
 }
 
 TEST_F(MenusScreen, LeftAndRightMoveBetweenMenusAndEveryExitRestoresTheScreen) {
