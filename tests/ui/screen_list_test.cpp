@@ -222,6 +222,22 @@ TEST_F(ScreenSession, ASelectionMadeBeforeTheScreenStaysInViewOnAShorterWindow) 
     EXPECT_EQ(cursor_bar_row(), k);
 }
 
+// A note arriving for a quake in the window redraws that line in place:
+// a ground-motion report shows the note's first three characters, the
+// selected quake's note row shows the whole note; the bar stays.
+TEST_F(ScreenSession, ANoteForAQuakeInTheWindowRedrawsItsLineAndTheDetails) {
+    fill(3);
+    QuakeEvent g = quake_at_minute(500, 3.0, 'G');
+    ASSERT_GE(merge_event(g), 0);
+    redraw_screen();  // the report is the newest: S 3 on row 4
+    const std::string note = "PAS 0.12g";
+    g.note = note;
+    ASSERT_EQ(set_event_note(g), 3);
+    EXPECT_EQ(list_row(4).substr(11), "\x04PAS");
+    EXPECT_EQ(cells(29, 8, 9), note);
+    EXPECT_EQ(cursor_bar_row(), 4);
+}
+
 TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
     fill(3);
     redraw_screen();
