@@ -12,6 +12,8 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/text.h"
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/config.h"
