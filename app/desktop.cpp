@@ -1,11 +1,9 @@
 #include "app/desktop.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "core/exit_steps.h"
 #include "platform/clock.h"
 #include "platform/headless_screen.h"
 #include "platform/speaker.h"
@@ -118,13 +116,7 @@ std::string no_display_hint() {
 
 void start_desktop_video() {
     if (g_desktop.headless) set_video_backend(g_desktop.headless.get());
-    register_exit_step("restore_text_screen", restore_text_screen);
-    if (open_video() != 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", no_display_hint().c_str());
-        exit_program(kVideoErrorStatus);
-    }
-    register_exit_step("restore_video", restore_video);
+    start_video([] { std::fprintf(stderr, "%s\n", no_display_hint().c_str()); });
     // Sound only in a window; the headless screen is silent.
     if (!g_desktop.headless) {
         g_desktop.speaker = make_sdl_speaker();

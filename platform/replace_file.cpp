@@ -54,6 +54,24 @@ extern "C" void remove_temporary_and_end(int signal_number) {
     ::raise(signal_number);
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP back for a scope; they are delivered
+// when it ends.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
 }  // namespace
 
 void remove_temporary_file_on_signals() {
@@ -82,11 +100,15 @@ bool ReplacementFile::open(const std::string& target) {
     bool replacing = ::stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int n = 0; n < 100; ++n) {
         std::string temp = real + ".new" + (n ? std::to_string(n) : std::string());
+        // The end signals wait while the file is made and named for their
+        // handler, so no signal can come between the two and leave it behind.
+        SignalsHeld held;
         int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
+        track_for_signals(temp);
         if (replacing) {
             // The new contents keep the old file's owner (where we may give
             // it) and permissions, as an overwrite in place would.
@@ -98,13 +120,13 @@ bool ReplacementFile::open(const std::string& target) {
             int e = errno;
             ::close(fd);
             remove_file(temp);
+            untrack_for_signals(temp);
             errno = e;
             return false;
         }
         target_ = real;
         temp_ = temp;
         file_ = f;
-        track_for_signals(temp_);
         return true;
     }
     errno = EEXIST;

@@ -96,7 +96,7 @@ std::string alarm_status_text() {
 void draw_alarm_status(bool enabled) {
     set_alarm_enabled(enabled);
     if (!enabled) g_state.sounding = false;
-    if (screen_is_open()) draw_status_value(kAlarmStatusColumn, alarm_status_text());
+    draw_alarm_field();
 }
 
 }  // namespace kestra

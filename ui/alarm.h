@@ -48,7 +48,5 @@ void draw_alarm_status(bool enabled);
 // The alarm field's text: "Mag>=%3.1f" (with the screen's character 242) or
 // "OFF    ".
 std::string alarm_status_text();
-// The status line's column of the alarm value (1-based).
-constexpr int kAlarmStatusColumn = 34;
 
 }  // namespace kestra

@@ -57,6 +57,7 @@ void run_blanker() {
     p.set_colour(3);
     p.rectangle(Fill::filled, 0, 0, m.width - 1, m.height - 1);
 
+    g_state.running = true;
     g_state.message_colour = 0;
     random_upto(-static_cast<int16_t>(static_cast<uint16_t>(now_ms() & 0xFFFF)));
 
@@ -72,6 +73,7 @@ void run_blanker() {
             idle_wait(g_state.step_ms);
         }
     }
+    g_state.running = false;
     redraw_screen();
     restart_blank_delay();
     discard_keys();

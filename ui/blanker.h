@@ -27,7 +27,10 @@ struct BlankerState {
     // Calendar seconds after which the screen blanks; while blanked, the
     // time of the next move of the text.
     int64_t deadline = kNeverBlank;
+    // Marked blanked: pending (a message box was open at the deadline) until
+    // the blanker runs; `running` while it does.
     bool blanked = false;
+    bool running = false;
     // The text now shown: colour 0 = none.
     int message_colour = 0;
     int message_row = 0, message_column = 0;  // 0-based cells

@@ -101,8 +101,11 @@ int clock_ms_to_next_tick() {
 }
 
 void restart_blank_delay() {
+    BlankerState& b = blanker_state();
     const uint16_t delay = blank_delay();
-    blanker_state().deadline = delay == 0 ? kNeverBlank : now_seconds() + delay;
+    b.deadline = delay == 0 ? kNeverBlank : now_seconds() + delay;
+    // A key while a blank is still pending (a box closed for it) cancels it.
+    if (!b.running) b.blanked = false;
 }
 
 bool screen_blanked() {

@@ -11,7 +11,6 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/keyboard.h"
-#include "platform/text.h"
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/config.h"
@@ -47,25 +46,13 @@ void list_and_map_redraw(void*) {
     highlight_selected(true);
 }
 void row_redraw(void*, int index) {
-    const QuakeList& list = quake_list();
-    const int row = list.window_row + index - list.selection;
-    if (list.window_row <= 0 || row < 1 || row > screen_layout().list_height) return;
-    if (screen_blanked()) return;
-    const bool bar = cursor_bar_shown();
-    remove_cursor_bar();
-    draw_list_line(row, index);
-    if (bar) show_cursor_bar();
-    if (index == list.selection) draw_detail_panel();
+    redraw_list_entry(index);
 }
 void bar_off(void*) {
     remove_cursor_bar();
 }
 void window_clear(void*) {
-    remove_cursor_bar();
-    if (screen_blanked()) return;
-    const ScreenLayout& l = screen_layout();
-    clear_cells(l.heading_row, l.list_column - 1, l.heading_row + l.list_height - 1,
-                l.list_column + 13);
+    clear_list_window();
 }
 void screen_redraw(void*) {
     if (!screen_blanked()) redraw_screen();

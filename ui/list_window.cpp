@@ -183,6 +183,22 @@ void redraw_list() {
     highlight_selected(true);
 }
 
+void redraw_list_entry(int index) {
+    const int row = K() + index - S();
+    if (K() <= 0 || row < 1 || row > H() || !can_draw()) return;
+    const bool bar = g_bar.shown;
+    remove_cursor_bar();
+    draw_list_line(row, index);
+    if (bar) show_cursor_bar();
+    if (index == S()) draw_detail_panel();
+}
+
+void clear_list_window() {
+    remove_cursor_bar();
+    if (!can_draw()) return;
+    for (int r = 1; r <= H(); ++r) blank_row(r);
+}
+
 void select_index(int a) {
     if (count() == 0) {
         show_empty();

@@ -19,6 +19,11 @@ void redraw_list_rows();
 // Draws one line of the window (row 1-based) for list entry `index`; an
 // index outside the list draws nothing.
 void draw_list_line(int row, int index);
+// Redraws the line of list entry `index` when it is in the window (and the
+// detail panel when it is the selected one): the entry changed in place.
+void redraw_list_entry(int index);
+// Takes the bar off and blanks every row of the window.
+void clear_list_window();
 void select_index(int index);
 void select_previous();
 void select_next();

@@ -191,6 +191,10 @@ void dispatch_key(uint8_t c) {
 bool main_loop_pass() {
     end_if_terminated();
     clock_tick();
+    // A message draws on the map and the list: an open pull-down is closed
+    // first, as a message box is, so that nothing is drawn under it to be
+    // covered again by the old screen when it closes.
+    if (open_menu_number() != 0 && poll_pager(0) != 0) open_menu(0);
     const bool received = poll_pager(1) != 0;
     if (received) restart_blank_delay();
     alarm_step();

@@ -64,6 +64,24 @@ std::string magnitude_value(double m) {
     return text;
 }
 
+// The edges of a box: left and top in one colour, right and bottom in the
+// other (white over black looks raised, black over white sunken).
+void draw_edges(int x1, int y1, int x2, int y2, int top_left, int bottom_right) {
+    Painter& p = screen_painter();
+    PainterStateSaver saver(p);
+    p.reset_viewport();
+    p.set_write_mode(WriteMode::replace);
+    p.set_line_style(0xFFFF);
+    p.set_colour(top_left);
+    p.move_to(x1, y2);
+    p.line_to(x1, y1);
+    p.line_to(x2, y1);
+    p.set_colour(bottom_right);
+    p.move_to(x2, y1 + 1);
+    p.line_to(x2, y2);
+    p.line_to(x1 + 1, y2);
+}
+
 }  // namespace
 
 PanelState& panel_state() {
@@ -129,6 +147,11 @@ void compute_screen_layout() {
     l.heading_row = menu_bar_shown() ? 2 : 1;
     l.list_column = l.columns - 15;
     l.list_height = list_height_for(g_state.legend_shown);
+    // A quake selected before the screen existed (one taken over from the
+    // resident buffer) has its cursor row on no window yet: on a shorter
+    // one the window scrolls up so that the selection stays in view.
+    int& row = quake_list().window_row;
+    if (row > l.list_height) row = l.list_height;
 }
 
 void compute_layout() {
@@ -154,21 +177,7 @@ void draw_title_bar() {
     const int y1 = menu_bar_shown() ? ch : 0;
     const int y2 = y1 + ch - 1;
     fill_screen_rect(x1, y1, x2, y2, colour_of(kColorTitleBar));
-    Painter& p = screen_painter();
-    {
-        PainterStateSaver saver(p);
-        p.reset_viewport();
-        p.set_write_mode(WriteMode::replace);
-        p.set_line_style(0xFFFF);
-        p.set_colour(15);
-        p.move_to(x1, y2);
-        p.line_to(x1, y1);
-        p.line_to(x2, y1);
-        p.set_colour(3);
-        p.move_to(x2, y1 + 1);
-        p.line_to(x2, y2);
-        p.line_to(x1 + 1, y2);
-    }
+    draw_edges(x1, y1, x2, y2, 15, 3);  // raised
     put_cell_text(L().heading_row, t, title,
                   xor_attribute(colour_of(kColorTitle), colour_of(kColorTitleBar)));
 }
@@ -266,21 +275,7 @@ void draw_warning_box() {
     const int x1 = (a - 1) * cw - 1, x2 = L().width - 1;
     const int y1 = (r - 1) * ch, y2 = y1 + 3 * ch - 4;
     fill_screen_rect(x1, y1, x2, y2, colour_of(kColorStatusBar));
-    Painter& p = screen_painter();
-    {
-        PainterStateSaver saver(p);
-        p.reset_viewport();
-        p.set_write_mode(WriteMode::replace);
-        p.set_line_style(0xFFFF);
-        p.set_colour(3);
-        p.move_to(x1, y2);
-        p.line_to(x1, y1);
-        p.line_to(x2, y1);
-        p.set_colour(15);
-        p.move_to(x2, y1 + 1);
-        p.line_to(x2, y2);
-        p.line_to(x1 + 1, y2);
-    }
+    draw_edges(x1, y1, x2, y2, 3, 15);  // sunken
     load_map_font();
     kit_clip_region(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
     text_clip(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
@@ -308,7 +303,7 @@ void draw_list_magnitude() {
 }
 
 void draw_alarm_field() {
-    draw_status_value(34, alarm_enabled() ? magnitude_value(alarm_magnitude()) : "OFF    ");
+    draw_status_value(34, alarm_status_text());
 }
 
 void draw_status_line() {
@@ -353,6 +348,7 @@ void set_legend_shown(bool on) {
 
 void redraw_screen() {
     if (!screen_is_open()) return;
+    open_menu(kMenuNone);  // no pull-down survives the redraw
     remove_cursor_bar();
     Painter& p = screen_painter();
     p.reset_viewport();

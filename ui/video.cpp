@@ -95,9 +95,12 @@ int open_video() {
     return 0;
 }
 
-void start_video() {
+void start_video(void (*explain_failure)()) {
     register_exit_step("restore_text_screen", restore_text_screen);
-    if (open_video() != 0) exit_program(kVideoErrorStatus);
+    if (open_video() != 0) {
+        if (explain_failure) explain_failure();
+        exit_program(kVideoErrorStatus);
+    }
     register_exit_step("restore_video", restore_video);
 }
 

@@ -46,9 +46,10 @@ inline constexpr int kVideoErrorStatus = 7;
 
 // The start-up step: registers restore_text_screen as an exit step, opens
 // the screen with open_video, and registers restore_video as an exit step.
-// When no screen can be opened the program ends with kVideoErrorStatus
-// (after kVideoErrorMessage on standard output).
-void start_video();
+// When no screen can be opened the program ends with kVideoErrorStatus,
+// after kVideoErrorMessage on standard output and then `explain_failure`
+// (when given), which can tell the user why and what to do instead.
+void start_video(void (*explain_failure)() = nullptr);
 // Opens the screen: 0 on success (graphics active, palette loaded, kit
 // made ready, screenshots saved in the list data file's folder); otherwise prints
 // kVideoErrorMessage on standard output and returns kVideoErrorStatus.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/list_file.h"
 #include "tests/pager/message_builders.h"
@@ -101,10 +102,14 @@ TEST_F(Acceptance, AnEditedDialogFieldKeepsItsOutline) {
     EXPECT_TRUE(kept);
 }
 
-// A quake message of 2024-03-15 11:00 GMT with magnitude `tenths` / 10.
-std::string quake_message(const char* number, int tenths) {
+// A quake message of 2024-03-15 11:00 GMT with magnitude `tenths` / 10, at
+// latitude and longitude in ten-thousandths of a degree.
+std::string quake_message(const char* number, int tenths, long latitude = 340000,
+                          long longitude = -1185000) {
     testing::EventFields f;
     f.number = number;
+    f.latitude = latitude;
+    f.longitude = longitude;
     f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
     char magnitude[3];
     std::snprintf(magnitude, sizeof magnitude, "%02d", tenths);
@@ -141,6 +146,25 @@ TEST_F(Acceptance, ADeletedQuakeLeavesTheMapWhenMoreMessagesFollowAtOnce) {
     receive("DE00000000CI\r\nA  pager alive\r\n");
     ASSERT_EQ(list_count(), 1);
     EXPECT_EQ(screen_surface().at(r.left + p.x, r.top + p.y), background);
+}
+
+TEST_F(Acceptance, AQuakeArrivingUnderAnOpenMenuStaysOnTheMapWhenTheMenuCloses) {
+    fill(3);
+    redraw_screen();
+    type("V");
+    ASSERT_EQ(open_menu_number(), 2);
+    // A new quake in the north-west of the map, under the View menu's box.
+    const MapRect& r = map_rect();
+    const Point p = to_screen(36.0, -120.5);
+    const TextMetrics& m = text_metrics();
+    ASSERT_GT(r.left + p.x, 7 * m.cell_width);
+    ASSERT_LT(r.left + p.x, 22 * m.cell_width);
+    ASSERT_LT(r.top + p.y, 8 * m.cell_height);
+    receive(quake_message("10000003", 45, 360000, -1205000));
+    ASSERT_EQ(list_count(), 4);
+    type("<Esc>");
+    ASSERT_EQ(open_menu_number(), 0);
+    EXPECT_NE(screen_surface().at(r.left + p.x, r.top + p.y), screen_colour(kColorMapBackground));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/ui/ui_time_fixture.h"
 
@@ -94,6 +95,44 @@ TEST_F(ClockTest, AJumpOfAWholeWeekIsNoChangeOfDay) {
     clock_tick();
     EXPECT_EQ(list_count(), 0);
 }
+
+// Across the changes to and from summer time the day still changes at local
+// midnight, once a day, whatever the length of the day (23 or 25 hours).
+struct DstCase {
+    const char* name;
+    int64_t from, to;              // GMT seconds walked, minute by minute
+    int64_t midnight1, midnight2;  // the local midnights in between, in GMT
+};
+std::ostream& operator<<(std::ostream& o, const DstCase& c) {
+    return o << c.name;
+}
+class DailyCheckAcrossDst : public test::UiFixture, public testing::WithParamInterface<DstCase> {};
+
+TEST_P(DailyCheckAcrossDst, ChangesTheDayAtEachLocalMidnight) {
+    const DstCase& c = GetParam();
+    setenv("TZ", "PST8PDT", 1);
+    load_time_zone();
+    clock_.set_calendar_seconds(c.from);
+    clock_start();
+    std::vector<int64_t> changes;
+    for (int64_t t = c.from; t <= c.to; t += 60) {
+        clock_.set_calendar_seconds(t);
+        if (daily_check()) changes.push_back(t);
+    }
+    EXPECT_EQ(changes, (std::vector<int64_t>{c.midnight1, c.midnight2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SummerTime, DailyCheckAcrossDst,
+    testing::Values(
+        // Sunday 10 March 2024 has 23 hours: midnight is 08:00 GMT before
+        // it and 07:00 GMT after it.
+        DstCase{"spring", unix_seconds(2024, 3, 10, 7, 0), unix_seconds(2024, 3, 11, 9, 0),
+                unix_seconds(2024, 3, 10, 8, 0), unix_seconds(2024, 3, 11, 7, 0)},
+        // Sunday 3 November 2024 has 25 hours: 07:00 GMT, then 08:00 GMT.
+        DstCase{"autumn", unix_seconds(2024, 11, 3, 6, 0), unix_seconds(2024, 11, 4, 9, 0),
+                unix_seconds(2024, 11, 3, 7, 0), unix_seconds(2024, 11, 4, 8, 0)}),
+    [](const testing::TestParamInfo<DstCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ClockTest, TheDataFileIsArchivedAtTheChangeOfMonth) {
     set_archiving(true);

@@ -255,3 +255,63 @@ TEST_F(MenusScreen, TheBlankerClosesAMessageBoxAndBlanksASecondLater) {
 
 }  // namespace
 }  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// A key typed after a box closed for the blanker, before the blanker's
+// second came, is the user back at the keyboard: the screen is not left
+// marked blanked (which would hide the list and close every later box at
+// once).
+TEST_F(ScreenSession, AKeyAfterTheBoxClosedForTheBlankerCancelsTheBlank) {
+    fill(2);
+    redraw_screen();
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    ASSERT_EQ(show_message_box(3, 20, "\n waiting", 600), 0);
+    ASSERT_TRUE(screen_blanked());
+    push_key(0);
+    push_key(keys::kHome);
+    const int64_t start = now_seconds();
+    while (now_seconds() < start + 3) main_loop_pass();
+    EXPECT_FALSE(screen_blanked());
+    idle_.on_wait = [] {
+        if (!key_waiting()) push_key('y');
+    };
+    EXPECT_EQ(show_message_box(3, 20, "\n asking", 30), 'y');
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// A full redraw (here the blanker's, when it ends) draws no pull-down, so
+// the menu that was open is closed with it: the next letter goes to the
+// menu bar, not to a menu no longer shown.
+TEST_F(ScreenSession, TheBlankerClosesAnOpenMenu) {
+    fill(2);
+    redraw_screen();
+    ASSERT_TRUE(set_blank_delay_minutes(1));
+    restart_blank_delay();
+    type("v");
+    ASSERT_EQ(open_menu_number(), kMenuView);
+    idle_.on_wait = [] {
+        if (screen_blanked() && !key_waiting()) push_key(' ');
+    };
+    const int64_t start = now_seconds();
+    while (now_seconds() < start + 62) main_loop_pass();
+    idle_.on_wait = nullptr;
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    EXPECT_FALSE(menu_state().saved);
+    type("e");
+    EXPECT_EQ(open_menu_number(), kMenuEdit);
+    EXPECT_TRUE(quake_list().earthquakes_shown);
+    type("e");
+    EXPECT_EQ(open_menu_number(), kMenuNone);
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::screen_test

@@ -201,6 +201,43 @@ TEST_F(ScreenSession, TheLegendShortensTheListAndKeepsTheSelectionVisible) {
     EXPECT_EQ(cursor_bar_row(), 12);
 }
 
+// A quake taken over from the resident buffer is selected before the
+// screen exists, on the window height of no screen yet; the screen then
+// opened has 25 rows (mode 10h), a window of 19: the selection must be in
+// view on it, with its bar.
+TEST_F(ScreenSession, ASelectionMadeBeforeTheScreenStaysInViewOnAShorterWindow) {
+    fill(30);
+    restore_video();
+    select_index(29);
+    set_video_mode(0x10);
+    ASSERT_EQ(open_video(), 0);
+    compute_layout();
+    ASSERT_EQ(screen_layout().list_height, 19);
+    redraw_screen();
+    const int k = quake_list().window_row;
+    EXPECT_GE(k, 1);
+    EXPECT_LE(k, 19);
+    EXPECT_EQ(quake_list().selection, 29);
+    EXPECT_EQ(list_row(k).substr(0, 11), stamp(29));
+    EXPECT_EQ(cursor_bar_row(), k);
+}
+
+// A note arriving for a quake in the window redraws that line in place:
+// a ground-motion report shows the note's first three characters, the
+// selected quake's note row shows the whole note; the bar stays.
+TEST_F(ScreenSession, ANoteForAQuakeInTheWindowRedrawsItsLineAndTheDetails) {
+    fill(3);
+    QuakeEvent g = quake_at_minute(500, 3.0, 'G');
+    ASSERT_GE(merge_event(g), 0);
+    redraw_screen();  // the report is the newest: S 3 on row 4
+    const std::string note = "PAS 0.12g";
+    g.note = note;
+    ASSERT_EQ(set_event_note(g), 3);
+    EXPECT_EQ(list_row(4).substr(11), "\x04PAS");
+    EXPECT_EQ(cells(29, 8, 9), note);
+    EXPECT_EQ(cursor_bar_row(), 4);
+}
+
 TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
     fill(3);
     redraw_screen();
@@ -212,17 +249,19 @@ TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
 }
 
 TEST_F(ScreenSession, NavigationKeysWaitWhileTheAlarmSounds) {
-    // The alarm's own code decides when it sounds; the loop asks it.
-    fill(5);
+    fill(40);
     redraw_screen();
-    if (!alarm_sounding()) {
-        start_alarm();
-        if (!alarm_sounding()) GTEST_SKIP() << "the alarm does not sound yet";
+    type("<Up><Up>");  // S 37: every key below could move it
+    start_alarm();
+    ASSERT_TRUE(alarm_sounding());
+    for (const char* key : {"<Home>", "<Up>", "<PgUp>", "<End>", "<Down>", "<PgDn>"}) {
+        type(key);
+        EXPECT_EQ(quake_list().selection, 37) << key;
     }
-    type("<Up>");
-    EXPECT_EQ(quake_list().selection, 4);
+    EXPECT_TRUE(alarm_sounding());
     type("<Esc><Up>");
-    EXPECT_EQ(quake_list().selection, 3);
+    EXPECT_FALSE(alarm_sounding());
+    EXPECT_EQ(quake_list().selection, 36);
 }
 
 }  // namespace
