@@ -26,6 +26,16 @@ struct ScriptCase {
     std::vector<int> bytes;
 };
 
+// Closes the screen and puts the system clock back when a test body ends,
+// also through a failed assertion, while the screen it registered still
+// lives: declared after the screen, it goes before it.
+struct ScreenCloser {
+    ~ScreenCloser() {
+        close_screen();
+        set_clock(nullptr);
+    }
+};
+
 // The screen belongs to the fixture: it is still open when TearDown closes
 // it, so it must outlive the test body.
 class KeyScriptTest : public ::testing::TestWithParam<ScriptCase> {
@@ -71,6 +81,7 @@ TEST(AltLetters, GiveTheScanCodeOfTheirKey) {
             EXPECT_EQ(keys::alt_letter_scan(static_cast<char>(c - 'a' + 'A')), want) << c;
             reset_keyboard();
             HeadlessScreen screen;
+            ScreenCloser closer;
             ASSERT_TRUE(screen.add_script(std::string("<A-") + c + ">"));
             ASSERT_TRUE(open_screen(0x12, &screen));
             EXPECT_EQ(drain(), (std::vector<int>{0, want})) << c;
@@ -98,6 +109,7 @@ TEST(KeyScriptFile, LinesJoinAndAMissingFileIsRefused) {
     std::fputs("ab\r\n<Esc>\nc\n", f);
     std::fclose(f);
     HeadlessScreen screen;
+    ScreenCloser closer;
     ASSERT_TRUE(screen.add_script_file(file));
     ASSERT_TRUE(open_screen(0x12, &screen));
     EXPECT_EQ(drain(), (std::vector<int>{'a', 'b', 27, 'c'}));
@@ -113,6 +125,7 @@ TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
     FakeClock fake(1000, 5000);
     set_clock(&fake);
     HeadlessScreen screen;
+    ScreenCloser closer;
     ASSERT_TRUE(screen.add_script("a<wait 500>b"));
     ASSERT_TRUE(open_screen(0x12, &screen));
     EXPECT_EQ(drain(), (std::vector<int>{'a'}));
@@ -127,6 +140,7 @@ TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
 TEST(KeyScriptBreak, RecordsABreakInsteadOfAKey) {
     reset_keyboard();
     HeadlessScreen screen;
+    ScreenCloser closer;
     ASSERT_TRUE(screen.add_script("<C-c>x"));
     ASSERT_TRUE(open_screen(0x12, &screen));
     EXPECT_EQ(drain(), (std::vector<int>{'x'}));
@@ -151,6 +165,7 @@ TEST(HeadlessSnapshot, IsWrittenAfterTheEarlierKeysAreRead) {
     const std::string file = (dir / "s.png").string();
     std::filesystem::remove(file);
     HeadlessScreen screen;
+    ScreenCloser closer;
     ASSERT_TRUE(screen.add_script("k<snap " + file + ">"));
     ASSERT_TRUE(open_screen(0x12, &screen));
     EXPECT_TRUE(key_waiting());
@@ -270,6 +285,7 @@ TEST(Signal, SteadyToneKeepsItsFrequency) {
 
 TEST(Signal, AlarmToneSetsTheBackgroundBackToCyan) {
     HeadlessScreen screen;
+    ScreenCloser closer;
     ASSERT_TRUE(open_screen(0x12, &screen));
     set_screen_palette(0, {63, 63, 21});
     RecordingSpeaker rec;
