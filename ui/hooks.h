@@ -5,8 +5,10 @@
 
 namespace kestra {
 
-// Registers every hook (a read-modify-write of each hook struct, so members
-// others registered stay).
+// Registers every hook.  The quake list's and the map's hook structs are
+// read, changed and written back, so members others registered stay; the
+// decoders', the pager status's and the information box's are the screen's
+// alone and are set whole.
 void register_screen_hooks();
 
 }  // namespace kestra

@@ -118,6 +118,14 @@ TEST_F(DetailPanel, ShowsGmtParts) {
     EXPECT_EQ(cells(27, 38, 4), " 4.7");
     EXPECT_EQ(cells(28, 34, 5), " 12.5");
     EXPECT_EQ(cells(28, 40, 2), "km");
+    EXPECT_EQ(cells(27, 8, 10), "Mar 14, 24");
+    // 34.5 N, 118.25 W in degrees, minutes and seconds (0xF8: the degree sign).
+    EXPECT_EQ(cells(27, 50, 11),
+              "118\xF8"
+              "15'00\"W");
+    EXPECT_EQ(cells(28, 51, 10),
+              "34\xF8"
+              "30'00\"N");
     EXPECT_EQ(list_row(1).substr(0, 11), "03/14 00:05");
     EXPECT_EQ(cell_colour(3, 65), screen_colour(kColorListTextVerified));
 }
@@ -126,7 +134,18 @@ TEST_F(DetailPanel, ShowsLocalParts) {
     set_time_zone_local(true);
     redraw_screen();
     EXPECT_EQ(cells(28, 8, 15), " 5:05:07 pm PDT");
+    EXPECT_EQ(cells(27, 8, 10), "Mar 13, 24");
     EXPECT_EQ(list_row(1).substr(0, 11), "03/13 17:05");
+}
+
+// An unknown depth has a blank depth text and no unit.
+TEST_F(ScreenSession, AQuakeWithoutDepthShowsNoKm) {
+    QuakeEvent e = quake_at_minute(9, 2.0);
+    e.depth = -9999.0;
+    ASSERT_EQ(merge_event(e), 0);
+    redraw_screen();
+    EXPECT_EQ(cells(28, 34, 8), std::string(8, ' '));
+    EXPECT_EQ(cells(27, 38, 4), " 2.0");
 }
 
 TEST_F(ScreenSession, AGroundMotionRecordShowsNoMagnitude) {
