@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "ui/blanker.h"
+#include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
 
@@ -91,6 +92,10 @@ void clock_tick() {
     g_state.last_second = t;
     if (check_pager_silence(t) && screen_is_open()) draw_pager_status();
     blanker_check(t);
+    // Under an open message box the change of day waits for the box to
+    // close: the list does not change under a question, and the box does
+    // not put the old screen back over the redrawn one.
+    if (message_box_open()) return;
     if (daily_check() && screen_is_open()) redraw_screen();
 }
 

@@ -334,3 +334,37 @@ TEST_F(ScreenSession, TheBlankerClosesAnOpenMenu) {
 
 }  // namespace
 }  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// Midnight passing while a question is shown: the old quakes leave the list
+// once the box has closed, not under it, so the box puts back no stale
+// picture over the new list and the question's selection stays put.
+TEST_F(ScreenSession, TheChangeOfDayWaitsForAnOpenBox) {
+    set_history_length(1);
+    fill(3);
+    clock_.set_calendar_seconds(gmt_seconds(2024, 3, 15, 23, 59, 50));
+    clock_tick();
+    redraw_screen();
+    ASSERT_EQ(list_count(), 3);
+    const int64_t midnight = gmt_seconds(2024, 3, 16);
+    idle_.on_wait = [&] {
+        EXPECT_EQ(list_count(), 3);  // not while the box is open
+        if (now_seconds() >= midnight + 3 && !key_waiting()) push_key('n');
+    };
+    EXPECT_EQ(show_message_box(3, 20, "\n asking", 30), 'n');
+    idle_.on_wait = nullptr;
+    const int64_t closed = now_seconds();
+    while (now_seconds() < closed + 2) main_loop_pass();
+    EXPECT_EQ(list_count(), 0);
+    const std::vector<uint8_t> shown = screen_surface().pixels;
+    redraw_screen();
+    const ScreenLayout& l = screen_layout();
+    const size_t status_top = static_cast<size_t>((l.rows - 1) * l.cell_height * l.width);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(status_top),
+                           screen_surface().pixels.begin()));
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
