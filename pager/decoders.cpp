@@ -296,6 +296,11 @@ int64_t base95(const char* p, int digits) {
     return v;
 }
 
+int64_t floor_div64(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 void write_sentence(char* out, size_t room, const char* prefix, double shown,
                     const GroundQuantity& q, const char* orientation, const char* station,
                     const char* channel) {
@@ -466,6 +471,20 @@ int16_t decode_ground_motion_message(char* text) {
                           verify_crc_suffix(std::string_view(text, static_cast<size_t>(n))));
 }
 
+int64_t compact_clock_time(int64_t written_seconds, int64_t now) {
+    const int64_t first = kCompactClockEpoch + written_seconds;
+    // Nearest period: the distance to now rounded to whole spans (a tie
+    // takes the later one).
+    const int64_t periods = floor_div64(now - first + kCompactClockSpan / 2, kCompactClockSpan);
+    return first + std::max<int64_t>(periods, 0) * kCompactClockSpan;
+}
+
+int64_t compact_clock_digits(int64_t t) {
+    const int64_t tens = floor_div64(t - kCompactClockEpoch, 10);
+    const int64_t r = tens % kCompactClockSteps;
+    return r < 0 ? r + kCompactClockSteps : r;
+}
+
 int16_t decode_station_motion_message(char* text) {
     if (!text) return 0;
     int n = text_length(text);
@@ -481,7 +500,10 @@ int16_t decode_station_motion_message(char* text) {
     const int64_t t = base95(text + 4, 3);
     const int64_t serial = t / 8;
     const int type = static_cast<int>(t % 8);
-    const int64_t base_time = base95(text + 7, 4) * 10;
+    // The written time wraps every 25.8 years: it is read in the period
+    // nearest to now, as seconds after 1996-01-01.
+    const int64_t base_time =
+        compact_clock_time(base95(text + 7, 4) * 10, now_seconds()) - kCompactClockEpoch;
     const uint16_t code = station_code_word(broadcaster[0], broadcaster[1]);
     const GroundQuantity& q = ground_quantity(type);
     const char letter = "AVD     "[type];

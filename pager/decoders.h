@@ -85,6 +85,21 @@ int16_t decode_comment_message(char* text);         // "M": 0
 int16_t decode_activity_message(char* text);        // "A", "0-": 0
 int16_t decode_old_format_message(char* text);      // others: conversions (8-11) or 0
 
+// The compact station messages' clock: tens of seconds since 1996-01-01
+// 00:00:00 GMT in four base-95 digits.  It wraps every 95^4 tens of seconds
+// (about 25.8 years, the first time on 2021-10-23 at 03:44:10 GMT), so a
+// broadcaster writes its time modulo that span.
+constexpr int64_t kCompactClockEpoch = 820454400;  // calendar seconds of 1996-01-01
+constexpr int64_t kCompactClockSteps = 95LL * 95 * 95 * 95;
+constexpr int64_t kCompactClockSpan = kCompactClockSteps * 10;  // seconds
+// Calendar seconds of a written base time (seconds since the epoch, 0 to
+// the span) in the wrap period that puts it nearest to `now`; never before
+// the first period, so every time before the first wrap reads as written.
+int64_t compact_clock_time(int64_t written_seconds, int64_t now);
+// The base time to write for calendar seconds `t`: whole tens of seconds
+// since the epoch modulo the span (0 to 95^4 - 1).
+int64_t compact_clock_digits(int64_t t);
+
 // Merges the event, appends it to the list data file unless it is an exact
 // repeat, shows it and sounds the alarm: the merge's result (slot >= 0, -1
 // refused, -2 repeat).

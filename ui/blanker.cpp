@@ -36,13 +36,11 @@ struct RandomState {
 };
 RandomState g_random;
 
+// The two lines at a 0-based cell, the second one column further in.
 void write_message(int row, int column, int colour) {
     const auto attribute = static_cast<uint8_t>(colour | 0x80);
-    for (size_t i = 0; i < kLine1.size(); ++i)
-        draw_cell(row, column + static_cast<int>(i), static_cast<uint8_t>(kLine1[i]), attribute);
-    for (size_t i = 0; i < kLine2.size(); ++i)
-        draw_cell(row + 1, column + 1 + static_cast<int>(i), static_cast<uint8_t>(kLine2[i]),
-                  attribute);
+    put_cell_text(row + 1, column + 1, kLine1, attribute);
+    put_cell_text(row + 2, column + 2, kLine2, attribute);
 }
 
 void run_blanker() {

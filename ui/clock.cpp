@@ -92,20 +92,11 @@ void clock_tick() {
     g_state.last_second = t;
     if (check_pager_silence(t) && screen_is_open()) draw_pager_status();
     blanker_check(t);
-    if (daily_check() && screen_is_open()) {
-        // A full redraw under an open box would be undone in part when the
-        // box puts back its saved area (an old cursor bar, old rows).
-        if (message_box_open())
-            g_state.redraw_after_box = true;
-        else
-            redraw_screen();
-    }
-}
-
-void redraw_after_message_box() {
-    if (!g_state.redraw_after_box) return;
-    g_state.redraw_after_box = false;
-    if (screen_is_open()) redraw_screen();
+    // Under an open message box the change of day waits for the box to
+    // close: the list does not change under a question, and the box does
+    // not put the old screen back over the redrawn one.
+    if (message_box_open()) return;
+    if (daily_check() && screen_is_open()) redraw_screen();
 }
 
 int clock_ms_to_next_tick() {

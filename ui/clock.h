@@ -15,9 +15,6 @@ struct ClockState {
     int64_t last_same_ms = 0;
     bool same_seen = false;
     int64_t next_tick_ms = 0;
-    // A change of day came while a message box was open: the screen is
-    // redrawn once the box has put back what it covered.
-    bool redraw_after_box = false;
 };
 ClockState& clock_state();
 void reset_clock_state();
@@ -33,9 +30,6 @@ int clock_ms_to_next_tick();
 // Blank deadline = now + blank delay, or never when the delay is 0.
 void restart_blank_delay();
 bool screen_blanked();
-// Called by a message box once it has put back the area under it: the
-// redraw of a change of day seen while it was open.
-void redraw_after_message_box();
 
 // The clock's text for calendar second t: "%I:%M:%S %p %z" of local time
 // with a leading zero blanked, or "%H:%M:%S GMT".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/list_file.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
 #include "map/map.h"
@@ -11,6 +12,8 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/text.h"
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/config.h"
@@ -19,6 +22,7 @@
 #include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
+#include "ui/video.h"
 
 namespace kestra {
 
@@ -124,6 +128,38 @@ const char* configuration(void*) {
     return configuration_file_name().c_str();
 }
 
+// --- Reading the list data file ---------------------------------------------
+
+// At start-up the file is read on the text screen (standard output); once
+// the graphics screen is up (Restore List, a raised history), the progress
+// is shown centred on the screen, which the redraw after the reading clears.
+TextPosition g_count_place{1, 1};
+
+void reading_start(void* user, std::string_view text) {
+    if (!graphics_active()) {
+        text_screen_progress().show_start(user, text);
+        return;
+    }
+    const TextMetrics& m = text_metrics();
+    reset_text_window();
+    set_text_colour(screen_colour(kColorHeadings));
+    set_text_position(m.rows / 2, std::max(1, (m.columns - static_cast<int>(text.size()) - 6) / 2));
+    out_text(text);
+    g_count_place = text_position();
+}
+void reading_count(void* user, long lines) {
+    if (!graphics_active()) {
+        text_screen_progress().show_count(user, lines);
+        return;
+    }
+    set_text_position(g_count_place.row, g_count_place.column);
+    out_text(std::to_string(lines));
+}
+void reading_warning(void* user, std::string_view text) {
+    // On the graphics screen a file that does not open is passed over silently.
+    if (!graphics_active()) text_screen_progress().show_warning(user, text);
+}
+
 }  // namespace
 
 void register_screen_hooks() {
@@ -167,6 +203,12 @@ void register_screen_hooks() {
     map.screen_blanked = blanked;
     map.age_table = age_table;
     set_map_hooks(map);
+
+    LoadProgressHooks reading;
+    reading.show_start = reading_start;
+    reading.show_count = reading_count;
+    reading.show_warning = reading_warning;
+    set_load_progress_hooks(reading);
 
     register_menu_hooks();
 }

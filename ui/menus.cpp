@@ -88,14 +88,10 @@ uint8_t attribute(ScreenColor foreground) {
         ((screen_colour(foreground) ^ screen_colour(kColorMenuBar)) & 0x7F) | 0x80);
 }
 
-// Cell text at (row, column) of the menu's text window (rows from 2, columns
-// from the menu's left column).
+// Cell text at (row, column) of the menu's text window: its rows start at
+// screen row 2, its columns at the menu's left column.
 void put_text(int menu, int row, int column, std::string_view text, uint8_t attr) {
-    const int screen_row = row;  // window row 1 is screen row 2 (0-based 1)
-    const int screen_column = kShapes[menu].left + column - 2;
-    for (size_t i = 0; i < text.size(); ++i)
-        draw_cell(screen_row, screen_column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
-                  attr);
+    put_cell_text(row + 1, kShapes[menu].left + column - 1, text, attr);
 }
 
 int upper(int c) {

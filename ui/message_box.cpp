@@ -123,7 +123,6 @@ int show_message_box(int rows, int columns, const char* text, int64_t timeout_se
     set_text_colour(saved_colour);
     g_open = false;
     if (broke) exit_program(3);
-    redraw_after_message_box();
     return key;
 }
 

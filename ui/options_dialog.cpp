@@ -49,10 +49,7 @@ int cell_y(int row) {
 }
 
 void put_text(int row, int column, std::string_view text, uint8_t attribute = kBlack) {
-    for (size_t i = 0; i < text.size(); ++i)
-        draw_cell(g_dialog.window_row + row - 1,
-                  g_dialog.window_column + column - 1 + static_cast<int>(i),
-                  static_cast<uint8_t>(text[i]), attribute);
+    put_cell_text(g_dialog.window_row + row, g_dialog.window_column + column, text, attribute);
 }
 
 // The text cursor: a bar under the cell, drawn and taken away by

@@ -51,10 +51,9 @@ TEST(DemoFeed, EveryMessageIsTakenAndTheDataFileIsTheReference) {
                            " 2> shift.err | grep -v '^[#@]' > feed.txt")
                               .c_str()),
               0);
-    // Only the compact station readings keep their own time.
-    EXPECT_EQ(read_file(dir / "shift.err"),
-              "pagersim: 1 dated messages keep their own time: their fields cannot hold the time "
-              "moved by 236316850 s\n");
+    // Every dated message moves, the compact station readings too (their
+    // clock written modulo its span).
+    EXPECT_EQ(read_file(dir / "shift.err"), "");
     testsupport::RunResult r = testsupport::run_program(
         "./kdecode",
         {"--ini", "KESTRA.INI", "--data", "kestra.dat", "--history", "-1", "--lines", moved}, "",

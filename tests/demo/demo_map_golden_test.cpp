@@ -53,9 +53,9 @@ TEST(DemoMap, TheSequenceOnTheSouthernCaliforniaKit) {
         std::string error;
         ASSERT_TRUE(scene.open(dir, error)) << error;
         // Nine quakes (the first versions replaced by their revisions, the
-        // false event deleted), three ground motions and a centroid; the
-        // five compact readings keep their 2019 time, older than the history.
-        EXPECT_EQ(quake_list().count, 13);
+        // false event deleted), three ground motions, a centroid and the
+        // five compact readings, moved with the rest across their clock's wrap.
+        EXPECT_EQ(quake_list().count, 18);
         redraw_map();
         expect_golden("demo_map");
     }

@@ -1,6 +1,7 @@
 // The pager simulator's message scripts (comments and pauses) and the
 // moving of a whole feed in time: the fields written, the checks the
-// monitor verifies, the limits of each message's clock.
+// monitor verifies, the limits of each message's clock and the wrap of
+// the compact one.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "pager/checks.h"
+#include "platform/clock.h"
 #include "tools/pagersim/pagersim.h"
 
 namespace kestra {
@@ -173,12 +175,34 @@ TEST(PagerShift, CompactReadingsMoveWithTheirBaseTime) {
     // Only the base time and the CRC changed.
     EXPECT_EQ(m.substr(0, 7), kCompact.substr(0, 7));
     EXPECT_EQ(m.substr(11, m.size() - 14), kCompact.substr(11, kCompact.size() - 14));
-    // The compact clock ends on 2021-10-23 at 03:44:10.
+}
+
+// The compact clock wraps on 2021-10-23 at 03:44:10 (1634960650): a base
+// time moved there is written as zero, and one moved to the demo's day
+// reads back at that day with the clock there.
+TEST(PagerShift, CompactReadingsMoveAcrossTheWrap) {
+    const int64_t base = k2019_07_06_031953 - 3;  // 03:19:50
+    std::string m = kCompact;
+    ASSERT_TRUE(shift_message(m, 1634960650 - base));
+    EXPECT_EQ(m.substr(7, 4), "    ");
+    EXPECT_TRUE(verify_crc_suffix(m));
     m = kCompact;
-    const int64_t end = 820454400 + int64_t{95 * 95 * 95 * 95} * 10;
-    EXPECT_FALSE(shift_message(m, end - (k2019_07_06_031953 - 3)));
+    ASSERT_TRUE(shift_message(m, 1634960650 - 10 - base));
+    EXPECT_EQ(m.substr(7, 4), "~~~~");
+
+    // 2019-07-06 03:19:50 + 236316840 s = 2026-12-31 06:53:50.
+    FakeClock at_the_play(1798700400);  // 2026-12-31 07:00:00
+    set_clock(&at_the_play);
+    m = kCompact;
+    ASSERT_TRUE(shift_message(m, 236316840));
+    EXPECT_TRUE(verify_crc_suffix(m));
+    int64_t latest = 0;
+    ASSERT_TRUE(message_latest_time(m, latest));
+    EXPECT_EQ(latest, 1798700030 + 17);  // the last reading 17 s on
+    // Moved back again it is the recorded message.
+    ASSERT_TRUE(shift_message(m, -236316840));
     EXPECT_EQ(m, kCompact);
-    EXPECT_TRUE(shift_message(m, end - 10 - (k2019_07_06_031953 - 3)));
+    set_clock(nullptr);
 }
 
 TEST(PagerShift, TheFeedsLatestTimeLandsJustBeforeTheTarget) {
@@ -210,7 +234,7 @@ TEST(PagerShift, AScriptKeepsItsCommentsAndPauses) {
     EXPECT_EQ(unshifted, 0);
     EXPECT_EQ(moved, "# Ridgecrest\n@ 3\n" + event_at("202612310653530") + "\nDE38452907CI\n");
     shift_script_text(kCompact + "\n", 236316840, unshifted);
-    EXPECT_EQ(unshifted, 1);
+    EXPECT_EQ(unshifted, 0);
 }
 
 TEST(PagerShift, ArgumentsForScriptsAndShifts) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -447,6 +448,83 @@ TEST_F(StationMotion, MissingDatabaseUsesTheDefaultStation) {
     EXPECT_DOUBLE_EQ(event().latitude, 0.0);
     EXPECT_EQ(note().substr(note().size() - 8), "????.???");
 }
+
+// The broadcaster's clock counts tens of seconds since 1996-01-01 in four
+// base-95 digits and so wraps every 95^4 tens of seconds: a message is
+// written with its time modulo that span and read in the period nearest to
+// the monitor's clock.  Times here come from the civil calendar of
+// std::chrono, not from the system's own date arithmetic.
+namespace civil {
+using namespace std::chrono;
+constexpr int64_t at(year_month_day d, int h, int m, int s) {
+    return (sys_days{d} + hours{h} + minutes{m} + seconds{s}).time_since_epoch().count();
+}
+constexpr int64_t kEpoch = at(1996y / January / 1, 0, 0, 0);
+// The first wrap: 81,450,625 tens of seconds after the epoch.
+constexpr int64_t kWrap = at(2021y / October / 23, 3, 44, 10);
+static_assert(kWrap - kEpoch == 814506250);
+constexpr int64_t kSecondWrap = kWrap + (kWrap - kEpoch);
+}  // namespace civil
+
+struct ClockCase {
+    const char* name;
+    int64_t sent;  // calendar seconds, a multiple of 10
+    int64_t now;
+};
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class StationClock : public StationMotion, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(StationClock, DecodesTheTimeItWasSentAt) {
+    const ClockCase& c = GetParam();
+    clock.set_calendar_seconds(c.now);
+    const long tens = static_cast<long>((c.sent - civil::kEpoch) / 10);
+    ASSERT_EQ(run(station_message("CI", 1000, 1, tens, station_reading(7, 0, 7, 1000))), 1);
+    // The reading is 7 s after the base time.
+    using namespace std::chrono;
+    const sys_seconds t{seconds{c.sent + 7}};
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{t - day};
+    const BrokenDownTime& g = event().gmt;
+    EXPECT_EQ(g.year + 1900, static_cast<int>(ymd.year()));
+    EXPECT_EQ(g.month + 1, static_cast<int>(static_cast<unsigned>(ymd.month())));
+    EXPECT_EQ(g.day, static_cast<int>(static_cast<unsigned>(ymd.day())));
+    EXPECT_EQ(g.hour, hms.hours().count());
+    EXPECT_EQ(g.minute, hms.minutes().count());
+    EXPECT_EQ(g.second, hms.seconds().count());
+}
+
+using std::chrono::December;
+using std::chrono::July;
+using std::chrono::March;
+using std::chrono::operator""y;
+INSTANTIATE_TEST_SUITE_P(
+    AcrossTheWrap, StationClock,
+    ::testing::Values(
+        ClockCase{"recorded_2019", civil::at(2019y / July / 6, 3, 19, 50),
+                  civil::at(2019y / July / 6, 4, 0, 0)},
+        ClockCase{"last_before_the_wrap", civil::kWrap - 10, civil::kWrap - 5},
+        ClockCase{"the_wrap_itself", civil::kWrap, civil::kWrap + 300},
+        ClockCase{"just_after_the_wrap", civil::kWrap + 10, civil::kWrap + 3600},
+        // The monitor's clock a little behind or ahead of the broadcaster's.
+        ClockCase{"today", civil::at(2026y / December / 31, 9, 0, 0),
+                  civil::at(2026y / December / 31, 9, 0, 30)},
+        ClockCase{"today_clock_behind", civil::at(2026y / December / 31, 9, 0, 0),
+                  civil::at(2026y / December / 30, 9, 0, 0)},
+        ClockCase{"far_future", civil::at(2100y / March / 1, 12, 34, 50),
+                  civil::at(2100y / March / 1, 13, 0, 0)},
+        // Now just after a wrap, the message sent just before it: the
+        // previous period, not 25.8 years on.
+        ClockCase{"before_the_wrap_read_after_it", civil::kWrap - 20, civil::kWrap + 30},
+        ClockCase{"before_the_second_wrap_read_after_it", civil::kSecondWrap - 20,
+                  civil::kSecondWrap + 30},
+        // Now just before a wrap, the message sent just after it.
+        ClockCase{"after_the_wrap_read_before_it", civil::kWrap + 20, civil::kWrap - 30},
+        // A clock before 1996 (an unset one) reads the written time as it is.
+        ClockCase{"clock_before_the_epoch", civil::at(2000y / March / 1, 0, 0, 0), 0}),
+    [](const ::testing::TestParamInfo<ClockCase>& i) { return std::string(i.param.name); });
 
 // Readings whose amplitude makes 6 * amplitude / 33936 - 5 a whole power of
 // ten, so value, code, shown value and index are known without the

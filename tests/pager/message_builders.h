@@ -100,8 +100,12 @@ inline std::string ground_motion(char quantity, long amplitude,
                     inclination + std::string(1, bound) + pad_left(amplitude, 5));
 }
 
-// Base-95 digits.
+// Base-95 digits of the value modulo 95^digits (a clock that wraps).
 inline std::string base95(long value, int digits) {
+    long span = 1;
+    for (int i = 0; i < digits; ++i) span *= 95;
+    value %= span;
+    if (value < 0) value += span;
     std::string s(static_cast<size_t>(digits), ' ');
     for (int i = digits - 1; i >= 0; --i) {
         s[static_cast<size_t>(i)] = static_cast<char>(32 + value % 95);

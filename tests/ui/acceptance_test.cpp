@@ -167,5 +167,13 @@ TEST_F(Acceptance, AQuakeArrivingUnderAnOpenMenuStaysOnTheMapWhenTheMenuCloses) 
     EXPECT_NE(screen_surface().at(r.left + p.x, r.top + p.y), screen_colour(kColorMapBackground));
 }
 
+TEST_F(Acceptance, RestoreListReadsTheFileOnTheScreenNotOnStandardOutput) {
+    fill(2);
+    redraw_screen();
+    ::testing::internal::CaptureStdout();
+    type("EL");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 }  // namespace
 }  // namespace kestra::screen_test

@@ -1,6 +1,7 @@
 // The list's cursor bar around a change of day that comes while a message
-// box is open: the box puts back the area it covered, and the screen must
-// still be what a full redraw draws (one bar, on the selected row).
+// box is open: the box puts back the area it covered, and once the main loop
+// has seen the new day the screen must be what a full redraw draws (one bar,
+// on the selected row).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,6 +42,8 @@ TEST_F(CursorBarAcrossBox, DayChangeUnderTheAboutBoxLeavesAFullRedraw) {
     ASSERT_TRUE(box_seen);
     ASSERT_FALSE(message_box_open());
     ASSERT_GE(now_seconds(), gmt_seconds(2024, 3, 16));  // Saturday now
+    const int64_t closed = now_seconds();
+    while (now_seconds() < closed + 2) main_loop_pass();
     const std::vector<uint8_t> after = outside_clock();
     ASSERT_TRUE(cursor_bar_shown());
     const int bar_row = cursor_bar_row();

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/list_file.h"
 #include "core/program_info.h"
-#include "platform/png.h"
+#include "tests/pager/message_builders.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/screen_session.h"
 
 namespace kestra::screen_test {
@@ -23,31 +27,9 @@ class MenusScreen : public ScreenSession {
         redraw_screen();
     }
     void compare(const std::string& name, const Surface& actual) {
-        const std::string golden_path =
-            std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/menus/" + name + ".png";
-        const char* regen = std::getenv("KESTRA_REGEN_GOLDEN");
-        if (regen && std::string(regen) == "1") {
-            std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
-            ASSERT_TRUE(write_png(golden_path, actual));
-            GTEST_SKIP() << "golden image written to " << golden_path;
-        }
-        Surface golden;
-        ASSERT_TRUE(read_png(golden_path, golden)) << "cannot read " << golden_path;
-        bool same = golden.width == actual.width && golden.height == actual.height;
-        for (int i = 0; same && i < 16; ++i)
-            same = golden.palette[static_cast<size_t>(i)] == actual.palette[static_cast<size_t>(i)];
-        int differing = 0;
-        if (same)
-            for (size_t i = 0; i < actual.pixels.size(); ++i)
-                differing += actual.pixels[i] != golden.pixels[i];
-        if (!same || differing) {
-            const std::filesystem::path out =
-                std::filesystem::path(KESTRA_BINARY_DIR) / "test-output";
-            std::filesystem::create_directories(out);
-            write_png((out / (name + ".actual.png")).string(), actual);
-            ADD_FAILURE() << name << " differs from " << golden_path << " (" << differing
-                          << " pixels); see " << out.string();
-        }
+        testsupport::expect_golden_image(
+            std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/ui/golden/menus" / (name + ".png"),
+            name, actual);
     }
     // The screen as a modal loop first waits, then `keys` typed to end it.
     Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
@@ -102,6 +84,43 @@ TEST_F(MenusScreen, EachPullDown) {
         EXPECT_TRUE(same_but_clock(screen_surface().pixels, closed)) << m;
     }
     set_ground_motions_shown(true);
+}
+
+// A quake that arrives while a pull-down is open is drawn under it, and
+// closing the menu does not put an older picture of the map over it.
+TEST_F(MenusScreen, AQuakeArrivingUnderAnOpenMenuStaysOnTheMap) {
+    type("v");
+    ASSERT_EQ(open_menu_number(), kMenuView);
+    // A place on the map under the View menu's box.
+    int x1, y1, x2, y2;
+    ASSERT_TRUE(menu_box(kMenuView, x1, y1, x2, y2));
+    const MapView& v = map_view();
+    const MapRect& r = map_rect();
+    const int x = (x1 + x2) / 2 - r.left, y = (y1 + y2) / 2 - r.top;
+    ASSERT_GT(y, 10);
+    testing::EventFields f;
+    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
+    f.number = "77777777";
+    // The message's line goes to a data file of the test's own.
+    const std::filesystem::path data = testsupport::scratch_dir("kestra-menus-") / "kestra.dat";
+    std::ofstream(data).put('\n');
+    ASSERT_TRUE(set_data_file_name(data.string()));
+    f.latitude = std::lround((y - v.y_offset) / v.y_scale * 10000);
+    f.longitude = std::lround((x - v.x_offset) / v.x_scale * 10000);
+    mark_pager_active();
+    draw_pager_status();
+    // The message, and the first character of the next one, which ends it.
+    for (char c : testing::with_e_check(testing::event_head(f) + testing::event_tail()) + "\r\nM")
+        pager_ring().put(static_cast<uint8_t>(c));
+    for (int i = 0; i < 5 && list_count() < 13; ++i) main_loop_pass();
+    ASSERT_EQ(list_count(), 13);
+    pager_ring().clear();
+    type("<Esc>");
+    ASSERT_EQ(open_menu_number(), kMenuNone);
+    const std::vector<uint8_t> shown = screen_surface().pixels;
+    redraw_screen();
+    EXPECT_TRUE(same_but_clock(shown, screen_surface().pixels));
+    reset_data_file_name();
 }
 
 TEST_F(MenusScreen, LeftAndRightMoveBetweenMenusAndEveryExitRestoresTheScreen) {
@@ -311,6 +330,40 @@ TEST_F(ScreenSession, TheBlankerClosesAnOpenMenu) {
     type("e");
     EXPECT_EQ(open_menu_number(), kMenuNone);
     EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::screen_test
+
+namespace kestra::screen_test {
+namespace {
+
+// Midnight passing while a question is shown: the old quakes leave the list
+// once the box has closed, not under it, so the box puts back no stale
+// picture over the new list and the question's selection stays put.
+TEST_F(ScreenSession, TheChangeOfDayWaitsForAnOpenBox) {
+    set_history_length(1);
+    fill(3);
+    clock_.set_calendar_seconds(gmt_seconds(2024, 3, 15, 23, 59, 50));
+    clock_tick();
+    redraw_screen();
+    ASSERT_EQ(list_count(), 3);
+    const int64_t midnight = gmt_seconds(2024, 3, 16);
+    idle_.on_wait = [&] {
+        EXPECT_EQ(list_count(), 3);  // not while the box is open
+        if (now_seconds() >= midnight + 3 && !key_waiting()) push_key('n');
+    };
+    EXPECT_EQ(show_message_box(3, 20, "\n asking", 30), 'n');
+    idle_.on_wait = nullptr;
+    const int64_t closed = now_seconds();
+    while (now_seconds() < closed + 2) main_loop_pass();
+    EXPECT_EQ(list_count(), 0);
+    const std::vector<uint8_t> shown = screen_surface().pixels;
+    redraw_screen();
+    const ScreenLayout& l = screen_layout();
+    const size_t status_top = static_cast<size_t>((l.rows - 1) * l.cell_height * l.width);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(status_top),
+                           screen_surface().pixels.begin()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "pager/checks.h"
+#include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -114,9 +115,6 @@ MessageParts body_of(const std::string& m) {
     if (p.end == std::string::npos) p.end = m.size();
     return p;
 }
-
-constexpr int64_t kCompactEpoch = 820454400;  // 1996-01-01 00:00:00 GMT
-constexpr int64_t kCompactClockSteps = 95LL * 95 * 95 * 95;
 
 int64_t base95(const std::string& s, size_t at, int digits) {
     int64_t v = 0;
@@ -336,7 +334,8 @@ bool message_latest_time(const std::string& message, int64_t& latest) {
     int64_t offset = 0;
     for (size_t r = 11; r + 9 <= n; r += 6)
         offset = std::max(offset, (base95(body, r + 2, 4) / 8) % 300);
-    latest = kCompactEpoch + base95(body, 7, 4) * 10 + offset;
+    // Read as the monitor reads it: in the wrap period nearest to now.
+    latest = compact_clock_time(base95(body, 7, 4) * 10, now_seconds()) + offset;
     return true;
 }
 
@@ -359,9 +358,9 @@ bool shift_message(std::string& message, int64_t seconds) {
         write_field(body, f.at + yw + 6, 2, in_day / 60 % 60);
         write_field(body, f.at + yw + 8, 3, in_day % 60 * 10 + f.tenth);
     } else if (compact_message(body)) {
-        const int64_t base = base95(body, 7, 4) + floor_div(seconds, 10);
-        if (base < 0 || base >= kCompactClockSteps) return false;
-        int64_t v = base;
+        // The clock wraps: the moved time is written modulo its span.
+        int64_t v = (base95(body, 7, 4) + floor_div(seconds, 10)) % kCompactClockSteps;
+        if (v < 0) v += kCompactClockSteps;
         for (int k = 3; k >= 0; --k, v /= 95)
             body[7 + static_cast<size_t>(k)] = static_cast<char>(32 + v % 95);
     } else {

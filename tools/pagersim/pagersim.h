@@ -64,8 +64,9 @@ std::string redate_message(const std::string& message, int64_t now);
 // The latest time (calendar seconds since 1970, GMT) that a dated message
 // carries: the origin time of an event ("E") or centroid ("C") message,
 // the reading time of a ground-motion ("G") message, the latest reading of a
-// compact station ("g") message.  False for other messages and for dated
-// ones whose date does not read.
+// compact station ("g") message, whose wrapping clock is read in the period
+// nearest to now as the monitor reads it.  False for other messages and for
+// dated ones whose date does not read.
 bool message_latest_time(const std::string& message, int64_t& latest);
 
 // Moves the date and time of a dated message by `seconds` (a multiple of
@@ -74,7 +75,8 @@ bool message_latest_time(const std::string& message, int64_t& latest);
 // come back as they are.  False, with the message unchanged, when the new
 // time cannot be written in the message's fields (the two-digit years of
 // "C" and "G" messages cover 1950-2049, the four-digit one of "E" messages
-// 1900-2036, the compact station clock 1996-01-01 to 2021-10-23).
+// 1900-2036).  The compact station clock wraps every 25.8 years: its moved
+// time is written modulo that span and always fits.
 bool shift_message(std::string& message, int64_t seconds);
 
 // True when a bracket ("[" or "]") among the check characters of a message
