@@ -272,7 +272,7 @@ age 7 color 7
 
 [colors]
 ; Palette numbers 0-15 of the screen elements (the rest keep their defaults).
-mapbackground 1
+mapbackground 9
 selectedquake 15
 legend        15
 circle        11

@@ -135,7 +135,7 @@ TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(screen.str().find("Warning"), std::string::npos) << screen.str();
     EXPECT_TRUE(config_state().overlay_configured);
-    EXPECT_EQ(config_state().screen_colors[kColorMapBackground], 1);
+    EXPECT_EQ(config_state().screen_colors[kColorMapBackground], 9);
 
     double distance = 0, azimuth = 0;
     std::string name;
@@ -186,7 +186,7 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
             for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
         return n;
     };
-    EXPECT_GT(count(1), 0);      // the background
+    EXPECT_GT(count(9), 0);      // the background
     EXPECT_GT(count(10), 0);     // the coast
     EXPECT_GT(count(11), 0);     // the lakes
     EXPECT_GT(count(15), 0);     // the border and the marked towns
