@@ -12,7 +12,7 @@
 #include "core/list_file.h"
 #include "core/program_info.h"
 #include "tests/pager/message_builders.h"
-#include "tests/support/golden_image.h"
+#include "tests/support/golden_png.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/ui/screen_session.h"
 
@@ -27,9 +27,9 @@ class MenusScreen : public ScreenSession {
         redraw_screen();
     }
     void compare(const std::string& name, const Surface& actual) {
-        testsupport::expect_golden_image(
+        testsupport::expect_golden_png(
             std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/ui/golden/menus" / (name + ".png"),
-            name, actual);
+            actual);
     }
     // The screen as a modal loop first waits, then `keys` typed to end it.
     Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
