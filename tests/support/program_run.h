@@ -43,19 +43,32 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` with `args` in `dir` with TZ=UTC, `input` on standard input.
-inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& input, const std::filesystem::path& dir) {
+// The program and its arguments as one shell command, each word quoted.
+inline std::string command_words(const std::string& program, const std::vector<std::string>& args) {
+    std::string words = quoted(program);
+    for (const auto& a : args) words.append(" ").append(quoted(a));
+    return words;
+}
+
+// Runs the shell command in `dir`, `input` on standard input, and collects
+// its status and both outputs.
+inline RunResult run_shell_in(const std::filesystem::path& dir, const std::string& command,
+                              const std::string& input) {
     write_file(dir / ".stdin", input);
-    std::string cmd = "cd " + quoted(dir.string()) + " && TZ=UTC " + quoted(program);
-    for (const auto& a : args) cmd.append(" ").append(quoted(a));
-    cmd += " < .stdin > .stdout 2> .stderr";
+    std::string cmd =
+        "cd " + quoted(dir.string()) + " && " + command + " < .stdin > .stdout 2> .stderr";
     int raw = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(dir / ".stdout");
     r.err = read_file(dir / ".stderr");
     return r;
+}
+
+// Runs `program` with `args` in `dir` with TZ=UTC, `input` on standard input.
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input, const std::filesystem::path& dir) {
+    return run_shell_in(dir, "TZ=UTC " + command_words(program, args), input);
 }
 
 }  // namespace kestra::testsupport

@@ -54,17 +54,11 @@ inline RunResult run_tool_on_full_disk(const std::string& program,
                                        const std::vector<std::string>& args,
                                        const std::string& input, const std::filesystem::path& dir,
                                        int blocks) {
-    write_file(dir / ".stdin", input);
-    std::string cmd = "cd " + quoted(dir.string()) + " && (trap '' XFSZ; ulimit -f " +
-                      std::to_string(blocks) + "; TZ=UTC exec " + quoted(program);
-    for (const auto& a : args) cmd.append(" ").append(quoted(a));
-    cmd += " < .stdin > .stdout 2> .stderr)";
-    int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir / ".stdout");
-    r.err = read_file(dir / ".stderr");
-    return r;
+    return testsupport::run_shell_in(dir,
+                                     "(trap '' XFSZ; ulimit -f " + std::to_string(blocks) +
+                                         "; TZ=UTC exec " +
+                                         testsupport::command_words(program, args) + ")",
+                                     input);
 }
 
 // Makes a run of `program` with `args` one by an ordinary user (through
