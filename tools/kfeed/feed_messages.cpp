@@ -95,8 +95,7 @@ char next_version(char version) {
 }
 
 std::optional<char> magnitude_type_letter(const std::string& type) {
-    size_t at = 0;
-    if (type.size() > 1 && (type[0] == 'm' || type[0] == 'M')) at = 1;
+    const size_t at = !type.empty() && (type[0] == 'm' || type[0] == 'M') ? 1 : 0;
     if (at >= type.size()) return std::nullopt;
     const auto c = static_cast<unsigned char>(type[at]);
     if (!std::isalpha(c) || c >= 128) return std::nullopt;
