@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Before 1970 and the first year the field holds.
                       Decoded{"Year1900", -2208988800000, -90.0, -180.0, 700.0, 9.9, "mb_lg", 1900,
                               1, 1, 0, 0, 0, 0, -90.0, -180.0, 700.0, 9.9, 'b'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct Clamped {
     const char* name;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         Clamped{"DeeperThanTheField", 1234.5, 5.0, 999.9, 5.0, true, false, false, false},
         Clamped{"HigherThanTheField", -120.0, 5.0, -99.8, 5.0, false, true, false, false},
         Clamped{"JustFits", 999.94, 9.94, 999.9, 9.9, false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FeedMessages, EventsThatCannotBeWrittenAreRefused) {
     Clamps clamps;
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"CutTo59", "123456789 123456789 123456789 123456789 123456789 123456789 123", "",
                   false, "123456789 123456789 123456789 123456789 123456789 123456789", 0},
         PlaceCase{"Empty", "  ", "earthquake", false, "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FeedMessages, DeletionRemovesTheQuake) {
     ASSERT_GT(run(testing::full_event()), 0);

@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingFeed{"/error", "the server answered HTTP 500; next poll in 1 s"},
                       FailingFeed{"/broken", "not a feed: broken JSON"},
                       FailingFeed{"/nothing", "the server answered HTTP 404"}),
-    [](const auto& info) { return std::string(info.param.path + 1); });
+    [](const auto& p) { return std::string(p.param.path + 1); });
 
 TEST_F(Kfeed, FollowsAFileThatIsReplaced) {
     fs::copy_file(kData + "day1.geojson", dir / "feed.geojson");
