@@ -475,6 +475,19 @@ int parse_list_line(std::string_view line, QuakeEvent& e) {
     return parse_line<false>(line, e);
 }
 
+std::string_view list_line_content(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > static_cast<size_t>(kListLineRoom)) line = line.substr(0, kListLineRoom);
+    return line;
+}
+
+ListLineAction list_line_action(char line_type) {
+    if (is_event_type(line_type)) return ListLineAction::kMerge;
+    if (line_type == 'D') return ListLineAction::kDelete;
+    if (line_type == 'M') return ListLineAction::kNote;
+    return ListLineAction::kNone;
+}
+
 bool is_event_line_form(const QuakeEvent& e) {
     char t = e.line_type ? e.line_type : ' ';
     char t2 = e.line_type2 ? e.line_type2 : ' ';
@@ -696,8 +709,7 @@ int load_data_file() {
 
     auto handle = [&](std::string_view line) {
         ++lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > static_cast<size_t>(kListLineRoom)) line = line.substr(0, kListLineRoom);
+        line = list_line_content(line);
         if (!line.empty() && line[0] == ';') return;
         show(false);
         if (line.empty()) return;
@@ -711,13 +723,19 @@ int load_data_file() {
         }
         QuakeEvent e = blank_event();
         if (parse_line<true>(line, e) == 0) return;
-        if (is_event_type(type)) {
-            note_event_number(event_number_of(e.id));
-            merge_event(e);
-        } else if (type == 'D') {
-            delete_event_by_id(e);
-        } else if (type == 'M') {
-            set_event_note(e);
+        switch (list_line_action(type)) {
+            case ListLineAction::kMerge:
+                note_event_number(event_number_of(e.id));
+                merge_event(e);
+                break;
+            case ListLineAction::kDelete:
+                delete_event_by_id(e);
+                break;
+            case ListLineAction::kNote:
+                set_event_note(e);
+                break;
+            case ListLineAction::kNone:
+                break;
         }
     };
 
