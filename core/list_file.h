@@ -66,6 +66,10 @@ std::string_view list_line_content(std::string_view line);
 enum class ListLineAction { kNone, kMerge, kDelete, kNote };
 ListLineAction list_line_action(char line_type);
 
+// parse_list_line with the fields read the writer's way first: the same
+// event, sooner (for reading whole files).
+int parse_list_line_quick(std::string_view line, QuakeEvent& e);
+
 // Whether append_event writes a full event line for this event (else a
 // short deletion or note line).
 bool is_event_line_form(const QuakeEvent& e);

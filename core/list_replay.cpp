@@ -28,11 +28,73 @@ ListReplay::ListReplay(const MergeFilter& filter) : filter_(filter) {}
 void ListReplay::clear() {
     events_.clear();
     notes_.clear();
-    index_.clear();
+    cells_.clear();
+    live_ = 0;
     waiting_.clear();
     waiting_length_ = 0;
     ++changes_;
     lines_ = 0;
+}
+
+void ListReplay::reserve(size_t events) {
+    events_.reserve(events);
+}
+
+namespace {
+bool same_key(const QuakeRecord& r, const EventKey& key) {
+    return std::memcmp(r.id, key.bytes, 10) == 0 && r.kind == key.bytes[10];
+}
+}  // namespace
+
+int ListReplay::find(const EventKey& key, uint32_t hash) const {
+    if (cells_.empty()) return -1;
+    const size_t mask = cells_.size() - 1;
+    for (size_t pos = hash & mask;; pos = (pos + 1) & mask) {
+        const int32_t i = cells_[pos];
+        if (i < 0) return -1;
+        const ReplayedEvent& e = events_[static_cast<size_t>(i)];
+        if (e.hash == hash && same_key(e.record, key)) return static_cast<int>(pos);
+    }
+}
+
+void ListReplay::insert(uint32_t index) {
+    // At most half full, so that probes stay short.
+    if ((live_ + 1) * 2 > cells_.size()) {
+        std::vector<int32_t> old;
+        old.swap(cells_);
+        cells_.assign(std::max<size_t>(64, old.size() * 2), -1);
+        const size_t mask = cells_.size() - 1;
+        for (int32_t i : old) {
+            if (i < 0) continue;
+            size_t pos = events_[static_cast<size_t>(i)].hash & mask;
+            while (cells_[pos] >= 0) pos = (pos + 1) & mask;
+            cells_[pos] = i;
+        }
+    }
+    const size_t mask = cells_.size() - 1;
+    size_t pos = events_[index].hash & mask;
+    while (cells_[pos] >= 0) pos = (pos + 1) & mask;
+    cells_[pos] = static_cast<int32_t>(index);
+    ++live_;
+}
+
+// Removes a cell and closes the gap (linear probing, backward shift).
+void ListReplay::erase_cell(int cell) {
+    const size_t mask = cells_.size() - 1;
+    size_t gap = static_cast<size_t>(cell);
+    cells_[gap] = -1;
+    for (size_t j = (gap + 1) & mask; cells_[j] >= 0; j = (j + 1) & mask) {
+        const size_t home = events_[static_cast<size_t>(cells_[j])].hash & mask;
+        // The entry at j may move to the gap unless its home lies
+        // cyclically in (gap, j].
+        const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+        if (!stays) {
+            cells_[gap] = cells_[j];
+            cells_[j] = -1;
+            gap = j;
+        }
+    }
+    --live_;
 }
 
 int32_t ListReplay::store_note(const QuakeEvent& e) {
@@ -45,13 +107,14 @@ void ListReplay::merge(QuakeEvent& e) {
     if (!merge_admits(e, filter_)) return;
     const int32_t t = quake_minutes(e.gmt);
     const EventKey key = event_key(e);
-    auto found = index_.find(key);
-    if (found != index_.end()) {
-        ReplayedEvent& old = events_[found->second];
+    const uint32_t hash = event_key_hash(key);
+    const int cell = find(key, hash);
+    if (cell >= 0) {
+        ReplayedEvent& old = events_[static_cast<size_t>(cells_[static_cast<size_t>(cell)])];
         if (is_repeat_of(old.record, e, t)) return;
         // A revision: the new version replaces the old one, note and all.
         old.live = false;
-        if (old.note >= 0) notes_[static_cast<size_t>(old.note)].clear();
+        if (old.note >= 0) notes_[static_cast<size_t>(old.note)] = std::string();
     }
     ReplayedEvent r;
     r.record = record_of(e, t);
@@ -64,29 +127,32 @@ void ListReplay::merge(QuakeEvent& e) {
     r.line_type = e.line_type;
     r.live = true;
     r.note = store_note(e);
+    r.hash = hash;
     const auto index = static_cast<uint32_t>(events_.size());
     events_.push_back(r);
-    if (found != index_.end())
-        found->second = index;
+    if (cell >= 0)
+        cells_[static_cast<size_t>(cell)] = static_cast<int32_t>(index);
     else
-        index_.emplace(key, index);
+        insert(index);
     ++changes_;
 }
 
 void ListReplay::remove(const QuakeEvent& e) {
-    auto found = index_.find(event_key(e));
-    if (found == index_.end()) return;
-    ReplayedEvent& old = events_[found->second];
+    const EventKey key = event_key(e);
+    const int cell = find(key, event_key_hash(key));
+    if (cell < 0) return;
+    ReplayedEvent& old = events_[static_cast<size_t>(cells_[static_cast<size_t>(cell)])];
     old.live = false;
-    if (old.note >= 0) notes_[static_cast<size_t>(old.note)].clear();
-    index_.erase(found);
+    if (old.note >= 0) notes_[static_cast<size_t>(old.note)] = std::string();
+    erase_cell(cell);
     ++changes_;
 }
 
 void ListReplay::set_note(const QuakeEvent& e) {
-    auto found = index_.find(event_key(e));
-    if (found == index_.end()) return;
-    ReplayedEvent& r = events_[found->second];
+    const EventKey key = event_key(e);
+    const int cell = find(key, event_key_hash(key));
+    if (cell < 0) return;
+    ReplayedEvent& r = events_[static_cast<size_t>(cells_[static_cast<size_t>(cell)])];
     const std::string_view text = e.note ? *e.note : std::string_view();
     // The list keeps no difference between an empty note and none.
     if (note_of(r) == text) return;
@@ -103,7 +169,7 @@ void ListReplay::take_line(std::string_view raw) {
     const std::string_view line = list_line_content(raw);
     if (line.empty() || line[0] == ';') return;
     QuakeEvent e = blank_event();
-    if (parse_list_line(line, e) == 0) return;
+    if (parse_list_line_quick(line, e) == 0) return;
     switch (list_line_action(line[0])) {
         case ListLineAction::kMerge:
             merge(e);
@@ -151,16 +217,21 @@ void ListReplay::finish_input() {
 
 std::vector<const ReplayedEvent*> ListReplay::events() const {
     std::vector<const ReplayedEvent*> out;
-    out.reserve(index_.size());
+    out.reserve(live_);
     for (const ReplayedEvent& e : events_) {
         if (e.live) out.push_back(&e);
     }
-    // Arrival order is the vector's order, which a stable sort keeps for
-    // equal times.
-    std::stable_sort(out.begin(), out.end(), [](const ReplayedEvent* a, const ReplayedEvent* b) {
+    // Arrival order is the order of the events in memory, so it decides
+    // between equal times.
+    auto earlier = [](const ReplayedEvent* a, const ReplayedEvent* b) {
         if (a->record.time != b->record.time) return a->record.time < b->record.time;
-        return a->record.second_offset < b->record.second_offset;
-    });
+        if (a->record.second_offset != b->record.second_offset)
+            return a->record.second_offset < b->record.second_offset;
+        return a < b;
+    };
+    // A file is mostly in time order already.
+    if (!std::is_sorted(out.begin(), out.end(), earlier))
+        std::sort(out.begin(), out.end(), earlier);
     return out;
 }
 

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/quake.h"
@@ -41,6 +40,7 @@ struct ReplayedEvent {
     char line_type = 0;
     bool live = false;
     int32_t note = -1;  // index of its note text, -1 for none
+    uint32_t hash = 0;  // of its key
 };
 
 // Calendar milliseconds since 1970-01-01 00:00 GMT of an event.
@@ -52,6 +52,9 @@ class ListReplay {
 
     // Forgets every event and any line waiting for its end.
     void clear();
+    // Makes room for about this many events at once (a file of n bytes
+    // holds about n / 100 lines).
+    void reserve(size_t events);
 
     // One line of the file, without its line feed.
     void take_line(std::string_view line);
@@ -72,27 +75,26 @@ class ListReplay {
 
     // The events now held, in the list's order.
     std::vector<const ReplayedEvent*> events() const;
-    size_t count() const { return index_.size(); }
+    size_t count() const { return live_; }
     // The note of an event (empty for none).
     std::string_view note_of(const ReplayedEvent& e) const;
     bool has_note(const ReplayedEvent& e) const { return e.note >= 0; }
 
   private:
-    struct KeyHash {
-        size_t operator()(const EventKey& k) const {
-            return std::hash<std::string_view>()(std::string_view(k.bytes, kEventKeyLength));
-        }
-    };
-
     void merge(QuakeEvent& e);
     void remove(const QuakeEvent& e);
     void set_note(const QuakeEvent& e);
     int32_t store_note(const QuakeEvent& e);
+    // The index table: open addressing over the live events by key.
+    int find(const EventKey& key, uint32_t hash) const;  // cell, or -1
+    void insert(uint32_t index);
+    void erase_cell(int cell);
 
     MergeFilter filter_;
     std::vector<ReplayedEvent> events_;  // in arrival order; replaced ones not live
     std::vector<std::string> notes_;
-    std::unordered_map<EventKey, uint32_t, KeyHash> index_;  // live events by key
+    std::vector<int32_t> cells_;  // event indices, -1 free
+    size_t live_ = 0;
     uint64_t changes_ = 0;
     uint64_t lines_ = 0;
     // The start of a line whose line feed has not come: its first bytes

@@ -288,6 +288,10 @@ int32_t second_offset_of(const QuakeEvent& e) {
     return sec * 1000 + ms;
 }
 
+uint32_t event_key_hash(const EventKey& key) {
+    return key_hash(key.bytes);
+}
+
 EventKey event_key(const QuakeEvent& e) {
     EventKey k;
     std::memcpy(k.bytes, e.id, 10);

@@ -58,6 +58,8 @@ struct EventKey {
 EventKey event_key(const QuakeEvent& e);
 EventKey event_key(const QuakeRecord& r);
 EventKey event_key(std::string_view id10, char kind);
+// A hash of the key in which every byte moves every bit.
+uint32_t event_key_hash(const EventKey& key);
 
 // Calls from the list to the screen.  Every member may be left empty.
 struct QuakeListHooks {

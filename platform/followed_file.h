@@ -29,6 +29,8 @@ class FollowedFile {
     // Reads up to n bytes from where the last read ended.  The count read,
     // 0 at the end of what the file holds now, -1 on a read error.
     long read_more(char* out, size_t n);
+    // The size when it was opened.
+    int64_t size() const { return size_; }
     // Bytes read so far.
     int64_t offset() const { return offset_; }
     // Whether the name now names another file (the file was replaced,
@@ -41,6 +43,7 @@ class FollowedFile {
     std::string error_;
     int fd_ = -1;
     int64_t offset_ = 0;
+    int64_t size_ = 0;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };

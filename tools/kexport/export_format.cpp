@@ -44,18 +44,31 @@ struct Fields {
     int quality[kLineQualityCount] = {};
 };
 
+// Code page 437 text as UTF-8, appended; plain ASCII as it is.
+void append_utf8(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.append(cp437_to_utf8(text));
+            return;
+        }
+    }
+    out.append(text);
+}
+
 // The event number or network code of an id without its padding blanks.
-std::string trimmed(const char* text, size_t n) {
+void set_trimmed(std::string& out, const char* text, size_t n) {
     size_t a = 0;
     while (a < n && (text[a] == ' ' || text[a] == '\0')) ++a;
     while (n > a && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-    return cp437_to_utf8(std::string_view(text + a, n - a));
+    out.clear();
+    append_utf8(out, std::string_view(text + a, n - a));
 }
 
 // A one-character field: empty for none (0) or a blank.
-std::string letter(char c) {
-    if (c == 0 || c == ' ') return {};
-    return cp437_to_utf8(std::string_view(&c, 1));
+void set_letter(std::string& out, char c) {
+    out.clear();
+    if (c == 0 || c == ' ') return;
+    append_utf8(out, std::string_view(&c, 1));
 }
 
 void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
@@ -73,15 +86,15 @@ void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
     if (kind != 'G') {
         if (magnitude_known) f.magnitude = f.size;
         if (e.magnitude_type != kMagnitudeTypeExempt)
-            f.mag_type = letter(static_cast<char>(e.magnitude_type));
+            set_letter(f.mag_type, static_cast<char>(e.magnitude_type));
     }
-    f.code = trimmed(r.id, 8);
-    f.net = trimmed(r.id + 8, 2);
-    f.id = f.net + f.code;
-    if (kind == 'C') f.id += "-C";
-    if (kind == 'G') f.id += "-G";
-    f.version = letter(r.version);
-    f.loc_method = kind == 'G' ? std::string() : letter(r.location_method);
+    set_trimmed(f.code, r.id, 8);
+    set_trimmed(f.net, r.id + 8, 2);
+    f.id.assign(f.net).append(f.code);
+    if (kind == 'C') f.id.append("-C");
+    if (kind == 'G') f.id.append("-G");
+    set_letter(f.version, r.version);
+    set_letter(f.loc_method, kind == 'G' ? '\0' : r.location_method);
     // The quality columns are those of the event message; the tails of
     // centroid and ground-motion lines hold other values there.
     const bool event_line = e.line_type == 'E' || e.line_type == '0';
@@ -89,10 +102,41 @@ void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
         f.quality_known[i] = event_line && e.quality[i] != kUnknownInt;
         f.quality[i] = e.quality[i];
     }
-    f.place = cp437_to_utf8(replay.note_of(e));
+    f.place.clear();
+    append_utf8(f.place, replay.note_of(e));
 }
 
 // --- CSV -------------------------------------------------------------------
+
+void append_iso_time(std::string& out, const QuakeRecord& r) {
+    const int64_t minutes = r.time;
+    int64_t day = minutes / 1440;
+    int64_t minute_of_day = minutes % 1440;
+    if (minute_of_day < 0) {
+        minute_of_day += 1440;
+        --day;
+    }
+    const CalendarDate d = date_from_julian_day(static_cast<int32_t>(kJulianDay1989_12_31 + day));
+    const int second = r.second_offset / 1000;
+    const int tenths = r.second_offset % 1000 / 100;
+    // yyyy-mm-ddThh:mm:ss.tZ
+    char text[24] = "0000-00-00T00:00:00.0Z";
+    auto two = [&](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10 % 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    if (d.year >= 0 && d.year <= 9999) {
+        two(0, d.year / 100);
+        two(2, d.year % 100);
+    }
+    two(5, d.month + 1);
+    two(8, d.day);
+    two(11, static_cast<int>(minute_of_day / 60));
+    two(14, static_cast<int>(minute_of_day % 60));
+    two(17, second);
+    text[20] = static_cast<char>('0' + tenths);
+    out.append(text, 22);
+}
 
 void put_fixed(std::string& out, double v, int decimals) {
     char text[64];
@@ -126,7 +170,7 @@ const char kCsvHeader[] =
     "Nst,Nph,Dmin,Rmss,Erhz,Erzz,Gp,Nm,Em,locMethod,size,place\r\n";
 
 void put_csv_row(std::string& out, const ReplayedEvent& e, const Fields& f) {
-    out.append(iso_time(e.record));
+    append_iso_time(out, e.record);
     out.push_back(',');
     put_fixed(out, f.latitude, 4);
     out.push_back(',');
@@ -346,21 +390,9 @@ bool selected(const ReplayedEvent& e, const Selection& s) {
 }
 
 std::string iso_time(const QuakeRecord& r) {
-    const int64_t minutes = r.time;
-    int64_t day = minutes / 1440;
-    int64_t minute_of_day = minutes % 1440;
-    if (minute_of_day < 0) {
-        minute_of_day += 1440;
-        --day;
-    }
-    const CalendarDate d = date_from_julian_day(static_cast<int32_t>(kJulianDay1989_12_31 + day));
-    const int second = r.second_offset / 1000;
-    const int tenths = r.second_offset % 1000 / 100;
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%dZ", d.year, d.month + 1,
-                  d.day, static_cast<int>(minute_of_day / 60), static_cast<int>(minute_of_day % 60),
-                  second, tenths);
-    return text;
+    std::string s;
+    append_iso_time(s, r);
+    return s;
 }
 
 bool write_export(const ListReplay& replay, const Selection& selection, Format format,

@@ -367,6 +367,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     ListReplay replay;
+    replay.reserve(static_cast<size_t>(file.size() / 100));
     if (!read_appended(file, replay, o.data, std::cerr)) return 1;
     // A line still being written when following is read when its end comes.
     if (!o.follow) replay.finish_input();
