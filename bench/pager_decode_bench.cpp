@@ -9,6 +9,7 @@
 // database CI.sdb, which kdecode reads from its own folder.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "pager/framing.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/pager/message_builders.h"
 #include "tests/pager/station_db_writer.h"
 
@@ -145,5 +147,37 @@ void BM_DecodeMergeAppendMix(benchmark::State& state) {
     set_clock(nullptr);
 }
 BENCHMARK(BM_DecodeMergeAppendMix);
+
+// What one append of a 100-character event line costs as the data file
+// rules have it: the file opened, its size looked at, the line written in
+// one write, the file closed.  The mix above appends 1.5 lines a message
+// (a compact station message stores each of its three readings).
+void BM_AppendEventLine(benchmark::State& state) {
+    DecodeSetup s;
+    s.fresh_list();
+    const std::string line(99, 'x');
+    const std::string text = line + "\n";
+    for (auto _ : state) {
+        if (!append_whole(s.data, data_file_header(), text)) state.SkipWithError("append failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_AppendEventLine);
+
+// The least any open-write-close append can cost on this machine's kernel
+// and file system: open, one write, close, and nothing else.
+void BM_OpenWriteCloseFloor(benchmark::State& state) {
+    DecodeSetup s;
+    s.fresh_list();
+    const std::string text = std::string(99, 'x') + "\n";
+    for (auto _ : state) {
+        const int fd = ::open(s.data.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            state.SkipWithError("append failed");
+        if (fd >= 0) ::close(fd);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_OpenWriteCloseFloor);
 
 }  // namespace

@@ -144,6 +144,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Enough keys for any path through the menus and the dialog.
     if (size > 96) size = 96;
+    // Every input starts at the same moment, so that a crash found after
+    // many inputs happens again when its input is run alone.
+    g_clock = FakeClock(1710504000, 0);
+    reset_clock_state();
+    reset_random();
     reset_settings();
     reset_keyboard();
     write_data_file();

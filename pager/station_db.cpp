@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/station_format.h"
 #include "platform/read_only_file.h"
@@ -24,6 +25,11 @@ struct StationDbState {
     uint16_t file_code = 0;
     std::string file_name;
     std::string program_directory;
+    // Look-ups already answered from the kept file, by station number (a
+    // number of -1 remembers a station the file does not have).  A
+    // broadcaster's messages name the same few hundred stations again and
+    // again; the answers hold for as long as the file is kept unchanged.
+    std::unordered_map<int, Station> answers;
 };
 
 StationDbState g_db;
@@ -37,6 +43,7 @@ bool read_at(int64_t offset, void* out, size_t n) {
 // it is missing, unreadable or not that code's database.
 bool open_valid_file(const std::string& name, uint16_t code) {
     g_db.file_code = 0;
+    g_db.answers.clear();
     if (!g_db.file.open(name)) return false;
     uint8_t header[kSdbHeaderSize];
     const bool valid = g_db.file.read_at(0, header, sizeof header) &&
@@ -113,20 +120,24 @@ void station_db_release() {
     g_db.file.close();
     g_db.file_code = 0;
     g_db.file_name.clear();
+    g_db.answers.clear();
 }
 
-bool station_lookup(uint16_t code, int number, Station& out) {
-    out = default_station();
-    if (g_db.code == 0 || g_db.code != code) return false;
-    if (number < 0 || number >= kSdbIndexEntries) return false;
+namespace {
+
+enum class Read { found, absent, failed };
+
+// Reads station `number` from the open file: found, absent (no record or a
+// damaged one) or failed (the read itself failed, which may pass).
+Read read_station(int number, Station& out) {
     const int64_t entry = station_index_entry_offset(number);
     uint8_t raw[kSdbRecordSize];
-    if (!read_at(entry, raw, kSdbIndexEntrySize)) return false;
+    if (!read_at(entry, raw, kSdbIndexEntrySize)) return Read::failed;
     const int64_t offset = static_cast<int32_t>(get_le32(raw));
-    if (offset < entry || offset + kSdbRecordSize > g_db.size) return false;
-    if (!read_at(offset, raw, kSdbRecordSize)) return false;
+    if (offset < entry || offset + kSdbRecordSize > g_db.size) return Read::absent;
+    if (!read_at(offset, raw, kSdbRecordSize)) return Read::failed;
     const StationRecord r = decode_station_record(raw);
-    if (r.number != number) return false;
+    if (r.number != number) return Read::absent;
 
     Station s;
     s.latitude = r.latitude;
@@ -139,8 +150,27 @@ bool station_lookup(uint16_t code, int number, Station& out) {
     std::memcpy(s.text_b, r.field_b, sizeof s.text_b);
     std::memcpy(s.text_c, r.field_c, sizeof s.text_c);
     // A damaged record's position is no position at all.
-    if (!std::isfinite(s.latitude) || !std::isfinite(s.longitude)) return false;
+    if (!std::isfinite(s.latitude) || !std::isfinite(s.longitude)) return Read::absent;
     out = s;
+    return Read::found;
+}
+
+}  // namespace
+
+bool station_lookup(uint16_t code, int number, Station& out) {
+    out = default_station();
+    if (g_db.code == 0 || g_db.code != code) return false;
+    if (number < 0 || number >= kSdbIndexEntries) return false;
+    auto it = g_db.answers.find(number);
+    if (it == g_db.answers.end()) {
+        Station s;
+        const Read r = read_station(number, s);
+        if (r == Read::failed) return false;
+        if (r == Read::absent) s = default_station();
+        it = g_db.answers.emplace(number, s).first;
+    }
+    if (it->second.number < 0) return false;
+    out = it->second;
     return true;
 }
 

@@ -394,9 +394,12 @@ bool apply(const Values& v) {
     if (read_decimal(v.text[kVelocity], d)) set_velocity_level(d);
     if (read_whole(v.text[kIntensity], i)) set_intensity_level(i);
     if (read_decimal(v.text[kRadius], d)) set_circle_radius(d);
+    // The scale bar, the circle label and the place text name the unit:
+    // another unit needs the full redraw that shows it.
+    const int old_unit = distance_unit_name(nullptr);
     set_distance_unit(v.choice[kUnit] * 2);
+    bool redraw = distance_unit_name(nullptr) != old_unit;
     // 3. The graticule.
-    bool redraw = false;
     const bool grid_on = v.choice[kGraticuleOn] == 1;
     if (read_decimal(v.text[kGraticuleSpacing], d)) {
         if (d != graticule_interval() || grid_on != graticule_shown()) redraw = true;

@@ -147,6 +147,14 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     database(34.0, 0).write(name);
     EXPECT_EQ(latitude_of_7(), 34.0);
     EXPECT_EQ(latitude_of_7(), 34.0);
+    {
+        // Asked for while the file lacks it: found once the file has it.
+        Station s;
+        ASSERT_EQ(station_db_open(ci), ci);
+        EXPECT_FALSE(station_lookup(ci, 8, s));
+        EXPECT_FALSE(station_lookup(ci, 8, s));
+        station_db_close();
+    }
 
     // Rebuilt beside it and moved over it, as the station tool does.
     database(35.0, 0).write(dir / "new.sdb");

@@ -11,6 +11,7 @@
 
 #include "core/list_file.h"
 #include "core/program_info.h"
+#include "map/graticule.h"
 #include "tests/pager/message_builders.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/scratch_dir.h"
@@ -184,6 +185,17 @@ TEST_F(MenusScreen, ChangingTheTimeZoneRedrawsTheListWithTheOtherTimes) {
     EXPECT_TRUE(time_zone_local());
     EXPECT_EQ(list_row(1), "03/13 19:00 3.0");
     EXPECT_EQ(list_row(3), "03/13 19:02 3.0");
+}
+
+// The scale bar, the circle label and the place text name the unit: after
+// a change of unit the screen is the one a full redraw draws.
+TEST_F(MenusScreen, ChangingTheDistanceUnitRedrawsTheScaleBar) {
+    const int before = distance_unit_name(nullptr);
+    type("o<PgDn><S-Tab><S-Tab><S-Tab><Down><F1>");
+    ASSERT_NE(distance_unit_name(nullptr), before);
+    const std::vector<uint8_t> shown = screen_surface().pixels;
+    redraw_screen();
+    EXPECT_TRUE(same_but_clock(shown, screen_surface().pixels));
 }
 
 TEST_F(MenusScreen, TheClockIsDrawnOncePerSecond) {

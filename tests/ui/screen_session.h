@@ -20,6 +20,9 @@
 #include "core/list_settings.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
+#include "map/circles.h"
+#include "map/graticule.h"
+#include "map/ground_motion.h"
 #include "map/kit.h"
 #include "map/map.h"
 #include "map/view.h"
@@ -127,11 +130,15 @@ class ScreenSession : public ::testing::Test {
         reset_alarm_state();
         reset_blanker_settings();
         reset_blanker_state();
+        reset_random();
         reset_clock_state();
         reset_menu_state();
         reset_map();
         reset_map_view_settings();
         reset_map_view();
+        reset_graticule_settings();
+        reset_ground_motion_levels();
+        reset_circles();
         reset_panel_state();
         forget_cursor_bar();
         set_time_zone_local(false);
