@@ -191,7 +191,9 @@ TEST_F(ListFixture, ReplayCutsLinesAsTheLoaderDoes) {
             EXPECT_EQ(replay.line_waiting(), c.text.back() != '\n');
             replay.finish_input();
             ASSERT_EQ(replay.count(), c.kept ? 1u : 0u) << piece;
-            if (c.kept) EXPECT_EQ(replay.note_of(*replay.events()[0]), c.note) << piece;
+            if (c.kept) {
+                EXPECT_EQ(replay.note_of(*replay.events()[0]), c.note) << piece;
+            }
         }
     }
 }

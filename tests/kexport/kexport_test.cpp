@@ -89,7 +89,13 @@ std::string ground_motion_tail(int amplitude) {
 
 // An event message tail with quality values: Nst 12, Nph 34, Dmin 56,
 // Rmss 7, Erhz 8, Erzz 9, Gp 10, M "l", Nm 3, Em 2, L "H".
-const std::string kEventTail = "E" + std::string(48, ' ') + " 12 34  56   7   8   910l 3 2H";
+std::string event_tail() {
+    std::string tail(49, ' ');
+    tail[0] = 'E';
+    tail.append(" 12 34  56   7   8   910l 3 2H");
+    return tail;
+}
+const std::string kEventTail = event_tail();
 
 // Degrees of degrees, minutes and seconds.
 double dms(int d, int m, int s) {
@@ -392,7 +398,8 @@ TEST_F(Kexport, SelectionOptions) {
             // The id is the ninth field.
             size_t f = at;
             for (int k = 0; k < 8; ++k) f = r.out.find(',', f) + 1;
-            ids += (ids.empty() ? "" : " ") + r.out.substr(f, r.out.find(',', f) - f);
+            if (!ids.empty()) ids.push_back(' ');
+            ids.append(r.out, f, r.out.find(',', f) - f);
             at = end + 2;
         }
         EXPECT_EQ(ids, c.ids) << testing::PrintToString(c.args);
