@@ -302,12 +302,14 @@ size_t first_of(std::string_view text, char a, char b) {
     return n;
 }
 
-// The body of parse_list_line.  The loader's form (kLoad) leaves the
-// quality values unread (the list keeps none of them) and reads the fields
-// the writer's way first.
-template <bool kLoad>
+// The body of parse_list_line.  kQuick reads the fields the writer's way
+// first (the same values: see exact_integer and real_field); kQuality
+// reads the quality values (the loader's list keeps none of them, so its
+// form leaves them unread, and takes lines cut at their line feeds).
+template <bool kQuick, bool kQuality>
 int parse_line(std::string_view line, QuakeEvent& e) {
     // The loader's lines are cut at their line feeds already.
+    constexpr bool kLoad = kQuick && !kQuality;
     line = line.substr(0, kLoad ? first_of(line, '\0') : first_of(line, '\n', '\0'));
     size_t data_len = first_of(line, '$', ';');
     const bool has_note = data_len < line.size() && line[data_len] == '$';
@@ -352,25 +354,25 @@ int parse_line(std::string_view line, QuakeEvent& e) {
     int16_t lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
     double seconds = 0;
     int pos = kColYear;
-    if (!exact_integer<kLoad>(data, pos, 4, year) || !exact_integer<kLoad>(data, pos, 2, month) ||
-        !exact_integer<kLoad>(data, pos, 2, day) || !exact_integer<kLoad>(data, pos, 2, hour) ||
-        !exact_integer<kLoad>(data, pos, 2, minute)) {
+    if (!exact_integer<kQuick>(data, pos, 4, year) || !exact_integer<kQuick>(data, pos, 2, month) ||
+        !exact_integer<kQuick>(data, pos, 2, day) || !exact_integer<kQuick>(data, pos, 2, hour) ||
+        !exact_integer<kQuick>(data, pos, 2, minute)) {
         return 0;
     }
     {
         const char* cursor = nullptr;
-        if (real_field<kLoad>(data + pos, seconds, &cursor, 4) != 4) return 0;
+        if (real_field<kQuick>(data + pos, seconds, &cursor, 4) != 4) return 0;
     }
     pos = kColLatDegrees;
-    if (!exact_integer<kLoad>(data, pos, 2, lat_deg) ||
-        !exact_integer<kLoad>(data, pos, 2, lat_min) ||
-        !exact_integer<kLoad>(data, pos, 2, lat_sec)) {
+    if (!exact_integer<kQuick>(data, pos, 2, lat_deg) ||
+        !exact_integer<kQuick>(data, pos, 2, lat_min) ||
+        !exact_integer<kQuick>(data, pos, 2, lat_sec)) {
         return 0;
     }
     pos = kColLonDegrees;
-    if (!exact_integer<kLoad>(data, pos, 3, lon_deg) ||
-        !exact_integer<kLoad>(data, pos, 2, lon_min) ||
-        !exact_integer<kLoad>(data, pos, 2, lon_sec)) {
+    if (!exact_integer<kQuick>(data, pos, 3, lon_deg) ||
+        !exact_integer<kQuick>(data, pos, 2, lon_min) ||
+        !exact_integer<kQuick>(data, pos, 2, lon_sec)) {
         return 0;
     }
     const char lat_hemisphere = data[kColLatHemisphere];
@@ -390,13 +392,13 @@ int parse_line(std::string_view line, QuakeEvent& e) {
     e.magnitude = kUnknownReal;
     const char* cursor = nullptr;
     double value = 0;
-    if (len > kColDepth && real_field<kLoad>(data + kColDepth, value, &cursor, 6) == 6) {
+    if (len > kColDepth && real_field<kQuick>(data + kColDepth, value, &cursor, 6) == 6) {
         // The bounds allow for the reader's decimal fractions (999.9 is read
         // as 999.9000000000001).
         e.depth = (value > -99.9 && value <= 999.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
-    if (len > kColMagnitude && real_field<kLoad>(data + kColMagnitude, value, &cursor, 4) == 4) {
+    if (len > kColMagnitude && real_field<kQuick>(data + kColMagnitude, value, &cursor, 4) == 4) {
         e.magnitude = (value > -9.0 && value <= 9.9 + 1e-9) ? value : kUnknownReal;
         ++fields;
     }
@@ -423,9 +425,19 @@ int parse_line(std::string_view line, QuakeEvent& e) {
         e.magnitude = std::min(size, 12.7);
     }
     for (const QualityColumn& q : kQualityColumns) {
-        if constexpr (kLoad) break;
+        if constexpr (!kQuality) break;
         if (q.column >= len) continue;
         int16_t v = 0;
+        if constexpr (kQuick) {
+            // Blanks then digits filling the columns, as the writer pads
+            // them: read_integer's value.
+            int quick = 0;
+            if (blank_digits(data + q.column, q.width, quick)) {
+                e.quality[q.index] = static_cast<int16_t>(quick);
+                ++fields;
+                continue;
+            }
+        }
         if (read_integer(data + q.column, v, &cursor, q.width) == q.width) {
             e.quality[q.index] = v;
             ++fields;
@@ -472,7 +484,24 @@ int parse_line(std::string_view line, QuakeEvent& e) {
 }  // namespace
 
 int parse_list_line(std::string_view line, QuakeEvent& e) {
-    return parse_line<false>(line, e);
+    return parse_line<false, true>(line, e);
+}
+
+int parse_list_line_quick(std::string_view line, QuakeEvent& e) {
+    return parse_line<true, true>(line, e);
+}
+
+std::string_view list_line_content(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > static_cast<size_t>(kListLineRoom)) line = line.substr(0, kListLineRoom);
+    return line;
+}
+
+ListLineAction list_line_action(char line_type) {
+    if (is_event_type(line_type)) return ListLineAction::kMerge;
+    if (line_type == 'D') return ListLineAction::kDelete;
+    if (line_type == 'M') return ListLineAction::kNote;
+    return ListLineAction::kNone;
 }
 
 bool is_event_line_form(const QuakeEvent& e) {
@@ -696,8 +725,7 @@ int load_data_file() {
 
     auto handle = [&](std::string_view line) {
         ++lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > static_cast<size_t>(kListLineRoom)) line = line.substr(0, kListLineRoom);
+        line = list_line_content(line);
         if (!line.empty() && line[0] == ';') return;
         show(false);
         if (line.empty()) return;
@@ -710,14 +738,20 @@ int load_data_file() {
             }
         }
         QuakeEvent e = blank_event();
-        if (parse_line<true>(line, e) == 0) return;
-        if (is_event_type(type)) {
-            note_event_number(event_number_of(e.id));
-            merge_event(e);
-        } else if (type == 'D') {
-            delete_event_by_id(e);
-        } else if (type == 'M') {
-            set_event_note(e);
+        if (parse_line<true, false>(line, e) == 0) return;
+        switch (list_line_action(type)) {
+            case ListLineAction::kMerge:
+                note_event_number(event_number_of(e.id));
+                merge_event(e);
+                break;
+            case ListLineAction::kDelete:
+                delete_event_by_id(e);
+                break;
+            case ListLineAction::kNote:
+                set_event_note(e);
+                break;
+            case ListLineAction::kNone:
+                break;
         }
     };
 

@@ -55,6 +55,21 @@ constexpr int kListLineRoom = 254;
 // byte or line feed.
 int parse_list_line(std::string_view line, QuakeEvent& e);
 
+// A line of the data file as the loader takes it (the line without its
+// line feed): one carriage return at its end dropped, then cut to
+// kListLineRoom characters.
+std::string_view list_line_content(std::string_view line);
+
+// What the loader does with a line that parse_list_line accepted, by its
+// first character: event lines (E, 0, C, G) are merged, D lines delete, M
+// lines replace the note; anything else is left alone.
+enum class ListLineAction { kNone, kMerge, kDelete, kNote };
+ListLineAction list_line_action(char line_type);
+
+// parse_list_line with the fields read the writer's way first: the same
+// event, sooner (for reading whole files).
+int parse_list_line_quick(std::string_view line, QuakeEvent& e);
+
 // Whether append_event writes a full event line for this event (else a
 // short deletion or note line).
 bool is_event_line_form(const QuakeEvent& e);

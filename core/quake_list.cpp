@@ -252,15 +252,6 @@ bool allocate() {
     return false;
 }
 
-int32_t second_offset_of(const QuakeEvent& e) {
-    int ms = e.milliseconds;
-    // A decoder that gives no milliseconds means the start of the second.
-    if (ms < 0) ms = 0;
-    if (ms > 999) ms = 999;
-    int sec = std::clamp<int>(e.gmt.second, 0, 61);
-    return sec * 1000 + ms;
-}
-
 bool later_than(const QuakeRecord& r, int32_t t, int32_t s) {
     return r.time > t || (r.time == t && r.second_offset > s);
 }
@@ -287,6 +278,19 @@ int32_t clamp32(int64_t v) {
 }
 
 }  // namespace
+
+int32_t second_offset_of(const QuakeEvent& e) {
+    int ms = e.milliseconds;
+    // A decoder that gives no milliseconds means the start of the second.
+    if (ms < 0) ms = 0;
+    if (ms > 999) ms = 999;
+    int sec = std::clamp<int>(e.gmt.second, 0, 61);
+    return sec * 1000 + ms;
+}
+
+uint32_t event_key_hash(const EventKey& key) {
+    return key_hash(key.bytes);
+}
 
 EventKey event_key(const QuakeEvent& e) {
     EventKey k;
@@ -516,13 +520,7 @@ int make_room(const QuakeEvent& e, int32_t t) {
     const uint32_t hash = key_hash(key.bytes);
     int j = find_hashed(key, hash);
     if (j >= 0) {
-        const QuakeRecord& r = entry_at(j).record;
-        if (r.version == e.version && r.time == t && r.second_offset == s &&
-            std::fabs(double{r.latitude} - e.latitude) < kRepeatTolerance &&
-            std::fabs(double{r.longitude} - e.longitude) < kRepeatTolerance &&
-            r.magnitude == record_magnitude(e.magnitude) && r.depth == record_depth(e.depth)) {
-            return kMergeRepeat;
-        }
+        if (is_repeat_of(entry_at(j).record, e, t)) return kMergeRepeat;
         // A revision: the new version replaces the old entry.
         delete_event(j);
     }
@@ -540,36 +538,68 @@ int make_room(const QuakeEvent& e, int32_t t) {
     return i;
 }
 
-int merge_event(QuakeEvent& e) {
-    if (!g_list.slots) return kMergeRefused;
+MergeFilter current_merge_filter() {
+    MergeFilter f;
+    f.earthquakes_shown = g_list.earthquakes_shown;
+    f.ground_motions_shown = g_list.ground_motions_shown;
+    f.minimum_magnitude = list_settings().minimum_magnitude;
+    return f;
+}
+
+bool merge_admits(const QuakeEvent& e, const MergeFilter& filter) {
     const BrokenDownTime& g = e.gmt;
     if (g.year < -2813 || g.year > 1000 || g.month < 0 || g.month > 11 || g.day < 1 || g.day > 31 ||
         g.hour < 0 || g.hour > 23 || g.minute < 0 || g.minute > 60 || g.second < 0 ||
         g.second > 61) {
-        return kMergeRefused;
+        return false;
     }
     if (!(e.latitude >= -90.0 && e.latitude <= 90.0 && e.longitude >= -180.0 &&
           e.longitude <= 180.0)) {
-        return kMergeRefused;
+        return false;
     }
     switch (e.kind) {
         case 'E':
         case 'C':
-            if (!g_list.earthquakes_shown) return kMergeRefused;
+            if (!filter.earthquakes_shown) return false;
             break;
         case 'G':
-            if (!g_list.ground_motions_shown) return kMergeRefused;
+            if (!filter.ground_motions_shown) return false;
             break;
         default:
-            return kMergeRefused;
+            return false;
     }
-    const double minimum = list_settings().minimum_magnitude;
+    const double minimum = filter.minimum_magnitude;
     // The setting is held in tenths; a small margin keeps 3.0 from being
     // refused by a minimum of 3.0 that the binary fraction made 3.0000001.
-    if (e.magnitude_type != kMagnitudeTypeExempt && minimum > 0.0 &&
-        !(e.magnitude + 1e-9 >= minimum)) {
-        return kMergeRefused;
-    }
+    return e.magnitude_type == kMagnitudeTypeExempt || minimum <= 0.0 ||
+           e.magnitude + 1e-9 >= minimum;
+}
+
+bool is_repeat_of(const QuakeRecord& r, const QuakeEvent& e, int32_t t) {
+    return r.version == e.version && r.time == t && r.second_offset == second_offset_of(e) &&
+           std::fabs(double{r.latitude} - e.latitude) < kRepeatTolerance &&
+           std::fabs(double{r.longitude} - e.longitude) < kRepeatTolerance &&
+           r.magnitude == record_magnitude(e.magnitude) && r.depth == record_depth(e.depth);
+}
+
+QuakeRecord record_of(const QuakeEvent& e, int32_t t) {
+    QuakeRecord r;
+    std::memcpy(r.id, e.id, 10);
+    r.kind = e.kind;
+    r.latitude = static_cast<float>(e.latitude);
+    r.longitude = static_cast<float>(e.longitude);
+    r.time = t;
+    r.second_offset = static_cast<uint16_t>(second_offset_of(e));
+    r.depth = record_depth(e.depth);
+    r.magnitude = record_magnitude(e.magnitude);
+    r.version = e.version;
+    r.location_method = e.location_method;
+    return r;
+}
+
+int merge_event(QuakeEvent& e) {
+    if (!g_list.slots) return kMergeRefused;
+    if (!merge_admits(e, current_merge_filter())) return kMergeRefused;
     const int32_t t = quake_minutes(e.gmt);
     const int32_t c = current_list_cutoff();
     if (t < c) return kMergeRefused;
@@ -578,15 +608,8 @@ int merge_event(QuakeEvent& e) {
 
     QuakeEntry& entry = entry_at(i);
     QuakeRecord& r = entry.record;
-    r.latitude = static_cast<float>(e.latitude);
-    r.longitude = static_cast<float>(e.longitude);
-    r.time = t;
-    r.second_offset = static_cast<uint16_t>(second_offset_of(e));
-    r.depth = record_depth(e.depth);
-    r.magnitude = record_magnitude(e.magnitude);
+    r = record_of(e, t);
     r.colour = colour_for_age(list_age_days(t));
-    r.version = e.version;
-    r.location_method = e.location_method;
     if (g_list.texts_deferred && g_list.pending) {
         // The event's local time is left as it came: the texts' formatting
         // computes it when the entry is settled.

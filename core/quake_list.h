@@ -58,6 +58,8 @@ struct EventKey {
 EventKey event_key(const QuakeEvent& e);
 EventKey event_key(const QuakeRecord& r);
 EventKey event_key(std::string_view id10, char kind);
+// A hash of the key in which every byte moves every bit.
+uint32_t event_key_hash(const EventKey& key);
 
 // Calls from the list to the screen.  Every member may be left empty.
 struct QuakeListHooks {
@@ -168,6 +170,32 @@ void set_requested_list_capacity(int capacity);
 // The View switches (they take effect at the next reload).
 void set_earthquakes_shown(bool on);
 void set_ground_motions_shown(bool on);
+
+// The merge's filters: the View switches and the minimum magnitude.
+struct MergeFilter {
+    bool earthquakes_shown = true;     // kinds E and C admitted
+    bool ground_motions_shown = true;  // kind G admitted
+    double minimum_magnitude = 0.0;    // 0.0 or below: no magnitude filter
+};
+// The filters the list applies now (its switches, the minimum magnitude
+// setting).
+MergeFilter current_merge_filter();
+// Whether the merge takes an event at all: its GMT time fields in range,
+// its position on the globe, its kind admitted, its magnitude not below the
+// minimum (unless its magnitude type exempts it).  The history cutoff is
+// not part of it.
+bool merge_admits(const QuakeEvent& e, const MergeFilter& filter);
+// Whether an event at quake minutes t repeats the entry r exactly (the
+// same version, time, position within 0.00015 degrees, magnitude and depth
+// in tenths): the merge then leaves the entry as it is.  Otherwise an event
+// with r's key is a revision that replaces it.
+bool is_repeat_of(const QuakeRecord& r, const QuakeEvent& e, int32_t t);
+// The record the merge makes of an event whose GMT time is normalised and
+// whose quake minutes are t; the colour is left 0.
+QuakeRecord record_of(const QuakeEvent& e, int32_t t);
+// The second offset of an event's normalised GMT time: second * 1000 +
+// milliseconds.
+int32_t second_offset_of(const QuakeEvent& e);
 
 // Index >= 0 of the new entry; kMergeRefused; kMergeRepeat.  The event's GMT
 // time is normalised in place and, unless the texts are deferred, its local

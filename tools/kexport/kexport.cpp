@@ -1,0 +1,384 @@
+// kexport: writes the events of a list data file as CSV or GeoJSON, for a
+// spreadsheet, a GIS, a web map or a notebook.
+//
+//   kexport [--data FILE] [--format csv|geojson] [--since TIME] [--until TIME]
+//           [--min-magnitude M] [--bbox WEST,SOUTH,EAST,NORTH] [--kinds ECG]
+//           [--output FILE [--follow]]
+//
+// The file is read as the monitor's load reads it (the same line reader,
+// the same merge of repeats and revisions, deletions and note changes) but
+// every event is kept, however many and however old, each in its latest
+// version, in time order.  With --follow the output file is written again
+// whenever lines appended to the data file change the events.
+//
+// Exit status: 0 done, 1 the data file or the output could not be used, 2 a
+// command-line error.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/list_replay.h"
+#include "export_format.h"
+#include "platform/followed_file.h"
+#include "platform/replace_file.h"
+#include "platform/signals.h"
+
+namespace kestra::kexport {
+namespace {
+
+const char kUsage[] =
+    "Usage: kexport [OPTION]...\n"
+    "Write the events of a list data file as GeoJSON or CSV: every event the file\n"
+    "holds, in its latest version (revisions, deletions and notes replayed as the\n"
+    "monitor replays them), in time order.\n"
+    "\n"
+    "  --data FILE          list data file (default kestra.dat)\n"
+    "  --format FORMAT      geojson (default) or csv\n"
+    "  --since TIME         only events at or after TIME (GMT): YYYY-MM-DD or\n"
+    "                       YYYY-MM-DDTHH:MM:SS\n"
+    "  --until TIME         only events before TIME (GMT)\n"
+    "  --min-magnitude M    only events of magnitude M or more (ground-motion\n"
+    "                       points are not filtered by it)\n"
+    "  --bbox W,S,E,N       only events inside the box (degrees; W above E\n"
+    "                       crosses the 180th meridian)\n"
+    "  --kinds LETTERS      only these kinds: E epicentres, C centroids,\n"
+    "                       G ground-motion points (default ECG)\n"
+    "  --output FILE        write to FILE (replaced whole when complete) instead of\n"
+    "                       standard output\n"
+    "  --follow             with --output: keep reading the data file as lines are\n"
+    "                       appended, and write FILE again after each change; ends\n"
+    "                       on an interrupt or a termination signal\n"
+    "  --help               show this help and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be used, 2 usage error.\n";
+
+struct Options {
+    std::string data = "kestra.dat";
+    Format format = Format::kGeoJson;
+    Selection selection;
+    std::string output;  // empty: standard output
+    bool follow = false;
+    bool help = false;
+};
+
+bool parse_double(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// Digits only, exactly `n` of them.
+bool digits(const std::string& s, size_t at, size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" (a blank for the T and a final Z
+// allowed), GMT, as ms since 1970.
+bool parse_time(std::string s, int64_t& ms) {
+    if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) s.pop_back();
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, month) ||
+        s[7] != '-' || !digits(s, 8, 2, day)) {
+        return false;
+    }
+    if (s.size() != 10) {
+        if (s.size() != 19 || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
+            !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) || s[16] != ':' ||
+            !digits(s, 17, 2, second)) {
+            return false;
+        }
+    }
+    if (year < 1000 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 ||
+        second > 59) {
+        return false;
+    }
+    const int32_t jd = julian_day(year, month - 1, day);
+    // The day must exist: 2023-02-30 is refused, not moved to March.
+    const CalendarDate back = date_from_julian_day(jd);
+    if (back.year != year || back.month != month - 1 || back.day != day) return false;
+    ms = ((int64_t{jd} - kJulianDay1970_01_01) * 86400 + hour * 3600 + minute * 60 + second) * 1000;
+    return true;
+}
+
+bool parse_bbox(const std::string& s, std::optional<double> (&box)[4]) {
+    double v[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? s.find(',', at) : s.size();
+        if (comma == std::string::npos) return false;
+        if (!parse_double(s.substr(at, comma - at), v[i])) return false;
+        at = comma + 1;
+    }
+    const double west = v[0], south = v[1], east = v[2], north = v[3];
+    if (west < -180 || west > 180 || east < -180 || east > 180 || south < -90 || north > 90 ||
+        south > north) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) box[i] = v[i];
+    return true;
+}
+
+bool parse_kinds(const std::string& s, bool (&kinds)[3]) {
+    if (s.empty()) return false;
+    bool k[3] = {false, false, false};
+    for (char c : s) {
+        switch (c) {
+            case 'E':
+            case 'e':
+                k[0] = true;
+                break;
+            case 'C':
+            case 'c':
+                k[1] = true;
+                break;
+            case 'G':
+            case 'g':
+                k[2] = true;
+                break;
+            default:
+                return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) kinds[i] = k[i];
+    return true;
+}
+
+// GNU style: "--name VALUE" or "--name=VALUE".  Returns 0, or 2 with a
+// message on `err`.
+int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string name = arg, value;
+        bool has_value = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= argc) {
+                err << "kexport: option '" << name << "' requires an argument\n";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto no_value = [&]() -> bool {
+            if (!has_value) return true;
+            err << "kexport: option '" << name << "' doesn't allow an argument\n";
+            return false;
+        };
+        if (name == "--help") {
+            if (!no_value()) return 2;
+            o.help = true;
+        } else if (name == "--follow") {
+            if (!no_value()) return 2;
+            o.follow = true;
+        } else if (name == "--data") {
+            if (!take_value()) return 2;
+            o.data = value;
+        } else if (name == "--output") {
+            if (!take_value()) return 2;
+            o.output = value == "-" ? std::string() : value;
+        } else if (name == "--format") {
+            if (!take_value()) return 2;
+            if (value == "geojson") {
+                o.format = Format::kGeoJson;
+            } else if (value == "csv") {
+                o.format = Format::kCsv;
+            } else {
+                err << "kexport: invalid format '" << value << "' (csv or geojson)\n";
+                return 2;
+            }
+        } else if (name == "--since" || name == "--until") {
+            if (!take_value()) return 2;
+            int64_t ms = 0;
+            if (!parse_time(value, ms)) {
+                err << "kexport: invalid time '" << value
+                    << "' (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, GMT)\n";
+                return 2;
+            }
+            (name == "--since" ? o.selection.since_ms : o.selection.until_ms) = ms;
+        } else if (name == "--min-magnitude") {
+            if (!take_value()) return 2;
+            double m = 0;
+            if (!parse_double(value, m)) {
+                err << "kexport: invalid magnitude '" << value << "'\n";
+                return 2;
+            }
+            o.selection.minimum_magnitude = m;
+        } else if (name == "--bbox") {
+            if (!take_value()) return 2;
+            if (!parse_bbox(value, o.selection.bbox)) {
+                err << "kexport: invalid box '" << value
+                    << "' (WEST,SOUTH,EAST,NORTH in degrees, south not above north)\n";
+                return 2;
+            }
+        } else if (name == "--kinds") {
+            if (!take_value()) return 2;
+            if (!parse_kinds(value, o.selection.kinds)) {
+                err << "kexport: invalid kinds '" << value << "' (letters of E, C and G)\n";
+                return 2;
+            }
+        } else {
+            err << "kexport: unrecognized option '" << arg << "'\n";
+            return 2;
+        }
+    }
+    if (o.follow && o.output.empty()) {
+        err << "kexport: --follow needs --output FILE (the file is written again at each "
+               "change)\n";
+        return 2;
+    }
+    return 0;
+}
+
+// --- output ----------------------------------------------------------------
+
+class FileSink final : public TextSink {
+  public:
+    explicit FileSink(std::FILE* f) : file_(f) {}
+    bool write(const std::string& text) override {
+        if (text.empty()) return true;
+        return std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    }
+
+  private:
+    std::FILE* file_;
+};
+
+// Writes the export to standard output, or to the output file through a
+// replacement, so that the file is always a whole export (the last one
+// when a write fails).  False after telling why.
+bool write_output(const ListReplay& replay, const Options& o, std::ostream& err) {
+    if (o.output.empty()) {
+        FileSink sink(stdout);
+        if (!write_export(replay, o.selection, o.format, sink) || std::fflush(stdout) != 0) {
+            err << "kexport: cannot write to standard output: " << std::strerror(errno) << "\n";
+            return false;
+        }
+        return true;
+    }
+    ReplacementFile file;
+    if (!file.open(o.output)) {
+        err << "kexport: cannot write '" << o.output << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    FileSink sink(file.file());
+    if (!write_export(replay, o.selection, o.format, sink)) {
+        const int error = errno;
+        file.abandon();
+        err << "kexport: cannot write '" << o.output << "': " << std::strerror(error) << "\n";
+        return false;
+    }
+    if (!file.commit()) {
+        err << "kexport: cannot write '" << o.output << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// --- input -----------------------------------------------------------------
+
+// Reads what the file holds beyond what was read into the replay.  False
+// after telling of a read error.
+bool read_appended(FollowedFile& file, ListReplay& replay, const std::string& name,
+                   std::ostream& err) {
+    static std::vector<char> block(size_t{1} << 16);
+    for (;;) {
+        const long n = file.read_more(block.data(), block.size());
+        if (n < 0) {
+            err << "kexport: cannot read '" << name << "': " << file.error() << "\n";
+            return false;
+        }
+        if (n == 0) return true;
+        replay.take_bytes(std::string_view(block.data(), static_cast<size_t>(n)));
+    }
+}
+
+bool stop_requested() {
+    return termination_signal() != 0 || interrupt_key_noted(InterruptKey::ctrl_c);
+}
+
+// Waits quietly for the data file to change; writes the output again after
+// each change of the events.  Ends on an interrupt or a termination signal.
+int follow(FollowedFile& file, ListReplay& replay, const Options& o, std::ostream& err) {
+    install_signal_handlers();
+    FileChangeWait change;
+    change.start(o.data);
+    uint64_t written = replay.changes();
+    // Without word of a change the file is looked at every so often anyway.
+    constexpr int64_t kLookMs = 1000;
+    // A burst of appends is written out once, when it has paused this long.
+    constexpr int64_t kSettleMs = 100;
+    while (!stop_requested()) {
+        change.wait(kLookMs);
+        if (stop_requested()) break;
+        // Once a change came, more of the burst is read before writing.
+        do {
+            if (file.replaced()) {
+                // Rewritten (archiving) or put back under the name: read it
+                // again from its start once it is there.
+                if (!file.open(o.data)) continue;
+                replay.clear();
+            }
+            if (!read_appended(file, replay, o.data, err)) return 1;
+        } while (!stop_requested() && change.wait(kSettleMs));
+        if (replay.changes() != written) {
+            // A failed write is told and tried again at the next change;
+            // the output file keeps the last complete export.
+            if (write_output(replay, o, err)) written = replay.changes();
+        }
+    }
+    restore_signal_handlers();
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    if (int status = parse_arguments(argc, argv, o, std::cerr); status != 0) {
+        std::cerr << "Try 'kexport --help' for more information.\n";
+        return status;
+    }
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    FollowedFile file;
+    if (!file.open(o.data)) {
+        std::cerr << "kexport: cannot open '" << o.data << "': " << file.error() << "\n";
+        return 1;
+    }
+    ListReplay replay;
+    replay.reserve(static_cast<size_t>(file.size() / 100));
+    if (!read_appended(file, replay, o.data, std::cerr)) return 1;
+    // A line still being written when following is read when its end comes.
+    if (!o.follow) replay.finish_input();
+    if (!write_output(replay, o, std::cerr)) return 1;
+    if (!o.follow) return 0;
+    return follow(file, replay, o, std::cerr);
+}
+
+}  // namespace
+}  // namespace kestra::kexport
+
+int main(int argc, char** argv) {
+    return kestra::kexport::run(argc, argv);
+}
