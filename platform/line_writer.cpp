@@ -1,6 +1,7 @@
 #include "platform/line_writer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,7 +48,8 @@ bool LineWriter::open_device(const std::string& path, const SerialLine& line, st
     return true;
 }
 
-bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string& error) {
+bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string& error,
+                          bool hold_far_end) {
     close();
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     const char* far_name = nullptr;
@@ -66,12 +68,26 @@ bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string
         ::close(master);
         return false;
     }
+    // Raw (no echo, no line editing); the setting stays with the line
+    // while this end is open, also when the far end is closed again.
     ::cfmakeraw(&t);
     ::tcsetattr(far_end, TCSANOW, &t);
     fd_ = master;
-    pty_far_ = far_end;
+    pty_ = true;
+    if (hold_far_end)
+        pty_far_ = far_end;
+    else
+        ::close(far_end);
     character_ns_ = pace_of(line);
     return true;
+}
+
+bool LineWriter::reader_present() const {
+    if (!pty_ || pty_far_ >= 0) return fd_ >= 0;
+    // The near end reports a hang-up while no one has the far end open.
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0) return true;
+    return (p.revents & POLLHUP) == 0;
 }
 
 bool LineWriter::write_paced(std::string_view text, const std::function<bool()>& stop,
@@ -105,11 +121,12 @@ bool LineWriter::write_paced(std::string_view text, const std::function<bool()>&
 }
 
 void LineWriter::close() {
-    if (pty_far_ >= 0) {
-        ::close(pty_far_);
-        ::close(fd_);
+    if (pty_) {
+        if (pty_far_ >= 0) ::close(pty_far_);
+        if (fd_ >= 0) ::close(fd_);
         pty_far_ = -1;
         fd_ = -1;
+        pty_ = false;
         return;
     }
     if (fd_ >= 0) {

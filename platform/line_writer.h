@@ -28,12 +28,17 @@ class LineWriter {
     // does not open, is not a terminal or has no such speed.
     bool open_device(const std::string& path, const SerialLine& line, std::string& error);
     // Creates a pseudo-terminal in raw mode; `name` receives the device a
-    // reader opens (for example /dev/pts/7).  Its far end is held open, so
-    // the line stays up while readers come and go.  Characters are paced as
-    // on `line`.
-    bool open_pty(const SerialLine& line, std::string& name, std::string& error);
+    // reader opens (for example /dev/pts/7).  With `hold_far_end` its far
+    // end is kept open, so what is written waits on the line for a reader
+    // that comes later; without, whether a reader has the line open can be
+    // asked (reader_present).  Characters are paced as on `line`.
+    bool open_pty(const SerialLine& line, std::string& name, std::string& error,
+                  bool hold_far_end = true);
     bool is_open() const { return fd_ >= 0; }
-    bool is_pty() const { return pty_far_ >= 0; }
+    bool is_pty() const { return pty_; }
+    // For a pseudo-terminal whose far end is not held: whether a reader has
+    // it open now.  Always true for a device and a held far end.
+    bool reader_present() const;
 
     // Writes `text`, each character at its own time: character k leaves k
     // character times after the first one.  Returns false with `error` set
@@ -50,6 +55,7 @@ class LineWriter {
   private:
     int fd_ = -1;
     int pty_far_ = -1;
+    bool pty_ = false;
     SerialPort port_;
     double character_ns_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "tools/kfeed/kfeed.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -127,9 +128,10 @@ class Output {
     bool open(const KfeedOptions& o, std::string& error) {
         SerialLine line = serial_line_from_settings(o.settings);
         if (o.create_pty) {
-            std::string name;
-            if (!line_.open_pty(line, name, error)) return false;
-            std::printf("kfeed: pager on %s\n", name.c_str());
+            // Not held open here: messages go out only while a reader (the
+            // monitor, or rxbuffer while it is not running) has the line.
+            if (!line_.open_pty(line, name_, error, false)) return false;
+            std::printf("kfeed: pager on %s\n", name_.c_str());
             std::fflush(stdout);
             return true;
         }
@@ -148,6 +150,11 @@ class Output {
         return true;
     }
     bool send(const std::string& message, std::string& error) {
+        if (line_.is_pty() && !line_.reader_present()) {
+            std::fprintf(stderr, "kfeed: waiting for a reader of %s\n", name_.c_str());
+            while (!line_.reader_present() && !stop_asked()) wait_for(250);
+            if (stop_asked()) return true;
+        }
         if (line_.is_open()) {
             if (!line_.write_paced(message + "\r\n", stop_asked, error)) return false;
             return true;
@@ -228,8 +235,10 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
             ++targets;
         } else if (a == "--port") {
             const char* v = value();
-            if (!v || strncasecmp(v, "COM", 3) != 0 || (v[3] != '1' && v[3] != '2') ||
-                (v[4] != '\0' && v[4] != ':'))
+            const bool com = v && std::toupper(static_cast<unsigned char>(v[0])) == 'C' &&
+                             std::toupper(static_cast<unsigned char>(v[1])) == 'O' &&
+                             std::toupper(static_cast<unsigned char>(v[2])) == 'M';
+            if (!com || (v[3] != '1' && v[3] != '2') || (v[4] != '\0' && v[4] != ':'))
                 return error = "--port: COM1 or COM2, optionally with :settings", false;
             o.device = serial_device_path(v[3] - '1');
             if (v[4] == ':' && read_port_settings(v + 5, o.settings) != 0)
