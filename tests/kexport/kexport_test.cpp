@@ -283,12 +283,23 @@ TEST_F(Kexport, CsvFollowsRfc4180) {
 
 // Every event of a generated file against the monitor's own load of it
 // (keeping every day, in a list roomier than the file), read back by the
-// JSON library's parser.
+// JSON library's parser.  The files: revisions, repeats, deletions and
+// notes of a few hundred events; and a large file of many events (read and
+// written on several threads) with deletions and notes among them.
 TEST_F(Kexport, GeoJsonHoldsTheEventsOfTheMonitorsLoad) {
-    for (unsigned seed : {11u, 12u}) {
-        test::ReplayFiles gen(seed);
-        const std::string text = gen.file(3000);
-        write_file(dir / "kestra.dat", text);
+    for (int file = 0; file < 3; ++file) {
+        if (file < 2) {
+            test::ReplayFiles gen(11u + unsigned(file));
+            write_file(dir / "kestra.dat", gen.file(3000));
+        } else {
+            int status = 0;
+            const std::string out = shell(
+                quoted(KESTRA_PYTHON) + " " +
+                    quoted((fs::path(KESTRA_SOURCE_DIR) / "scripts/gen-list-file.py").string()) +
+                    " kestra.dat --lines 40000 --days 3000 --end 2024-03-15T12:00",
+                &status);
+            ASSERT_EQ(status, 0) << out;
+        }
         RunResult r = run({});
         ASSERT_EQ(r.status, 0) << r.err;
         const nlohmann::json doc = nlohmann::json::parse(r.out);

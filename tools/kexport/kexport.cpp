@@ -301,7 +301,7 @@ bool write_output(const ListReplay& replay, const Options& o, std::ostream& err)
 // after telling of a read error.
 bool read_appended(FollowedFile& file, ListReplay& replay, const std::string& name,
                    std::ostream& err) {
-    static std::vector<char> block(size_t{1} << 16);
+    static std::vector<char> block(size_t{1} << 22);
     for (;;) {
         const long n = file.read_more(block.data(), block.size());
         if (n < 0) {
