@@ -212,7 +212,7 @@ namespace {
 // long; each thread takes a run of lines of its own.
 constexpr size_t kParallelLines = 4096;
 size_t reader_threads() {
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 }  // namespace
 

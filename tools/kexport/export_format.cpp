@@ -396,10 +396,17 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.raw(n.properties);
     j.raw("{");
     j.raw(n.mag);
+    const size_t mag_at = j.size();
     if (f.magnitude)
         j.number(*f.magnitude);
     else
         j.raw(n.null_value);
+    // The size of an earthquake is its magnitude: the same text below.
+    char mag_copy[32];
+    const std::string_view mag_text = j.since(mag_at);
+    const bool size_is_mag = f.magnitude && f.size && mag_text.size() <= sizeof mag_copy;
+    if (size_is_mag) std::memcpy(mag_copy, mag_text.data(), mag_text.size());
+    const size_t mag_size = mag_text.size();
     j.raw(",");
     j.raw(n.place);
     if (f.place.empty())
@@ -447,7 +454,9 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.raw(r.kind == 'G' ? n.null_value : n.letters[static_cast<unsigned char>(r.location_method)]);
     j.raw(",");
     j.raw(n.size);
-    if (f.size)
+    if (size_is_mag)
+        j.raw(std::string_view(mag_copy, mag_size));
+    else if (f.size)
         j.number(*f.size);
     else
         j.raw(n.null_value);
@@ -515,7 +524,7 @@ void write_block(const ListReplay& replay, const Selection& selection, Format fo
 
 size_t writer_threads() {
     const unsigned n = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(n, 1, 4);
+    return std::clamp<size_t>(n, 1, 8);
 }
 
 }  // namespace
