@@ -445,6 +445,12 @@ TEST_F(Kexport, CommandLineErrorsAndUnusableFiles) {
          1,
          "kexport: cannot open 'missing.dat': No such file or directory\n"},
         {{"--data", "folder"}, 1, "kexport: cannot open 'folder': Is a directory\n"},
+        {{"--output", "kestra.dat"},
+         2,
+         "kexport: the output 'kestra.dat' is the data file itself\n"},
+        {{"--output", "./kestra.dat", "--follow"},
+         2,
+         "kexport: the output './kestra.dat' is the data file itself\n"},
         {{"--output", "no/such/folder/out.json"},
          1,
          "kexport: cannot write 'no/such/folder/out.json': No such file or directory\n"},
@@ -455,6 +461,8 @@ TEST_F(Kexport, CommandLineErrorsAndUnusableFiles) {
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << testing::PrintToString(c.args) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // The data file is left as it was.
+    EXPECT_EQ(read_file(dir / "kestra.dat"), known_file());
     RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: kexport [OPTION]...\n", 0), 0u);
