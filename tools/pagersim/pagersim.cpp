@@ -1,9 +1,5 @@
 #include "tools/pagersim/pagersim.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -22,7 +18,7 @@
 #include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
-#include "platform/serial_port.h"
+#include "platform/line_writer.h"
 
 namespace kestra {
 
@@ -180,10 +176,7 @@ void seal(std::string& body) {
 }  // namespace
 
 int bits_per_character(uint8_t settings) {
-    int data = 5 + (settings & 0x03);
-    int parity = ((settings >> 3) & 1) ? 1 : 0;
-    int stop = (settings & 0x04) ? 2 : 1;
-    return 1 + data + parity + stop;
+    return line_bits_per_character(serial_line_from_settings(settings));
 }
 
 bool parse_pagersim_arguments(int argc, const char* const* argv, PagerSimOptions& o,
@@ -628,47 +621,24 @@ int pagersim_main(int argc, const char* const* argv) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    int out = -1;
-    int pty_slave = -1;
-    SerialPort port;
+    LineWriter line_out;
+    SerialLine line = serial_line_from_settings(o.settings);
+    if (o.baud) line.baud = o.baud;
     if (o.create_pty) {
-        out = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        const char* name = nullptr;
-        if (out < 0 || ::grantpt(out) != 0 || ::unlockpt(out) != 0 || !(name = ::ptsname(out))) {
-            std::fprintf(stderr, "pagersim: cannot create a pseudo-terminal\n");
-            return 1;
-        }
-        // Held open (never read) so the line stays up while readers come and go.
-        pty_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        if (pty_slave < 0 || ::tcgetattr(pty_slave, &t) != 0) {
-            std::fprintf(stderr, "pagersim: cannot open %s\n", name);
-            return 1;
-        }
-        ::cfmakeraw(&t);
-        ::tcsetattr(pty_slave, TCSANOW, &t);
-        std::printf("pagersim: pager on %s\n", name);
-        std::fflush(stdout);
-    } else {
-        if (!serial_open(port, o.device, &error, false)) {
+        std::string name;
+        if (!line_out.open_pty(line, name, error)) {
             std::fprintf(stderr, "pagersim: %s\n", error.c_str());
             return 1;
         }
-        SerialLine line = serial_line_from_settings(o.settings);
-        if (o.baud) line.baud = o.baud;
-        if (!serial_set_line(port, line)) {
-            std::fprintf(stderr, "pagersim: %s: cannot set %d baud\n", o.device.c_str(), line.baud);
-            return 1;
-        }
-        out = port.fd;
-        int flags = ::fcntl(out, F_GETFL);
-        ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
+        std::printf("pagersim: pager on %s\n", name.c_str());
+        std::fflush(stdout);
+    } else if (!line_out.open_device(o.device, line, error)) {
+        std::fprintf(stderr, "pagersim: %s\n", error.c_str());
+        return 1;
     }
 
-    using SteadyClock = std::chrono::steady_clock;
-    int32_t baud = o.baud ? o.baud : line_settings_baud(o.settings);
-    const double char_ns = 1e9 * bits_per_character(o.settings) / baud;
     pause_for(o.start_delay_ms);
+    const auto stop_asked = [] { return g_stop.load(); };
 
     int status = 0;
     for (int round = 0; (o.repeat == 0 || round < o.repeat) && !g_stop.load(); ++round) {
@@ -679,38 +649,17 @@ int pagersim_main(int argc, const char* const* argv) {
             const std::string& text =
                 o.redate ? redate_message(messages[m].text, now_seconds()) : messages[m].text;
             // Each character leaves at its own time on the line.
-            auto start = SteadyClock::now();
-            size_t sent = 0;
-            while (sent < text.size() && !g_stop.load()) {
-                auto elapsed =
-                    std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count();
-                size_t due = std::min(text.size(), static_cast<size_t>(elapsed / char_ns) + 1);
-                if (due > sent) {
-                    ssize_t n = ::write(out, text.data() + sent, due - sent);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        std::fprintf(stderr, "pagersim: write: %s\n", std::strerror(errno));
-                        status = 1;
-                        g_stop.store(true);
-                        break;
-                    }
-                    sent += static_cast<size_t>(n);
-                    continue;
-                }
-                auto next = start + std::chrono::nanoseconds(static_cast<int64_t>(sent * char_ns));
-                std::this_thread::sleep_until(next);
+            if (!line_out.write_paced(text, stop_asked, error)) {
+                std::fprintf(stderr, "pagersim: %s\n", error.c_str());
+                status = 1;
+                g_stop.store(true);
             }
         }
     }
-    if (o.create_pty) {
-        // Give the reader time to take and process what is still on the line.
-        pause_for(o.linger_ms);
-        ::close(pty_slave);
-        ::close(out);
-    } else {
-        ::tcdrain(out);
-        serial_close(port);
-    }
+    // Give a reader of the pseudo-terminal time to take and process what is
+    // still on the line.
+    if (line_out.is_pty()) pause_for(o.linger_ms);
+    line_out.close();
     return status;
 }
 

@@ -1,0 +1,139 @@
+#include "platform/line_writer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace kestra {
+
+int line_bits_per_character(const SerialLine& line) {
+    const int parity = line.parity == 'N' ? 0 : 1;
+    return 1 + line.data_bits + parity + (line.stop_bits == 2 ? 2 : 1);
+}
+
+namespace {
+
+double pace_of(const SerialLine& line) {
+    const int32_t baud = line.baud > 0 ? line.baud : 1200;
+    return 1e9 * line_bits_per_character(line) / baud;
+}
+
+}  // namespace
+
+LineWriter::~LineWriter() {
+    close();
+}
+
+bool LineWriter::open_device(const std::string& path, const SerialLine& line, std::string& error) {
+    close();
+    if (!serial_open(port_, path, &error, false)) return false;
+    if (!serial_set_line(port_, line)) {
+        error = path + ": cannot set " + std::to_string(line.baud) + " baud";
+        serial_close(port_);
+        return false;
+    }
+    fd_ = port_.fd;
+    // Writes block until the line takes them.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    character_ns_ = pace_of(line);
+    return true;
+}
+
+bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string& error,
+                          bool hold_far_end) {
+    close();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* far_name = nullptr;
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        !(far_name = ::ptsname(master))) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        if (master >= 0) ::close(master);
+        return false;
+    }
+    name = far_name;
+    const int far_end = ::open(far_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (far_end < 0 || ::tcgetattr(far_end, &t) != 0) {
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        if (far_end >= 0) ::close(far_end);
+        ::close(master);
+        return false;
+    }
+    // Raw (no echo, no line editing); the setting stays with the line
+    // while this end is open, also when the far end is closed again.
+    ::cfmakeraw(&t);
+    ::tcsetattr(far_end, TCSANOW, &t);
+    fd_ = master;
+    pty_ = true;
+    if (hold_far_end)
+        pty_far_ = far_end;
+    else
+        ::close(far_end);
+    character_ns_ = pace_of(line);
+    return true;
+}
+
+bool LineWriter::reader_present() const {
+    if (!pty_ || pty_far_ >= 0) return fd_ >= 0;
+    // The near end reports a hang-up while no one has the far end open.
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0) return true;
+    return (p.revents & POLLHUP) == 0;
+}
+
+bool LineWriter::write_paced(std::string_view text, const std::function<bool()>& stop,
+                             std::string& error) {
+    if (fd_ < 0) {
+        error = "the line is not open";
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    size_t sent = 0;
+    while (sent < text.size()) {
+        if (stop && stop()) return true;
+        const double elapsed =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        const size_t due = std::min(text.size(), static_cast<size_t>(elapsed / character_ns_) + 1);
+        if (due > sent) {
+            const ssize_t n = ::write(fd_, text.data() + sent, due - sent);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = std::string("write: ") + (n < 0 ? std::strerror(errno) : "nothing written");
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(static_cast<int64_t>(
+                                                  static_cast<double>(sent) * character_ns_)));
+    }
+    return true;
+}
+
+void LineWriter::close() {
+    if (pty_) {
+        if (pty_far_ >= 0) ::close(pty_far_);
+        if (fd_ >= 0) ::close(fd_);
+        pty_far_ = -1;
+        fd_ = -1;
+        pty_ = false;
+        return;
+    }
+    if (fd_ >= 0) {
+        ::tcdrain(fd_);
+        serial_close(port_);
+        fd_ = -1;
+    }
+}
+
+}  // namespace kestra

@@ -1,0 +1,244 @@
+// kfeed run as a user runs it, on the fixture feeds: from files and from a
+// feed server on the loopback address; its messages decoded by kdecode,
+// whose list data file lines are checked against the fixtures' values.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kfeed_fixtures.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kestra {
+namespace {
+
+using namespace kfeedtest;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::read_file;
+using testsupport::write_file;
+
+class Kfeed : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = testsupport::scratch_dir("kfeed_program_"); }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    testsupport::RunResult kfeed(const std::vector<std::string>& args) {
+        return testsupport::run_program(kKfeed, args, "", dir);
+    }
+    // kdecode on the messages kfeed wrote; the data file's lines.
+    std::vector<std::string> decoded(const std::string& messages = "messages.txt") {
+        const auto r = testsupport::run_program(
+            kKdecode,
+            {"--history", "-1", "--ini", kIni, "--lines", messages, "--data", "kestra.dat"}, "",
+            dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return data_lines(dir / "kestra.dat");
+    }
+    fs::path dir;
+};
+
+TEST_F(Kfeed, FileFeedsDecodeToTheFixturesValues) {
+    auto r = kfeed({"--file", kData + "day1.geojson", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Alaska and Hawaii are outside the view.
+    EXPECT_NE(r.err.find("4 new, 0 revised, 0 deleted, 2 not in the filters"), std::string::npos)
+        << r.err;
+    std::vector<std::string> lines = decoded();
+    EXPECT_EQ(cut_like(lines, kDay1), kDay1);
+
+    // The next feed: the revision, the deletion and the new event only.
+    fs::remove(dir / "kestra.dat");
+    fs::rename(dir / "messages.txt", dir / "day1.txt");
+    r = kfeed({"--file", kData + "day2.geojson", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    write_file(dir / "both.txt", read_file(dir / "day1.txt") + read_file(dir / "messages.txt"));
+    lines = decoded("both.txt");
+    std::vector<std::string> both = kDay1;
+    both.insert(both.end(), kDay2.begin(), kDay2.end());
+    EXPECT_EQ(cut_like(lines, both), both);
+
+    // The same feed once more, as after a restart: nothing is sent.
+    const std::string before = read_file(dir / "messages.txt");
+    r = kfeed({"--file", kData + "day2.geojson", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "messages.txt"), before);
+}
+
+TEST_F(Kfeed, QuakeMlDecodesToTheFixturesValues) {
+    const auto r =
+        kfeed({"--file", kData + "events.quakeml", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {
+        // 07:20:00.040; 11200 m.
+        event_line("E 40191700CI0", "2026/12/31 07:20:00.0", 35, 42, 44, 'N', 117, 42, 4, 'W',
+                   "  11.2", " 3.6"),
+        "ME40191700CI 10 km NW of Ridgecrest, CA",
+        event_line("E 2026zabcGF0", "2026/12/31 07:30:05.3", 33, 30, 44, 'N', 119, 54, 4, 'W',
+                   "  10.0", " 5.1"),
+        "ME2026zabcGF OFF COAST OF SOUTHERN CALIFORNIA",
+    };
+    const std::vector<std::string> lines = decoded();
+    EXPECT_EQ(cut_like(lines, expected), expected);
+    // The magnitude types of column 93: "Ml" and "mb".
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(93, 1), "l");
+    EXPECT_EQ(lines[2].substr(93, 1), "b");
+}
+
+TEST_F(Kfeed, TheWholeWorldWithABox) {
+    const auto r = kfeed({"--file", kData + "day1.geojson", "--bbox", "-180,-90,180,90",
+                          "--min-magnitude", "3", "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // M3.0 and above, wherever they are: Alaska (its ten-character code
+    // keeps its last eight), Hawaii ("ā" loses its mark) and the M4.3.
+    std::vector<std::string> ids;
+    for (const std::string& m : lines_of(read_file(dir / "messages.txt"))) ids.push_back(m);
+    ASSERT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ids[0].substr(0, 13), "E 40191336CI0");
+    EXPECT_EQ(ids[2].substr(0, 13), "E 71abcdefAK0");
+    EXPECT_EQ(ids[4].substr(0, 13), "E 74500000HV0");
+    EXPECT_EQ(ids[5], "ME74500000HV31 km E of Pahala, Hawaii");
+}
+
+TEST_F(Kfeed, ADamagedStateFileStopsItBeforeAnythingIsSent) {
+    write_file(dir / "kfeed.state", "kfeed state 1\nci1\tgarbage\n");
+    const auto r =
+        kfeed({"--file", kData + "day1.geojson", "--ini", kIni, "--lines", "messages.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kfeed.state: line 2 is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("move the file away"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "messages.txt"));
+    EXPECT_EQ(read_file(dir / "kfeed.state"), "kfeed state 1\nci1\tgarbage\n");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* error_part;
+};
+
+class KfeedUsage : public Kfeed, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(KfeedUsage, IsRefusedWithStatus2) {
+    const auto r = kfeed(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().error_part), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, KfeedUsage,
+    ::testing::Values(UsageCase{{}, "exactly one of --url and --file"},
+                      UsageCase{{"--url", "http://127.0.0.1:1/", "--file", "x"}, "exactly one"},
+                      UsageCase{{"--url", "http://127.0.0.1:1/", "--follow"}, "--follow goes"},
+                      UsageCase{{"--file", "x", "--pty", "--lines", "y"}, "at most one"},
+                      UsageCase{{"--file", "x", "--bbox", "10,20,30"}, "--bbox"},
+                      UsageCase{{"--file", "x", "--interval", "0"}, "--interval"},
+                      UsageCase{{"--file", "x", "--pty", "--settings", "1200,N,6"}, "7 or 8 data"},
+                      UsageCase{{"--file", "x", "--ini", "missing.ini"}, "missing.ini"},
+                      UsageCase{{"--file", "x", "--min-magnitude", "big"}, "--min-magnitude"},
+                      UsageCase{{"--file", "x", "--frobnicate"}, "unknown option"}));
+
+TEST_F(Kfeed, AnUnreadableOrBrokenFileEndsWithStatus1) {
+    auto r = kfeed({"--file", "missing.geojson", "--bbox", "-180,-90,180,90"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.geojson: cannot be read"), std::string::npos) << r.err;
+    write_file(dir / "broken.geojson", read_file(kData + "day1.geojson").substr(0, 500));
+    r = kfeed({"--file", "broken.geojson", "--bbox", "-180,-90,180,90"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a feed: broken JSON"), std::string::npos) << r.err;
+}
+
+TEST_F(Kfeed, PollsAFeedThatChangesBetweenPolls) {
+    FeedServer server;
+    ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(feeder.start({kKfeed, "--url", server.url("/changing"), "--interval", "1", "--ini",
+                              kIni, "--lines", "messages.txt"},
+                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    // Both polls' messages arrive, and the later polls (the same feed)
+    // send nothing more.
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return lines_of(read_file(dir / "messages.txt")).size() >= 13; }, 20000ms))
+        << read_file(dir / "kfeed.err");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    std::vector<std::string> lines = decoded();
+    std::vector<std::string> both = kDay1;
+    both.insert(both.end(), kDay2.begin(), kDay2.end());
+    EXPECT_EQ(cut_like(lines, both), both);
+}
+
+struct FailingFeed {
+    const char* path;
+    const char* message;
+};
+
+class KfeedFailures : public Kfeed, public ::testing::WithParamInterface<FailingFeed> {};
+
+// Each failure is told clearly, nothing is sent, and kfeed polls again.
+TEST_P(KfeedFailures, AreToldAndTheNextPollFollows) {
+    FeedServer server;
+    ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(
+        feeder.start({kKfeed, "--url", server.url(GetParam().path), "--interval", "1", "--timeout",
+                      "1", "--bbox", "-180,-90,180,90", "--lines", "messages.txt"},
+                     {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    const std::string told = server.url(GetParam().path) + ": " + GetParam().message;
+    auto times_told = [&] {
+        const std::string err = read_file(dir / "kfeed.err");
+        int n = 0;
+        for (size_t at = err.find(told); at != std::string::npos; at = err.find(told, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_TRUE(testsupport::eventually([&] { return times_told() >= 2; }, 20000ms))
+        << read_file(dir / "kfeed.err");
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    EXPECT_EQ(read_file(dir / "messages.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, KfeedFailures,
+    ::testing::Values(FailingFeed{"/slow", "no complete answer within 1 s; next poll in 1 s"},
+                      FailingFeed{"/error", "the server answered HTTP 500; next poll in 1 s"},
+                      FailingFeed{"/broken", "not a feed: broken JSON"},
+                      FailingFeed{"/nothing", "the server answered HTTP 404"}),
+    [](const auto& p) { return std::string(p.param.path + 1); });
+
+TEST_F(Kfeed, FollowsAFileThatIsReplaced) {
+    fs::copy_file(kData + "day1.geojson", dir / "feed.geojson");
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(feeder.start(
+        {kKfeed, "--file", "feed.geojson", "--follow", "--ini", kIni, "--lines", "messages.txt"},
+        {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return lines_of(read_file(dir / "messages.txt")).size() >= kDay1.size(); }, 20000ms))
+        << read_file(dir / "kfeed.err");
+    // Written beside it and renamed over it, as a downloader does; a
+    // second later, so that the time of change differs.
+    std::this_thread::sleep_for(1100ms);
+    fs::copy_file(kData + "day2.geojson", dir / "feed.new");
+    fs::rename(dir / "feed.new", dir / "feed.geojson");
+    EXPECT_TRUE(testsupport::eventually(
+        [&] {
+            return lines_of(read_file(dir / "messages.txt")).size() >= kDay1.size() + kDay2.size();
+        },
+        20000ms))
+        << read_file(dir / "kfeed.err");
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    std::vector<std::string> both = kDay1;
+    both.insert(both.end(), kDay2.begin(), kDay2.end());
+    const std::vector<std::string> lines = decoded();
+    EXPECT_EQ(cut_like(lines, both), both);
+}
+
+}  // namespace
+}  // namespace kestra

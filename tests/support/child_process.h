@@ -1,0 +1,92 @@
+// A program started by a test in a working folder of its own, in its own
+// process group, its output in files; ended with the test if still running.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestra::testsupport {
+
+// Asks `condition` every 50 ms until it holds or `limit` has passed; its
+// last answer.
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(); }
+
+    // argv[0] is the program's path; `env` entries ("NAME=value") are
+    // added to the environment.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::filesystem::path& cwd, const std::filesystem::path& out,
+               const std::filesystem::path& err) {
+        pid_ = ::fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+    // SIGTERM; the exit status once it has ended (128 + the signal when a
+    // signal ended it), or -1 when it had to be killed after `limit`.
+    int terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        if (pid_ <= 0) return -1;
+        ::kill(pid_, SIGTERM);
+        return wait_exit(limit);
+    }
+    // The exit status, -1 when it did not end within `limit` (it is then
+    // killed).
+    int wait_exit(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void stop() {
+        if (pid_ > 0) terminate();
+    }
+    bool running() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace kestra::testsupport

@@ -1,0 +1,236 @@
+#include "tools/kfeed/feeder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace kestra {
+
+namespace {
+
+std::string fnv1a(const std::string& text) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char out[20];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+std::string one_decimal(double v) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.1f", v);
+    return out;
+}
+
+}  // namespace
+
+bool GeoBox::contains(double latitude, double longitude) const {
+    if (latitude < south || latitude > north) return false;
+    for (double lon : {longitude, longitude - 360.0, longitude + 360.0})
+        if (lon >= west && lon <= east) return true;
+    return false;
+}
+
+bool read_geo_box(const std::string& text, GeoBox& box) {
+    double v[4];
+    const char* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        v[i] = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v[i])) return false;
+        p = end;
+        if (i < 3) {
+            if (*p != ',') return false;
+            ++p;
+        }
+    }
+    if (*p != '\0') return false;
+    GeoBox b{v[0], v[1], v[2], v[3]};
+    if (b.west < -180 || b.west > 180 || b.east < -180 || b.east > 180 || b.south < -90 ||
+        b.north > 90 || b.south >= b.north || b.west == b.east)
+        return false;
+    if (b.west > b.east) b.east += 360.0;
+    box = b;
+    return true;
+}
+
+void Feeder::note(PollReport& report, const std::string& key, const std::string& text) {
+    if (told_.insert(key).second) report.notes.push_back(text);
+}
+
+bool Feeder::passes_filters(const FeedEvent& e) const {
+    if (filters_.min_magnitude) {
+        // As the monitor's own minimum: an event without a magnitude passes
+        // only a minimum of 0 or less.
+        if (e.magnitude ? *e.magnitude < *filters_.min_magnitude : *filters_.min_magnitude > 0)
+            return false;
+    }
+    if (filters_.box && e.latitude && e.longitude &&
+        !filters_.box->contains(*e.latitude, *e.longitude))
+        return false;
+    return true;
+}
+
+std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int64_t now,
+                                      PollReport& report) {
+    report = PollReport{};
+    // Oldest first, so the monitor's list ends on the newest quake; events
+    // without a time last.
+    std::vector<const FeedEvent*> order;
+    for (const FeedEvent& e : events) order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const FeedEvent* a, const FeedEvent* b) {
+        if (a->time_ms.has_value() != b->time_ms.has_value()) return a->time_ms.has_value();
+        return a->time_ms && *a->time_ms < *b->time_ms;
+    });
+
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    // Which feed id holds each broadcast id.
+    std::map<std::string, std::string> owner;
+    for (const auto& [id, s] : state_.events) owner.emplace(s.event_id, id);
+    for (const FeedEvent* ep : order) {
+        const FeedEvent& e = *ep;
+        if (!storable_feed_id(e.id)) {
+            note(report, "id:" + e.id,
+                 "an event whose id holds control characters or is too long: not sent");
+            continue;
+        }
+        if (!seen.insert(e.id).second) continue;  // the feed lists it twice: the first counts
+
+        // Known under this id, or under another id of the same event (the
+        // feed's preferred id changes when another network takes over).
+        auto it = state_.events.find(e.id);
+        if (it == state_.events.end()) {
+            for (const std::string& alias : e.ids) {
+                auto a = state_.events.find(alias);
+                if (a != state_.events.end() && !seen.count(alias)) {
+                    SentEvent moved = a->second;
+                    state_.events.erase(a);
+                    it = state_.events.emplace(e.id, std::move(moved)).first;
+                    owner[it->second.event_id] = e.id;
+                    break;
+                }
+            }
+        }
+
+        const bool known = it != state_.events.end();
+        const std::string event_id =
+            known ? it->second.event_id : broadcast_event_id(e.net, e.code.empty() ? e.id : e.code);
+        const char version = known ? next_version(it->second.version) : '0';
+
+        Clamps clamps;
+        BuildRefusal refusal = BuildRefusal::kNone;
+        std::string event_message;
+        std::string comment;
+        if (!e.deleted) {
+            event_message = build_event_message(e, event_id, version, clamps, refusal);
+            comment =
+                build_comment_message(event_id, place_text(e.place, e.type, seven_bits_).text);
+        }
+        // What the messages say, apart from the version and the check.
+        std::string body = event_message;
+        if (body.size() == 80) body = body.substr(0, 12) + body.substr(13, 66);
+        const std::string fingerprint = fnv1a(body + "\n" + comment + (e.deleted ? "\nD" : ""));
+
+        if (known) {
+            SentEvent& s = it->second;
+            s.last_seen = now;
+            bool changed;
+            if (e.updated_ms && s.updated_ms)
+                changed = *e.updated_ms > *s.updated_ms;  // an older copy changes nothing
+            else
+                changed = fingerprint != s.fingerprint;
+            if (!changed) {
+                ++report.unchanged;
+                continue;
+            }
+            if (e.deleted) {
+                if (!s.deleted) {
+                    out.push_back(build_delete_message(s.event_id));
+                    ++report.deleted;
+                }
+                s.deleted = true;
+                s.version = version;
+                s.updated_ms = e.updated_ms;
+                s.fingerprint = fingerprint;
+                continue;
+            }
+            if (event_message.empty()) {
+                note(report, "refused:" + e.id,
+                     e.id + ": its revision has " +
+                         (refusal == BuildRefusal::kNoTime ? std::string("no time")
+                          : refusal == BuildRefusal::kNoPosition
+                              ? std::string("no position")
+                              : std::string("a year after 2036")) +
+                         ": not sent");
+                continue;
+            }
+        } else {
+            if (e.deleted) continue;  // never sent: nothing to delete
+            if (!passes_filters(e)) {
+                ++report.filtered;
+                continue;
+            }
+            if (event_message.empty()) {
+                const char* why = refusal == BuildRefusal::kNoTime ? "no time"
+                                  : refusal == BuildRefusal::kNoPosition
+                                      ? "no position"
+                                      : "a year before 1900 or after 2036";
+                note(report, "refused:" + e.id, e.id + ": " + why + ": not sent");
+                continue;
+            }
+            // Two feed ids that come to the same broadcast id would make
+            // one event replace the other on the monitor.
+            auto taken = owner.find(event_id);
+            if (taken != owner.end()) {
+                note(report, "collision:" + e.id,
+                     e.id + ": its event id \"" + event_id + "\" is that of " + taken->second +
+                         " already: not sent");
+                continue;
+            }
+        }
+
+        if (clamps.any()) {
+            std::string what;
+            if (clamps.magnitude_high)
+                what = "magnitude " + one_decimal(*e.magnitude) + " sent as 9.9";
+            if (clamps.magnitude_low)
+                what = "magnitude " + one_decimal(*e.magnitude) + " sent as -0.9";
+            if (clamps.depth_high || clamps.depth_low) {
+                if (!what.empty()) what += ", ";
+                what += "depth " + one_decimal(*e.depth_km) + " km sent as " +
+                        (clamps.depth_high ? "999.9" : "-99.8");
+            }
+            note(report, "clamp:" + e.id,
+                 e.id + ": " + what + " (the message's columns hold no more)");
+        }
+        out.push_back(event_message);
+        if (!comment.empty()) out.push_back(comment);
+        if (known) {
+            SentEvent& s = it->second;
+            ++report.revised;
+            s.version = version;
+            s.updated_ms = e.updated_ms;
+            s.deleted = false;
+            s.fingerprint = fingerprint;
+        } else {
+            ++report.new_events;
+            SentEvent s;
+            s.event_id = event_id;
+            s.version = version;
+            s.updated_ms = e.updated_ms;
+            s.last_seen = now;
+            s.fingerprint = fingerprint;
+            state_.events.emplace(e.id, std::move(s));
+            owner.emplace(event_id, e.id);
+        }
+    }
+    return out;
+}
+
+}  // namespace kestra

@@ -1,0 +1,65 @@
+// One reading of a feed against what was sent before: which events are new,
+// which changed, which were deleted, and the messages that tell the monitor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/kfeed/feed_messages.h"
+#include "tools/kfeed/feed_parser.h"
+#include "tools/kfeed/feed_state.h"
+
+namespace kestra {
+
+// A box of longitudes and latitudes.  west <= east; a box across the 180
+// degree meridian has east above 180.
+struct GeoBox {
+    double west = -180, south = -90, east = 180, north = 90;
+    bool contains(double latitude, double longitude) const;
+};
+
+// Reads "WEST,SOUTH,EAST,NORTH" in degrees; a west above the east means a
+// box across the 180 degree meridian.  False when it does not read or is
+// empty.
+bool read_geo_box(const std::string& text, GeoBox& box);
+
+struct FeedFilters {
+    std::optional<double> min_magnitude;  // new events below it are not sent
+    std::optional<GeoBox> box;            // new events outside it are not sent
+};
+
+struct PollReport {
+    int new_events = 0;
+    int revised = 0;
+    int deleted = 0;
+    int filtered = 0;  // new events outside the filters
+    int unchanged = 0;
+    std::vector<std::string> notes;  // each told once per run and event
+};
+
+// Keeps the notes it has told, so each is told once.
+class Feeder {
+  public:
+    Feeder(FeedState& state, FeedFilters filters, bool seven_bits)
+        : state_(state), filters_(std::move(filters)), seven_bits_(seven_bits) {}
+
+    // The messages for the events of one reading of the feed, oldest event
+    // first, without line ends; the state is changed as if they were sent.
+    // `now` is the time of the reading (seconds since 1970).
+    std::vector<std::string> poll(const std::vector<FeedEvent>& events, int64_t now,
+                                  PollReport& report);
+
+  private:
+    void note(PollReport& report, const std::string& key, const std::string& text);
+    bool passes_filters(const FeedEvent& e) const;
+
+    FeedState& state_;
+    FeedFilters filters_;
+    bool seven_bits_;
+    std::set<std::string> told_;
+};
+
+}  // namespace kestra

@@ -1,0 +1,43 @@
+// kfeed: turns a public earthquake feed (GeoJSON or QuakeML, from a URL
+// polled at an interval or from a file) into the broadcast's messages and
+// writes them to the monitor's pager line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/kfeed/feeder.h"
+
+namespace kestra {
+
+struct KfeedOptions {
+    std::string url;                    // --url
+    std::string file;                   // --file
+    bool follow = false;                // --follow
+    int64_t interval_s = 60;            // --interval
+    int64_t timeout_s = 30;             // --timeout
+    std::string device;                 // --device, or from --port
+    bool create_pty = false;            // --pty
+    std::string lines;                  // --lines FILE ("-" or none: standard output)
+    uint8_t settings = 0x83;            // --port COMn:settings, --settings
+    std::string state = "kfeed.state";  // --state
+    std::string ini = "KESTRA.INI";     // --ini
+    bool ini_given = false;
+    std::optional<GeoBox> box;            // --bbox
+    std::optional<double> min_magnitude;  // --min-magnitude
+    bool help = false;
+};
+
+// Reads the command line; false with `error` set when it is not usable.
+bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& options,
+                           std::string& error);
+
+// The monitor's configured view, as it shows it on its first screen
+// (640 x 480 with the menu bar), from the configuration file: the box of
+// its edges.  False when the view is not valid.
+bool configured_view_box(const std::string& ini, GeoBox& box);
+
+int kfeed_main(int argc, const char* const* argv);
+
+}  // namespace kestra
