@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the feed readers (GeoJSON and QuakeML) and the
 // events they give to the message builder, and checks its promises: every
 // event message has 80 characters, printable ASCII before its check
-// character, no bracket where the monitor refuses one and a check that
-// holds; a comment carries no line or control character and fits a note;
+// character, no bracket where the monitor refuses one, no ";" or "$"
+// (which end a list data file line's data) and a check that holds; a
+// comment carries no line or control character and fits a note;
 // a deletion is "DE" and ten characters.
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +21,13 @@ void check_message(const std::string& m) {
     if (m.size() < 12) std::abort();
     for (size_t i = 0; i < 12; ++i) {
         const auto c = static_cast<unsigned char>(m[i]);
-        if (c < 32 || c > 126 || c == '[' || c == ']') std::abort();
+        if (c < 32 || c > 126 || c == '[' || c == ']' || c == ';' || c == '$') std::abort();
     }
     if (m[0] == 'E') {
         if (m.size() != 80 || !kestra::verify_e_check(m)) std::abort();
         for (size_t i = 0; i < 79; ++i) {
             const auto c = static_cast<unsigned char>(m[i]);
-            if (c < 32 || c > 126 || c == '[' || c == ']') std::abort();
+            if (c < 32 || c > 126 || c == '[' || c == ']' || c == ';' || c == '$') std::abort();
         }
     } else if (m[0] == 'M') {
         if (m.size() > 12 + 59 || m.size() == 12) std::abort();

@@ -210,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Feed, EventIds,
                                            IdCase{"GFZ", "gfz2026zabc", "2026zabcGF"},
                                            IdCase{"", "12", "12        "},
                                            IdCase{"x", "a[b]c d\t", "a_b_c_d_X "},
+                                           IdCase{"c;", "12;4$678", "12_4_678C_"},
                                            IdCase{"\xC3\xA9u", "\xC3\xA9v\x7F", "__v_    __"}));
 
 TEST(FeedVersions, StepThroughDigitsThenLetters) {

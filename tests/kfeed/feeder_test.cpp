@@ -172,6 +172,25 @@ TEST(Feeder, AnotherIdOfTheSameEventIsARevision) {
     EXPECT_EQ(state.events.count("us7000abcd"), 0u);
 }
 
+// An earlier id that another event of the same reading still has as its
+// own stays with that event.
+TEST(Feeder, AnIdStillInTheFeedIsNotTakenOver) {
+    FeedState state;
+    Feeder f(state, {}, false);
+    PollReport r;
+    FeedEvent a = quake("ci1", 100), b = quake("ci2", 100);
+    b.time_ms = *a.time_ms + 1000;
+    f.poll({a, b}, 1000, r);
+    FeedEvent c = quake("nc3", 100);
+    c.ids = {"nc3", "ci1"};  // sorted before ci1: same time
+    c.latitude.reset();      // and not sendable
+    a.ids = {"ci1", "ci2"};
+    EXPECT_TRUE(f.poll({c, a, b}, 1060, r).empty());
+    EXPECT_TRUE(f.poll({c, a, b}, 1120, r).empty());
+    EXPECT_EQ(state.events.at("ci1").event_id, "1       CI");
+    EXPECT_EQ(state.events.at("ci2").event_id, "2       CI");
+}
+
 TEST(Feeder, TwoFeedIdsOnOneBroadcastIdSendTheFirstOnly) {
     FeedState state;
     Feeder f(state, {}, false);

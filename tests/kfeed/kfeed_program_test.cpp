@@ -176,6 +176,32 @@ TEST_F(Kfeed, PollsAFeedThatChangesBetweenPolls) {
     EXPECT_EQ(cut_like(lines, both), both);
 }
 
+// The server's ETag goes back with the next poll, and its "not modified"
+// is no failure.
+TEST_F(Kfeed, AnUnchangedFeedIsNotFetchedAgain) {
+    FeedServer server;
+    ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(feeder.start({kKfeed, "--url", server.url("/etag"), "--interval", "1", "--ini",
+                              kIni, "--lines", "messages.txt"},
+                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    auto count = [&](const std::string& what) {
+        const std::string log = read_file(dir / "server.err");
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_TRUE(
+        testsupport::eventually([&] { return count("\"GET /etag HTTP/1.1\" 304") >= 2; }, 20000ms))
+        << read_file(dir / "server.err") << read_file(dir / "kfeed.err");
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    EXPECT_EQ(count("\"GET /etag HTTP/1.1\" 200"), 1);
+    EXPECT_EQ(read_file(dir / "kfeed.err").find("next poll"), std::string::npos)
+        << read_file(dir / "kfeed.err");
+    const std::vector<std::string> lines = decoded();
+    EXPECT_EQ(cut_like(lines, kDay1), kDay1);
+}
+
 struct FailingFeed {
     const char* path;
     const char* message;

@@ -15,7 +15,7 @@ namespace {
 
 char id_character(char c) {
     const auto b = static_cast<unsigned char>(c);
-    if (b <= 32 || b >= 127 || c == '[' || c == ']') return '_';
+    if (b <= 32 || b >= 127 || c == '[' || c == ']' || c == ';' || c == '$') return '_';
     return c;
 }
 

@@ -25,7 +25,8 @@ namespace kestra {
 // characters; a longer code keeps its last 8 characters (where codes
 // differ from one event to the next).  In both, a character that is not
 // printable ASCII, a blank, "[" or "]" (the monitor refuses brackets in
-// the fixed columns) becomes "_".
+// the fixed columns), ";" or "$" (they end the data of a list data file
+// line) becomes "_".
 std::string broadcast_event_id(const std::string& net, const std::string& code);
 
 // The version after `version`: "0"-"9", then "A"-"Z", then "0" again.  The

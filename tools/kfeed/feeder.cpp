@@ -90,6 +90,10 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
 
     std::vector<std::string> out;
     std::set<std::string> seen;
+    // An id that an event of this reading has as its own is never taken
+    // as another event's earlier id.
+    std::set<std::string> own_ids;
+    for (const FeedEvent& e : events) own_ids.insert(e.id);
     // Which feed id holds each broadcast id.
     std::map<std::string, std::string> owner;
     for (const auto& [id, s] : state_.events) owner.emplace(s.event_id, id);
@@ -107,8 +111,9 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
         auto it = state_.events.find(e.id);
         if (it == state_.events.end()) {
             for (const std::string& alias : e.ids) {
+                if (own_ids.count(alias)) continue;
                 auto a = state_.events.find(alias);
-                if (a != state_.events.end() && !seen.count(alias)) {
+                if (a != state_.events.end()) {
                     SentEvent moved = a->second;
                     state_.events.erase(a);
                     it = state_.events.emplace(e.id, std::move(moved)).first;

@@ -184,6 +184,16 @@ int64_t now_s() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+// What the state says apart from when each event was last seen.
+std::string state_signature(const FeedState& state) {
+    std::string s;
+    for (const auto& [id, e] : state.events)
+        s += id + '\t' + e.event_id + e.version + (e.deleted ? 'D' : 'S') +
+             (e.updated_ms ? std::to_string(*e.updated_ms) : std::string("-")) + e.fingerprint +
+             '\n';
+    return s;
+}
+
 // Entries not seen in the feed for this long are forgotten.
 constexpr int64_t kForgetDays = 30;
 
@@ -380,8 +390,10 @@ int kfeed_main(int argc, const char* const* argv) {
     const std::string source = o.url.empty() ? o.file : o.url;
     FileMark last_mark;
     int status = 0;
+    std::string saved_signature = state_signature(state);
+    int64_t saved_at = now_s();
 
-    for (bool first = true; !stop_asked(); first = false) {
+    while (!stop_asked()) {
         // One reading of the feed.
         std::string text;
         bool have_text = false;
@@ -461,11 +473,20 @@ int kfeed_main(int argc, const char* const* argv) {
                                      source.c_str(), report.new_events, report.revised,
                                      report.deleted, report.filtered);
                     forget_old_events(state, now, kForgetDays);
-                    if (!save_feed_state(o.state, state, error))
-                        std::fprintf(stderr,
-                                     "kfeed: %s: cannot be written: %s; what was sent now will be "
-                                     "sent again after a restart\n",
-                                     o.state.c_str(), error.c_str());
+                    // Written when anything but the times last seen changed,
+                    // and once an hour for those.
+                    const std::string signature = state_signature(state);
+                    if (signature != saved_signature || now - saved_at >= 3600) {
+                        if (save_feed_state(o.state, state, error)) {
+                            saved_signature = signature;
+                            saved_at = now;
+                        } else {
+                            std::fprintf(stderr,
+                                         "kfeed: %s: cannot be written: %s; what was sent now will "
+                                         "be sent again after a restart\n",
+                                         o.state.c_str(), error.c_str());
+                        }
+                    }
                 }
                 // A failed line ends kfeed; what was not sent stays unsent
                 // in the state file, which keeps what it held before.
@@ -479,7 +500,6 @@ int kfeed_main(int argc, const char* const* argv) {
         } else {
             while (!stop_asked() && mark_of(o.file) == last_mark) wait_for(1000);
         }
-        (void)first;
     }
     out.close();
     restore_signal_handlers();

@@ -12,6 +12,8 @@ line of its own, and serves:
     /slow       an answer that starts after 30 seconds (a time-out)
     /error      HTTP 500
     /broken     a GeoJSON answer cut short (broken JSON)
+    /etag       DIR/day1.geojson with an ETag; 304 Not Modified to a request
+                that sends that ETag back in If-None-Match
 
 Each request is named on standard error.  It runs until it is ended.
 """
@@ -52,6 +54,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, read("day1.geojson"))
         elif self.path == "/error":
             self.answer(500, b"Internal Server Error\n", "text/plain")
+        elif self.path == "/etag":
+            if self.headers.get("If-None-Match") == '"day1"':
+                self.send_response(304)
+                self.send_header("ETag", '"day1"')
+                self.end_headers()
+            else:
+                body = read("day1.geojson")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("ETag", '"day1"')
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
         elif self.path == "/broken":
             self.answer(200, read("day1.geojson")[:700])
         else:
