@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/list_file.h"
 #include "core/quake.h"
 #include "core/quake_list.h"
 
@@ -81,19 +82,38 @@ class ListReplay {
     bool has_note(const ReplayedEvent& e) const { return e.note >= 0; }
 
   private:
-    void merge(QuakeEvent& e);
-    void remove(const QuakeEvent& e);
-    void set_note(const QuakeEvent& e);
+    // A line read and judged: what it does, and for a merge its quake
+    // minutes; the key's hash.  Lines are prepared apart from one another
+    // (a large input on several threads), then applied in file order.
+    struct Prepared {
+        QuakeEvent e;
+        ListLineAction action = ListLineAction::kNone;
+        int32_t t = 0;
+        uint32_t hash = 0;
+    };
+    void prepare(std::string_view raw, Prepared& p) const;
+    void apply(Prepared& p);
+    void take_lines(const std::vector<std::string_view>& lines);
+
+    void merge(const QuakeEvent& e, int32_t t, uint32_t hash);
+    void remove(const QuakeEvent& e, uint32_t hash);
+    void set_note(const QuakeEvent& e, uint32_t hash);
     int32_t store_note(const QuakeEvent& e);
     // The index table: open addressing over the live events by key.
     int find(const EventKey& key, uint32_t hash) const;  // cell, or -1
     void insert(uint32_t index);
     void erase_cell(int cell);
+    // Asks the processor to bring in the index cell of a key used soon.
+    void prefetch_cell(uint32_t hash) const;
 
     MergeFilter filter_;
     std::vector<ReplayedEvent> events_;  // in arrival order; replaced ones not live
     std::vector<std::string> notes_;
-    std::vector<int32_t> cells_;  // event indices, -1 free
+    struct Cell {
+        uint32_t hash = 0;
+        int32_t index = -1;  // of the event, -1 free
+    };
+    std::vector<Cell> cells_;
     size_t live_ = 0;
     uint64_t changes_ = 0;
     uint64_t lines_ = 0;
@@ -101,6 +121,8 @@ class ListReplay {
     // (enough to decide what the loader keeps of it) and its full length.
     std::string waiting_;
     size_t waiting_length_ = 0;
+    std::vector<std::string_view> lines_found_;
+    std::vector<Prepared> prepared_;
 };
 
 }  // namespace kestra

@@ -42,7 +42,7 @@ class ListReplayTest : public ListFixture, public ::testing::WithParamInterface<
 TEST_P(ListReplayTest, LeavesTheEventsOfTheKeepEverythingLoad) {
     const unsigned seed = GetParam();
     ReplayFiles gen(seed);
-    const std::string text = gen.file(4000);
+    const std::string text = gen.file(6000);
     write_all(path_, text);
 
     set_history_length(-1);
@@ -52,6 +52,23 @@ TEST_P(ListReplayTest, LeavesTheEventsOfTheKeepEverythingLoad) {
     ListReplay replay;
     replay_in_pieces(replay, text, seed);
     const std::vector<const ReplayedEvent*> events = replay.events();
+    // The whole file at once (its lines read on several threads) gives the
+    // same.
+    ListReplay whole;
+    whole.take_bytes(text);
+    whole.finish_input();
+    const std::vector<const ReplayedEvent*> whole_events = whole.events();
+    ASSERT_EQ(whole_events.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        const QuakeRecord& a = whole_events[i]->record;
+        const QuakeRecord& b = events[i]->record;
+        ASSERT_TRUE(event_key(a) == event_key(b) && a.time == b.time &&
+                    a.second_offset == b.second_offset && a.latitude == b.latitude &&
+                    a.longitude == b.longitude && a.depth == b.depth &&
+                    a.magnitude == b.magnitude && a.version == b.version)
+            << i;
+        ASSERT_EQ(whole.note_of(*whole_events[i]), replay.note_of(*events[i])) << i;
+    }
 
     ASSERT_EQ(int(events.size()), list_count());
     ASSERT_GT(list_count(), 100);

@@ -283,12 +283,23 @@ TEST_F(Kexport, CsvFollowsRfc4180) {
 
 // Every event of a generated file against the monitor's own load of it
 // (keeping every day, in a list roomier than the file), read back by the
-// JSON library's parser.
+// JSON library's parser.  The files: revisions, repeats, deletions and
+// notes of a few hundred events; and a large file of many events (read and
+// written on several threads) with deletions and notes among them.
 TEST_F(Kexport, GeoJsonHoldsTheEventsOfTheMonitorsLoad) {
-    for (unsigned seed : {11u, 12u}) {
-        test::ReplayFiles gen(seed);
-        const std::string text = gen.file(3000);
-        write_file(dir / "kestra.dat", text);
+    for (int file = 0; file < 3; ++file) {
+        if (file < 2) {
+            test::ReplayFiles gen(11u + unsigned(file));
+            write_file(dir / "kestra.dat", gen.file(3000));
+        } else {
+            int status = 0;
+            const std::string out = shell(
+                quoted(KESTRA_PYTHON) + " " +
+                    quoted((fs::path(KESTRA_SOURCE_DIR) / "scripts/gen-list-file.py").string()) +
+                    " kestra.dat --lines 40000 --days 3000 --end 2024-03-15T12:00",
+                &status);
+            ASSERT_EQ(status, 0) << out;
+        }
         RunResult r = run({});
         ASSERT_EQ(r.status, 0) << r.err;
         const nlohmann::json doc = nlohmann::json::parse(r.out);
@@ -434,6 +445,12 @@ TEST_F(Kexport, CommandLineErrorsAndUnusableFiles) {
          1,
          "kexport: cannot open 'missing.dat': No such file or directory\n"},
         {{"--data", "folder"}, 1, "kexport: cannot open 'folder': Is a directory\n"},
+        {{"--output", "kestra.dat"},
+         2,
+         "kexport: the output 'kestra.dat' is the data file itself\n"},
+        {{"--output", "./kestra.dat", "--follow"},
+         2,
+         "kexport: the output './kestra.dat' is the data file itself\n"},
         {{"--output", "no/such/folder/out.json"},
          1,
          "kexport: cannot write 'no/such/folder/out.json': No such file or directory\n"},
@@ -444,6 +461,8 @@ TEST_F(Kexport, CommandLineErrorsAndUnusableFiles) {
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << testing::PrintToString(c.args) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    // The data file is left as it was.
+    EXPECT_EQ(read_file(dir / "kestra.dat"), known_file());
     RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: kexport [OPTION]...\n", 0), 0u);

@@ -1,9 +1,12 @@
 #include "export_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <thread>
 
 #include "core/calendar.h"
 #include "core/text_code.h"
@@ -13,9 +16,6 @@ namespace kestra::kexport {
 namespace {
 
 using nlohmann::json;
-
-// The text is handed to the sink in pieces of about this size.
-constexpr size_t kPiece = size_t{1} << 20;
 
 const char* const kTypeNames[3] = {"earthquake", "centroid", "ground motion"};
 const char* const kQualityNames[kLineQualityCount] = {"Nst",  "Nph", "Dmin", "Rmss", "Erhz",
@@ -108,7 +108,7 @@ void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
 
 // --- CSV -------------------------------------------------------------------
 
-void append_iso_time(std::string& out, const QuakeRecord& r) {
+size_t iso_time(const QuakeRecord& r, char* out) {
     const int64_t minutes = r.time;
     int64_t day = minutes / 1440;
     int64_t minute_of_day = minutes % 1440;
@@ -120,7 +120,8 @@ void append_iso_time(std::string& out, const QuakeRecord& r) {
     const int second = r.second_offset / 1000;
     const int tenths = r.second_offset % 1000 / 100;
     // yyyy-mm-ddThh:mm:ss.tZ
-    char text[24] = "0000-00-00T00:00:00.0Z";
+    char* text = out;
+    std::memcpy(text, "0000-00-00T00:00:00.0Z", 22);
     auto two = [&](int at, int v) {
         text[at] = static_cast<char>('0' + v / 10 % 10);
         text[at + 1] = static_cast<char>('0' + v % 10);
@@ -135,23 +136,67 @@ void append_iso_time(std::string& out, const QuakeRecord& r) {
     two(14, static_cast<int>(minute_of_day % 60));
     two(17, second);
     text[20] = static_cast<char>('0' + tenths);
-    out.append(text, 22);
+    return 22;
 }
 
-void put_fixed(std::string& out, double v, int decimals) {
-    char text[64];
-    auto res = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-    out.append(text, res.ptr);
-}
+// A row is put together in a buffer on the stack and appended at once.
+// Every field but the note is short: an id of 10 characters is at most 30
+// bytes of UTF-8.
+class Row {
+  public:
+    void put(char c) { *p_++ = c; }
+    void put(std::string_view text) {
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+    }
+    void put_int(int64_t v) {
+        auto res = std::to_chars(p_, p_ + 24, v);
+        p_ = res.ptr;
+    }
+    // A value already rounded to `decimals` (1 or 4) places, as "%.*f"
+    // shows it: its digits as a whole number with the point put in.
+    void put_fixed(double v, int decimals) {
+        const int64_t scale = decimals == 1 ? 10 : 10000;
+        int64_t n = std::llround(v * static_cast<double>(scale));
+        if (n < 0) {
+            put('-');
+            n = -n;
+        }
+        put_int(n / scale);
+        put('.');
+        char digits[8];
+        int64_t f = n % scale;
+        for (int i = decimals - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + f % 10);
+            f /= 10;
+        }
+        put(std::string_view(digits, static_cast<size_t>(decimals)));
+    }
+    // A field as RFC 4180 has it: quoted (quotes doubled) when it holds a
+    // comma, a quote or a line end.
+    void put_text(std::string_view text) {
+        if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+            put(text);
+            return;
+        }
+        put('"');
+        for (char c : text) {
+            if (c == '"') put('"');
+            put(c);
+        }
+        put('"');
+    }
+    void append_to(std::string& out) {
+        out.append(buffer_, static_cast<size_t>(p_ - buffer_));
+        p_ = buffer_;
+    }
 
-void put_int(std::string& out, int64_t v) {
-    char text[24];
-    auto res = std::to_chars(text, text + sizeof text, v);
-    out.append(text, res.ptr);
-}
+  private:
+    char buffer_[1024];
+    char* p_ = buffer_;
+};
 
-// A field as RFC 4180 has it: quoted (quotes doubled) when it holds a
-// comma, a quote or a line end.
+// The note may be long: quoted in the output string itself.
 void put_csv_text(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);
@@ -170,38 +215,41 @@ const char kCsvHeader[] =
     "Nst,Nph,Dmin,Rmss,Erhz,Erzz,Gp,Nm,Em,locMethod,size,place\r\n";
 
 void put_csv_row(std::string& out, const ReplayedEvent& e, const Fields& f) {
-    append_iso_time(out, e.record);
-    out.push_back(',');
-    put_fixed(out, f.latitude, 4);
-    out.push_back(',');
-    put_fixed(out, f.longitude, 4);
-    out.push_back(',');
-    if (f.depth) put_fixed(out, *f.depth, 1);
-    out.push_back(',');
-    if (f.magnitude) put_fixed(out, *f.magnitude, 1);
-    out.push_back(',');
-    put_csv_text(out, f.mag_type);
-    out.push_back(',');
-    out.append(kTypeNames[kind_index(e.record.kind)]);
-    out.push_back(',');
-    out.push_back(e.record.kind);
-    out.push_back(',');
-    put_csv_text(out, f.id);
-    out.push_back(',');
-    put_csv_text(out, f.net);
-    out.push_back(',');
-    put_csv_text(out, f.code);
-    out.push_back(',');
-    put_csv_text(out, f.version);
+    Row row;
+    char time[24];
+    row.put(std::string_view(time, iso_time(e.record, time)));
+    row.put(',');
+    row.put_fixed(f.latitude, 4);
+    row.put(',');
+    row.put_fixed(f.longitude, 4);
+    row.put(',');
+    if (f.depth) row.put_fixed(*f.depth, 1);
+    row.put(',');
+    if (f.magnitude) row.put_fixed(*f.magnitude, 1);
+    row.put(',');
+    row.put_text(f.mag_type);
+    row.put(',');
+    row.put(kTypeNames[kind_index(e.record.kind)]);
+    row.put(',');
+    row.put(e.record.kind);
+    row.put(',');
+    row.put_text(f.id);
+    row.put(',');
+    row.put_text(f.net);
+    row.put(',');
+    row.put_text(f.code);
+    row.put(',');
+    row.put_text(f.version);
     for (int i = 0; i < kLineQualityCount; ++i) {
-        out.push_back(',');
-        if (f.quality_known[i]) put_int(out, f.quality[i]);
+        row.put(',');
+        if (f.quality_known[i]) row.put_int(f.quality[i]);
     }
-    out.push_back(',');
-    put_csv_text(out, f.loc_method);
-    out.push_back(',');
-    if (f.size) put_fixed(out, *f.size, 1);
-    out.push_back(',');
+    row.put(',');
+    row.put_text(f.loc_method);
+    row.put(',');
+    if (f.size) row.put_fixed(*f.size, 1);
+    row.put(',');
+    row.append_to(out);
     put_csv_text(out, f.place);
     out.append("\r\n");
 }
@@ -220,13 +268,19 @@ class JsonOut {
                       nlohmann::detail::error_handler_t::replace),
           text_(json::value_t::string) {}
 
-    // A name, serialized once and kept: `"name":`.
-    std::string name(const char* name) {
+    // A value serialized once, to be written again and again.
+    static std::string serialized(const json& value) {
         std::string s;
-        nlohmann::detail::serializer<json> ser(nlohmann::detail::output_adapter<char>(s), ' ');
-        ser.dump(json(name), false, false, 0);
-        return s + ":";
+        nlohmann::detail::serializer<json> ser(nlohmann::detail::output_adapter<char>(s), ' ',
+                                               nlohmann::detail::error_handler_t::replace);
+        ser.dump(value, false, false, 0);
+        return s;
     }
+    // A name: `"name":`.
+    static std::string name(const char* name) { return serialized(json(name)) + ":"; }
+    // The serialized form of the text now in the buffer's end, from `from`.
+    size_t size() const { return out_.size(); }
+    std::string_view since(size_t from) const { return std::string_view(out_).substr(from); }
     void raw(std::string_view text) { out_.append(text); }
     void number(double v) {
         number_ = v;
@@ -269,43 +323,65 @@ struct FeatureNames {
     std::string type, id, geometry, coordinates, properties;
     std::string mag, place, time, ptype, pid, net, code, mag_type, kind, version, loc_method, size;
     std::string quality[kLineQualityCount];
-    std::string feature_value, point_value;
+    // Values that are the same in many features, serialized once.
+    std::string feature_value, point_value, null_value;
+    std::string type_values[3], kind_values[3];
+    std::string letters[256];  // a one-character field by its byte ("" for none: null)
 
-    explicit FeatureNames(JsonOut& j) {
-        type = j.name("type");
-        id = j.name("id");
-        geometry = j.name("geometry");
-        coordinates = j.name("coordinates");
-        properties = j.name("properties");
-        mag = j.name("mag");
-        place = j.name("place");
-        time = j.name("time");
+    FeatureNames() {
+        feature_value = JsonOut::serialized("Feature");
+        point_value = JsonOut::serialized("Point");
+        null_value = JsonOut::serialized(nullptr);
+        for (int k = 0; k < 3; ++k) {
+            type_values[k] = JsonOut::serialized(kTypeNames[k]);
+            kind_values[k] = JsonOut::serialized(std::string(1, "ECG"[k]));
+        }
+        for (int b = 0; b < 256; ++b) {
+            std::string text;
+            set_letter(text, static_cast<char>(b));
+            letters[b] = text.empty() ? null_value : JsonOut::serialized(text);
+        }
+        type = JsonOut::name("type");
+        id = JsonOut::name("id");
+        geometry = JsonOut::name("geometry");
+        coordinates = JsonOut::name("coordinates");
+        properties = JsonOut::name("properties");
+        mag = JsonOut::name("mag");
+        place = JsonOut::name("place");
+        time = JsonOut::name("time");
         ptype = type;
         pid = id;
-        net = j.name("net");
-        code = j.name("code");
-        mag_type = j.name("magType");
-        kind = j.name("kind");
-        version = j.name("version");
-        for (int i = 0; i < kLineQualityCount; ++i) quality[i] = j.name(kQualityNames[i]);
-        loc_method = j.name("locMethod");
-        size = j.name("size");
+        net = JsonOut::name("net");
+        code = JsonOut::name("code");
+        mag_type = JsonOut::name("magType");
+        kind = JsonOut::name("kind");
+        version = JsonOut::name("version");
+        for (int i = 0; i < kLineQualityCount; ++i) quality[i] = JsonOut::name(kQualityNames[i]);
+        loc_method = JsonOut::name("locMethod");
+        size = JsonOut::name("size");
     }
 };
 
 void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, const Fields& f) {
     const QuakeRecord& r = e.record;
+    const int kind = kind_index(r.kind);
     j.raw("{");
     j.raw(n.type);
-    j.text("Feature");
+    j.raw(n.feature_value);
     j.raw(",");
     j.raw(n.id);
+    const size_t id_at = j.size();
     j.text(f.id);
+    // The id again below, as the library wrote it here.
+    const std::string_view id_text = j.since(id_at);
+    char id_copy[128];
+    const size_t id_size = std::min(id_text.size(), sizeof id_copy);
+    std::memcpy(id_copy, id_text.data(), id_size);
     j.raw(",");
     j.raw(n.geometry);
     j.raw("{");
     j.raw(n.type);
-    j.text("Point");
+    j.raw(n.point_value);
     j.raw(",");
     j.raw(n.coordinates);
     j.raw("[");
@@ -320,19 +396,35 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.raw(n.properties);
     j.raw("{");
     j.raw(n.mag);
-    j.optional_number(f.magnitude);
+    const size_t mag_at = j.size();
+    if (f.magnitude)
+        j.number(*f.magnitude);
+    else
+        j.raw(n.null_value);
+    // The size of an earthquake is its magnitude: the same text below.
+    char mag_copy[32];
+    const std::string_view mag_text = j.since(mag_at);
+    const bool size_is_mag = f.magnitude && f.size && mag_text.size() <= sizeof mag_copy;
+    if (size_is_mag) std::memcpy(mag_copy, mag_text.data(), mag_text.size());
+    const size_t mag_size = mag_text.size();
     j.raw(",");
     j.raw(n.place);
-    j.optional_text(f.place);
+    if (f.place.empty())
+        j.raw(n.null_value);
+    else
+        j.text(f.place);
     j.raw(",");
     j.raw(n.time);
     j.integer(event_unix_ms(r));
     j.raw(",");
     j.raw(n.ptype);
-    j.text(kTypeNames[kind_index(r.kind)]);
+    j.raw(n.type_values[kind]);
     j.raw(",");
     j.raw(n.pid);
-    j.text(f.id);
+    if (id_size == id_text.size())
+        j.raw(std::string_view(id_copy, id_size));
+    else
+        j.text(f.id);
     j.raw(",");
     j.raw(n.net);
     j.optional_text(f.net);
@@ -341,27 +433,33 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.optional_text(f.code);
     j.raw(",");
     j.raw(n.mag_type);
-    j.optional_text(f.mag_type);
+    j.raw(r.kind == 'G' || e.magnitude_type == kMagnitudeTypeExempt ? n.null_value
+                                                                    : n.letters[e.magnitude_type]);
     j.raw(",");
     j.raw(n.kind);
-    j.text(std::string_view(&r.kind, 1));
+    j.raw(n.kind_values[kind]);
     j.raw(",");
     j.raw(n.version);
-    j.optional_text(f.version);
+    j.raw(n.letters[static_cast<unsigned char>(r.version)]);
     for (int i = 0; i < kLineQualityCount; ++i) {
         j.raw(",");
         j.raw(n.quality[i]);
         if (f.quality_known[i])
             j.integer(f.quality[i]);
         else
-            j.null();
+            j.raw(n.null_value);
     }
     j.raw(",");
     j.raw(n.loc_method);
-    j.optional_text(f.loc_method);
+    j.raw(r.kind == 'G' ? n.null_value : n.letters[static_cast<unsigned char>(r.location_method)]);
     j.raw(",");
     j.raw(n.size);
-    j.optional_number(f.size);
+    if (size_is_mag)
+        j.raw(std::string_view(mag_copy, mag_size));
+    else if (f.size)
+        j.number(*f.size);
+    else
+        j.raw(n.null_value);
     j.raw("}}");
 }
 
@@ -390,52 +488,93 @@ bool selected(const ReplayedEvent& e, const Selection& s) {
 }
 
 std::string iso_time(const QuakeRecord& r) {
-    std::string s;
-    append_iso_time(s, r);
-    return s;
+    char text[24];
+    return std::string(text, iso_time(r, text));
 }
+
+namespace {
+
+// The events are written in blocks of this many, several blocks at a time
+// on threads of their own, each into its own buffer; the buffers go out in
+// order.
+constexpr size_t kBlockEvents = 8192;
+
+// One block: its events' rows or features, each feature after ",\n".
+void write_block(const ListReplay& replay, const Selection& selection, Format format,
+                 const FeatureNames& names, const ReplayedEvent* const* events, size_t n,
+                 std::string& out) {
+    out.clear();
+    Fields f;
+    if (format == Format::kCsv) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!selected(*events[i], selection)) continue;
+            fill(*events[i], replay, f);
+            put_csv_row(out, *events[i], f);
+        }
+        return;
+    }
+    JsonOut j(out);
+    for (size_t i = 0; i < n; ++i) {
+        if (!selected(*events[i], selection)) continue;
+        fill(*events[i], replay, f);
+        j.raw(",\n");
+        put_feature(j, names, *events[i], f);
+    }
+}
+
+size_t writer_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(n, 1, 8);
+}
+
+}  // namespace
 
 bool write_export(const ListReplay& replay, const Selection& selection, Format format,
                   TextSink& sink) {
-    std::string out;
-    out.reserve(kPiece + 4096);
-    Fields f;
     const std::vector<const ReplayedEvent*> events = replay.events();
+    const FeatureNames names;
+    std::string head;
     if (format == Format::kCsv) {
-        out.append(kCsvHeader);
-        for (const ReplayedEvent* e : events) {
-            if (!selected(*e, selection)) continue;
-            fill(*e, replay, f);
-            put_csv_row(out, *e, f);
-            if (out.size() >= kPiece) {
-                if (!sink.write(out)) return false;
-                out.clear();
+        head = kCsvHeader;
+    } else {
+        head = "{" + names.type + JsonOut::serialized("FeatureCollection") + "," +
+               JsonOut::name("features") + "[";
+    }
+    if (!sink.write(head)) return false;
+
+    const size_t threads = events.size() > kBlockEvents ? writer_threads() : 1;
+    std::vector<std::string> blocks(threads);
+    bool first = true;
+    for (size_t start = 0; start < events.size(); start += threads * kBlockEvents) {
+        std::vector<std::thread> helpers;
+        for (size_t t = 0; t < threads; ++t) {
+            const size_t from = start + t * kBlockEvents;
+            const size_t n =
+                from < events.size() ? std::min(kBlockEvents, events.size() - from) : 0;
+            auto job = [&, from, n, t] {
+                // Its own string while it writes: the strings of the
+                // vector share cache lines.
+                std::string text;
+                text.swap(blocks[t]);
+                write_block(replay, selection, format, names, events.data() + from, n, text);
+                text.swap(blocks[t]);
+            };
+            if (t + 1 < threads && n > 0) {
+                helpers.emplace_back(job);
+            } else {
+                job();
             }
         }
-        return sink.write(out);
-    }
-    JsonOut j(out);
-    const FeatureNames names(j);
-    j.raw("{");
-    j.raw(names.type);
-    j.text("FeatureCollection");
-    j.raw(",");
-    j.raw(j.name("features"));
-    j.raw("[");
-    bool first = true;
-    for (const ReplayedEvent* e : events) {
-        if (!selected(*e, selection)) continue;
-        fill(*e, replay, f);
-        j.raw(first ? "\n" : ",\n");
-        first = false;
-        put_feature(j, names, *e, f);
-        if (out.size() >= kPiece) {
-            if (!sink.write(out)) return false;
-            out.clear();
+        for (std::thread& h : helpers) h.join();
+        for (std::string& b : blocks) {
+            if (b.empty()) continue;
+            // The first feature has no comma before it.
+            if (format == Format::kGeoJson && first) b.erase(0, 1);
+            first = false;
+            if (!sink.write(b)) return false;
         }
     }
-    j.raw("\n]}\n");
-    return sink.write(out);
+    return sink.write(format == Format::kCsv ? std::string() : std::string("\n]}\n"));
 }
 
 }  // namespace kestra::kexport

@@ -18,9 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/calendar.h"
@@ -301,7 +303,7 @@ bool write_output(const ListReplay& replay, const Options& o, std::ostream& err)
 // after telling of a read error.
 bool read_appended(FollowedFile& file, ListReplay& replay, const std::string& name,
                    std::ostream& err) {
-    static std::vector<char> block(size_t{1} << 16);
+    static std::vector<char> block(size_t{1} << 22);
     for (;;) {
         const long n = file.read_more(block.data(), block.size());
         if (n < 0) {
@@ -361,6 +363,15 @@ int run(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    std::error_code same_error;
+    if (!o.output.empty() && std::filesystem::equivalent(o.data, o.output, same_error)) {
+        std::cerr << "kexport: the output '" << o.output << "' is the data file itself\n"
+                  << "Try 'kexport --help' for more information.\n";
+        return 2;
+    }
+    // An interrupted export leaves no temporary file behind (a following
+    // one notes the signal and ends between two writes instead).
+    if (!o.follow) remove_temporary_file_on_signals();
     FollowedFile file;
     if (!file.open(o.data)) {
         std::cerr << "kexport: cannot open '" << o.data << "': " << file.error() << "\n";
