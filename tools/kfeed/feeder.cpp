@@ -21,9 +21,9 @@ std::string fnv1a(const std::string& text) {
     return out;
 }
 
-std::string one_decimal(double v) {
+std::string as_given(double v) {
     char out[32];
-    std::snprintf(out, sizeof out, "%.1f", v);
+    std::snprintf(out, sizeof out, "%g", v);
     return out;
 }
 
@@ -203,12 +203,12 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
         if (clamps.any()) {
             std::string what;
             if (clamps.magnitude_high)
-                what = "magnitude " + one_decimal(*e.magnitude) + " sent as 9.9";
+                what = "magnitude " + as_given(*e.magnitude) + " sent as 9.9";
             if (clamps.magnitude_low)
-                what = "magnitude " + one_decimal(*e.magnitude) + " sent as -0.9";
+                what = "magnitude " + as_given(*e.magnitude) + " sent as -0.9";
             if (clamps.depth_high || clamps.depth_low) {
                 if (!what.empty()) what += ", ";
-                what += "depth " + one_decimal(*e.depth_km) + " km sent as " +
+                what += "depth " + as_given(*e.depth_km) + " km sent as " +
                         (clamps.depth_high ? "999.9" : "-99.8");
             }
             note(report, "clamp:" + e.id,
