@@ -435,8 +435,13 @@ int kfeed_main(int argc, const char* const* argv) {
         if (have_text) {
             FeedParseResult feed = parse_feed(text);
             if (!feed.ok) {
-                std::fprintf(stderr, "kfeed: %s: not a feed: %s\n", source.c_str(),
-                             feed.error.c_str());
+                if (o.url.empty())
+                    std::fprintf(stderr, "kfeed: %s: not a feed: %s\n", source.c_str(),
+                                 feed.error.c_str());
+                else
+                    std::fprintf(stderr, "kfeed: %s: not a feed: %s; next poll in %lld s\n",
+                                 source.c_str(), feed.error.c_str(),
+                                 static_cast<long long>(o.interval_s));
                 if (o.file.size() && !o.follow) {
                     status = 1;
                     break;
