@@ -171,6 +171,17 @@ TEST(FeedReader, QuakeMlEventService) {
     EXPECT_FALSE(r.events[2].depth_km.has_value());
 }
 
+TEST(FeedReader, QuakeMlRevisionAndWithdrawal) {
+    const FeedParseResult r = parse_feed(fixture("events-later.quakeml"));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[0].updated_ms, 1798702860000);  // 07:41:00
+    EXPECT_DOUBLE_EQ(*r.events[0].magnitude, 3.8);
+    EXPECT_DOUBLE_EQ(*r.events[0].depth_km, 11.9);
+    EXPECT_TRUE(r.events[1].deleted);
+    EXPECT_EQ(r.events[1].updated_ms, 1798702920000);  // 07:42:00
+}
+
 TEST(FeedReader, QuakeMlNeedsNoNetworkAndRefusesExternalEntities) {
     // An entity that names a file is not fetched; the document still reads.
     const FeedParseResult r = parse_feed(R"(<?xml version="1.0"?>

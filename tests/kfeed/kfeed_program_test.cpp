@@ -92,6 +92,21 @@ TEST_F(Kfeed, QuakeMlDecodesToTheFixturesValues) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(93, 1), "l");
     EXPECT_EQ(lines[2].substr(93, 1), "b");
+
+    // A little later: the revision (Mw 3.8, 11.9 km) and the withdrawal.
+    fs::remove(dir / "kestra.dat");
+    const auto later =
+        kfeed({"--file", kData + "events-later.quakeml", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(later.status, 0) << later.err;
+    std::vector<std::string> both = expected;
+    both.push_back(event_line("E 40191700CI1", "2026/12/31 07:20:00.0", 35, 42, 44, 'N', 117, 42, 4,
+                              'W', "  11.9", " 3.8"));
+    both.push_back("ME40191700CI 10 km NW of Ridgecrest, CA");
+    both.push_back("DE2026zabcGF ");
+    const std::vector<std::string> all = decoded();
+    EXPECT_EQ(cut_like(all, both), both);
+    ASSERT_EQ(all.size(), both.size());
+    EXPECT_EQ(all[4].substr(93, 1), "w");
 }
 
 TEST_F(Kfeed, TheWholeWorldWithABox) {
