@@ -543,37 +543,53 @@ bool write_export(const ListReplay& replay, const Selection& selection, Format f
     if (!sink.write(head)) return false;
 
     const size_t threads = events.size() > kBlockEvents ? writer_threads() : 1;
-    std::vector<std::string> blocks(threads);
-    bool first = true;
-    for (size_t start = 0; start < events.size(); start += threads * kBlockEvents) {
-        std::vector<std::thread> helpers;
+    const size_t round = threads * kBlockEvents;
+    // While one round of blocks goes out, the threads write the next.
+    std::vector<std::string> ready(threads), making(threads);
+    std::vector<std::thread> helpers;
+    auto start_round = [&](size_t start) {
+        helpers.clear();
         for (size_t t = 0; t < threads; ++t) {
             const size_t from = start + t * kBlockEvents;
-            const size_t n =
-                from < events.size() ? std::min(kBlockEvents, events.size() - from) : 0;
-            auto job = [&, from, n, t] {
+            if (from >= events.size()) {
+                making[t].clear();
+                continue;
+            }
+            const size_t n = std::min(kBlockEvents, events.size() - from);
+            helpers.emplace_back([&, from, n, t] {
                 // Its own string while it writes: the strings of the
                 // vector share cache lines.
                 std::string text;
-                text.swap(blocks[t]);
+                text.swap(making[t]);
                 write_block(replay, selection, format, names, events.data() + from, n, text);
-                text.swap(blocks[t]);
-            };
-            if (t + 1 < threads && n > 0) {
-                helpers.emplace_back(job);
-            } else {
-                job();
-            }
+                text.swap(making[t]);
+            });
         }
+    };
+    auto finish_round = [&] {
         for (std::thread& h : helpers) h.join();
-        for (std::string& b : blocks) {
-            if (b.empty()) continue;
+        helpers.clear();
+        ready.swap(making);
+    };
+    bool first = true;
+    bool ok = true;
+    start_round(0);
+    finish_round();
+    for (size_t start = round;; start += round) {
+        const bool more = start < events.size();
+        if (more) start_round(start);
+        for (std::string& b : ready) {
+            if (!ok || b.empty()) continue;
             // The first feature has no comma before it.
             if (format == Format::kGeoJson && first) b.erase(0, 1);
             first = false;
-            if (!sink.write(b)) return false;
+            ok = sink.write(b);
         }
+        if (!more) break;
+        finish_round();
+        if (!ok) return false;
     }
+    if (!ok) return false;
     return sink.write(format == Format::kCsv ? std::string() : std::string("\n]}\n"));
 }
 
