@@ -17,6 +17,7 @@
 
 #include "map/view.h"
 #include "pager/link.h"
+#include "platform/followed_file.h"
 #include "platform/idle.h"
 #include "platform/line_writer.h"
 #include "platform/read_only_file.h"
@@ -389,6 +390,10 @@ int kfeed_main(int argc, const char* const* argv) {
     FeedFetcher fetcher;
     const std::string source = o.url.empty() ? o.file : o.url;
     FileMark last_mark;
+    // Woken by a change of the followed file (where the system tells of
+    // changes; a look once a second in any case).
+    FileChangeWait change;
+    if (o.follow) change.start(o.file);
     int status = 0;
     std::string saved_signature = state_signature(state);
     int64_t saved_at = now_s();
@@ -503,7 +508,7 @@ int kfeed_main(int argc, const char* const* argv) {
         if (!o.url.empty()) {
             wait_for(o.interval_s * 1000);
         } else {
-            while (!stop_asked() && mark_of(o.file) == last_mark) wait_for(1000);
+            while (!stop_asked() && mark_of(o.file) == last_mark) change.wait(1000);
         }
     }
     out.close();
