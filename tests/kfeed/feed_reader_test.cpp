@@ -201,6 +201,34 @@ TEST(FeedReader, QuakeMlNeedsNoNetworkAndRefusesExternalEntities) {
     EXPECT_EQ(r.events[0].code, "ev1");
 }
 
+// A small document whose entities, expanded, come to many megabytes (a
+// 50,000-character text referred to 200 times; with a few more references,
+// gigabytes): an entity is never expanded, in an element's text or in an
+// attribute, so its text reaches no field and the document reads at once.
+TEST(FeedReader, QuakeMlEntitiesAreNeverExpanded) {
+    const std::string big(50000, 'x');
+    std::string refs;
+    for (int i = 0; i < 200; ++i) refs += "&big;";
+    const FeedParseResult r = parse_feed(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE q:quakeml [<!ENTITY big \"" + big +
+        "\"><!ENTITY name \"Home\">]>\n"
+        "<q:quakeml xmlns:q=\"http://quakeml.org/xmlns/quakeml/1.2\" "
+        "xmlns=\"http://quakeml.org/xmlns/bed/1.2\"><eventParameters publicID=\"p\">"
+        "<event publicID=\"smi:x/ev1&name;" +
+        refs + "\"><description><text>Near &name; &lt;5 km&gt;" + refs +
+        "</text></description>"
+        "<origin publicID=\"o\"><time><value>2026-12-31T07:20:00Z</value></time>"
+        "<latitude><value>35.5</value></latitude><longitude><value>-117.5</value></longitude>"
+        "</origin></event></eventParameters></q:quakeml>");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].id, "smi:x/ev1");
+    EXPECT_EQ(r.events[0].code, "ev1");
+    // The predefined entities are the parser's own and are taken.
+    EXPECT_EQ(r.events[0].place, "Near  <5 km>");
+    EXPECT_DOUBLE_EQ(*r.events[0].latitude, 35.5);
+}
+
 struct IsoTime {
     const char* text;
     std::optional<int64_t> ms;

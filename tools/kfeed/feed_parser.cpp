@@ -184,12 +184,24 @@ const xmlNode* child(const xmlNode* n, const char* name) {
     return nullptr;
 }
 
+// The text of a list of nodes: its text and CDATA parts.  An entity
+// reference is never expanded (QuakeML has no entities), so no document can
+// make a few bytes into gigabytes here; the predefined entities and the
+// character references are the parser's and already text.
+std::string text_of(const xmlNode* list) {
+    std::string s;
+    for (const xmlNode* c = list; c; c = c->next) {
+        if ((c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE) || !c->content)
+            continue;
+        s += reinterpret_cast<const char*>(c->content);
+        if (s.size() > kMaxTextField) break;
+    }
+    return s;
+}
+
 std::string content_of(const xmlNode* n) {
     if (!n) return {};
-    xmlChar* c = xmlNodeGetContent(n);
-    if (!c) return {};
-    std::string s(reinterpret_cast<const char*>(c));
-    xmlFree(c);
+    std::string s = text_of(n->children);
     // Trim the white space around the text.
     const size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return {};
@@ -207,9 +219,7 @@ std::string attribute(const xmlNode* n, const char* name, const char* ns_part = 
         if (ns_part && (!a->ns || !a->ns->href ||
                         !std::strstr(reinterpret_cast<const char*>(a->ns->href), ns_part)))
             continue;
-        xmlChar* v = xmlNodeListGetString(a->doc, a->children, 1);
-        std::string s = v ? reinterpret_cast<const char*>(v) : "";
-        if (v) xmlFree(v);
+        const std::string s = text_of(a->children);
         return s.size() <= kMaxTextField ? s : std::string();
     }
     return {};
