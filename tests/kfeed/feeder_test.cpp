@@ -87,6 +87,34 @@ TEST(Feeder, DeletionOfAnEventNeverSentSendsNothing) {
     EXPECT_TRUE(state.events.empty());
 }
 
+// An FDSN service withdraws an event by changing its type to "not
+// existing"; QuakeML has no time of change, so the creation times, and with
+// them "updated", stay as they were.  The withdrawal is sent all the same.
+TEST(Feeder, AWithdrawalWithoutALaterTimeIsSent) {
+    auto service = [](const char* type) {
+        return std::string(R"(<?xml version="1.0"?>
+<q:quakeml xmlns:q="http://quakeml.org/xmlns/quakeml/1.2" xmlns="http://quakeml.org/xmlns/bed/1.2">
+ <eventParameters publicID="p"><event publicID="smi:org.gfz-potsdam.de/geofon/gfz2026zabc">
+  <origin publicID="o"><time><value>2026-12-31T07:30:05.3Z</value></time>
+   <latitude><value>33.5123</value></latitude><longitude><value>-119.9012</value></longitude>
+   <creationInfo><creationTime>2026-12-31T07:33:00Z</creationTime></creationInfo></origin>
+  <creationInfo><agencyID>GFZ</agencyID><creationTime>2026-12-31T07:31:00Z</creationTime></creationInfo>
+  <type>)") + type +
+               "</type></event></eventParameters></q:quakeml>";
+    };
+    FeedState state;
+    Feeder f(state, {}, false);
+    PollReport r;
+    const FeedParseResult first = parse_feed(service("earthquake"));
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(kinds(f.poll(first.events, 1000, r)), (Kinds{"E0"}));
+    const FeedParseResult withdrawn = parse_feed(service("not existing"));
+    ASSERT_TRUE(withdrawn.ok) << withdrawn.error;
+    ASSERT_EQ(withdrawn.events[0].updated_ms, first.events[0].updated_ms);
+    EXPECT_EQ(f.poll(withdrawn.events, 1060, r), (std::vector<std::string>{"DE2026zabcGF"}));
+    EXPECT_TRUE(f.poll(withdrawn.events, 1120, r).empty());
+}
+
 TEST(Feeder, OldestFirstAndEachIdOnce) {
     FeedState state;
     Feeder f(state, {}, false);

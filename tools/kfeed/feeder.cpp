@@ -146,8 +146,12 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
             SentEvent& s = it->second;
             s.last_seen = now;
             bool changed;
+            // An older copy changes nothing.  A withdrawal need not come
+            // with a later time (QuakeML keeps its creation times when the
+            // type becomes "not existing"), so at the same time it counts.
             if (e.updated_ms && s.updated_ms)
-                changed = *e.updated_ms > *s.updated_ms;  // an older copy changes nothing
+                changed = *e.updated_ms > *s.updated_ms ||
+                          (*e.updated_ms == *s.updated_ms && e.deleted && !s.deleted);
             else
                 changed = fingerprint != s.fingerprint;
             if (!changed) {
