@@ -139,6 +139,17 @@ TEST_F(Kfeed, ADamagedStateFileStopsItBeforeAnythingIsSent) {
     EXPECT_EQ(read_file(dir / "kfeed.state"), "kfeed state 1\nci1\tgarbage\n");
 }
 
+// The messages went out but what was sent could not be kept: told, and
+// the run does not end as done, since a restart sends them again.
+TEST_F(Kfeed, AStateFileThatCannotBeWrittenEndsWithStatus1) {
+    const auto r = kfeed({"--file", kData + "day1.geojson", "--ini", kIni, "--lines",
+                          "messages.txt", "--state", "no-such-folder/kfeed.state"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no-such-folder/kfeed.state: cannot be written"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(cut_like(decoded(), kDay1), kDay1);
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     const char* error_part;

@@ -397,6 +397,9 @@ int kfeed_main(int argc, const char* const* argv) {
     int status = 0;
     std::string saved_signature = state_signature(state);
     int64_t saved_at = now_s();
+    // The last write of the state failed: what was sent since its last
+    // good write would be sent again after a restart.
+    bool state_unsaved = false;
 
     while (!stop_asked()) {
         // One reading of the feed.
@@ -487,7 +490,8 @@ int kfeed_main(int argc, const char* const* argv) {
                     // and once an hour for those.
                     const std::string signature = state_signature(state);
                     if (signature != saved_signature || now - saved_at >= 3600) {
-                        if (save_feed_state(o.state, state, error)) {
+                        state_unsaved = !save_feed_state(o.state, state, error);
+                        if (!state_unsaved) {
                             saved_signature = signature;
                             saved_at = now;
                         } else {
@@ -513,7 +517,7 @@ int kfeed_main(int argc, const char* const* argv) {
     }
     out.close();
     restore_signal_handlers();
-    return status;
+    return status == 0 && state_unsaved ? 1 : status;
 }
 
 }  // namespace kestra
