@@ -71,6 +71,12 @@ void set_letter(std::string& out, char c) {
     append_utf8(out, std::string_view(&c, 1));
 }
 
+// Whether column M of the event's line is its magnitude type: only the
+// event message puts it there.
+bool has_magnitude_type(const ReplayedEvent& e) {
+    return e.record.kind == 'E' && e.magnitude_type != kMagnitudeTypeExempt;
+}
+
 void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
     const QuakeRecord& r = e.record;
     const char kind = r.kind;
@@ -85,8 +91,8 @@ void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
     f.mag_type.clear();
     if (kind != 'G') {
         if (magnitude_known) f.magnitude = f.size;
-        if (e.magnitude_type != kMagnitudeTypeExempt)
-            set_letter(f.mag_type, static_cast<char>(e.magnitude_type));
+        // Column M of a centroid line holds a digit of another value.
+        if (has_magnitude_type(e)) set_letter(f.mag_type, static_cast<char>(e.magnitude_type));
     }
     set_trimmed(f.code, r.id, 8);
     set_trimmed(f.net, r.id + 8, 2);
@@ -433,8 +439,7 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.optional_text(f.code);
     j.raw(",");
     j.raw(n.mag_type);
-    j.raw(r.kind == 'G' || e.magnitude_type == kMagnitudeTypeExempt ? n.null_value
-                                                                    : n.letters[e.magnitude_type]);
+    j.raw(has_magnitude_type(e) ? n.letters[e.magnitude_type] : n.null_value);
     j.raw(",");
     j.raw(n.kind);
     j.raw(n.kind_values[kind]);
