@@ -1,6 +1,10 @@
 // kfeed run as a user runs it, on the fixture feeds: from files and from a
 // feed server on the loopback address; its messages decoded by kdecode,
 // whose list data file lines are checked against the fixtures' values.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -253,6 +257,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingFeed{"/broken", "not a feed: broken JSON at byte "},
                       FailingFeed{"/nothing", "the server answered HTTP 404"}),
     [](const auto& p) { return std::string(p.param.path + 1); });
+
+// A serial device: here the far end of a pseudo-terminal the test holds,
+// read back from its near end.  Every message arrives whole, ended by CR
+// LF, at no more than the line's pace.
+TEST_F(Kfeed, WritesToADeviceAtTheLinesPace) {
+    const int near = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(near, 0);
+    ASSERT_EQ(::grantpt(near), 0);
+    ASSERT_EQ(::unlockpt(near), 0);
+    const std::string far = ::ptsname(near);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = kfeed({"--file", kData + "day1.geojson", "--ini", kIni, "--device", far,
+                          "--settings", "9600,N,8,1"});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{near, POLLIN, 0};
+        if (::poll(&p, 1, 500) <= 0 || !(p.revents & POLLIN)) break;
+        const ssize_t n = ::read(near, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(near);
+    std::vector<std::string> messages;
+    size_t chars = 0;
+    for (size_t at = 0; at < got.size();) {
+        const size_t end = got.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a message without its CR LF: " << got.substr(at);
+        messages.push_back(got.substr(at, end - at));
+        chars += end + 2 - at;
+        at = end + 2;
+    }
+    std::string text;
+    for (const std::string& m : messages) text += m + "\n";
+    write_file(dir / "messages.txt", text);
+    const std::vector<std::string> lines = decoded();
+    EXPECT_EQ(cut_like(lines, kDay1), kDay1);
+    // 10 bits a character at 9600 baud: at least 1.04 ms each.
+    EXPECT_GE(seconds, static_cast<double>(chars) * 10 / 9600 * 0.9) << chars << " characters";
+}
 
 TEST_F(Kfeed, FollowsAFileThatIsReplaced) {
     fs::copy_file(kData + "day1.geojson", dir / "feed.geojson");
