@@ -38,7 +38,10 @@ void ListReplay::clear() {
 }
 
 void ListReplay::reserve(size_t events) {
-    events_.reserve(events);
+    // Only a guess (from a file's size): a file that claims more than a
+    // few million events (a sparse one, say) gets room as it proves them.
+    constexpr size_t kMostReserved = size_t{1} << 22;
+    events_.reserve(std::min(events, kMostReserved));
 }
 
 namespace {
