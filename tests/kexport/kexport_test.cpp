@@ -517,6 +517,29 @@ TEST_F(Kexport, AWritePastTheFileSizeLimitIsTold) {
     }
 }
 
+// Where no thread can be started (the process limit reached), the large
+// file is read and written on the one thread the program has.
+TEST_F(Kexport, ALargeFileIsExportedWithoutThreadsToBeHad) {
+    int status = 0;
+    const std::string made =
+        shell(quoted(KESTRA_PYTHON) + " " +
+                  quoted((fs::path(KESTRA_SOURCE_DIR) / "scripts/gen-list-file.py").string()) +
+                  " kestra.dat --lines 30000 --days 3000 --end 2024-03-15T12:00",
+              &status);
+    ASSERT_EQ(status, 0) << made;
+    RunResult threads = run({"--format", "csv"});
+    ASSERT_EQ(threads.status, 0) << threads.err;
+    // The limit binds only a user who is not root; root runs it as nobody.
+    const std::string limited = "ulimit -u 1; ASAN_OPTIONS=detect_leaks=0 exec " +
+                                testsupport::command_words(KEXPORT_PROGRAM, {"--format", "csv"});
+    const std::string command = ::geteuid() == 0 ? "su nobody -s /bin/bash -c " + quoted(limited)
+                                                 : "bash -c " + quoted(limited);
+    RunResult one = testsupport::run_shell_in(dir, command, "");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_TRUE(one.out == threads.out);
+}
+
 // An output that is a named pipe (a reader waiting on it) or a device is
 // written to, not replaced by a regular file of that name.
 TEST_F(Kexport, AnOutputThatIsAPipeIsWrittenToAndStaysAPipe) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/calendar.h"
@@ -561,14 +562,20 @@ bool write_export(const ListReplay& replay, const Selection& selection, Format f
                 continue;
             }
             const size_t n = std::min(kBlockEvents, events.size() - from);
-            helpers.emplace_back([&, from, n, t] {
+            auto make_block = [&, from, n, t] {
                 // Its own string while it writes: the strings of the
                 // vector share cache lines.
                 std::string text;
                 text.swap(making[t]);
                 write_block(replay, selection, format, names, events.data() + from, n, text);
                 text.swap(making[t]);
-            });
+            };
+            try {
+                helpers.emplace_back(make_block);
+            } catch (const std::system_error&) {
+                // No thread to be had (the process limit): written here.
+                make_block();
+            }
         }
     };
     auto finish_round = [&] {
