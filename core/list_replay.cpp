@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "core/calendar.h"
@@ -38,7 +39,10 @@ void ListReplay::clear() {
 }
 
 void ListReplay::reserve(size_t events) {
-    events_.reserve(events);
+    // Only a guess (from a file's size): a file that claims more than a
+    // few million events (a sparse one, say) gets room as it proves them.
+    constexpr size_t kMostReserved = size_t{1} << 22;
+    events_.reserve(std::min(events, kMostReserved));
 }
 
 namespace {
@@ -226,7 +230,14 @@ void ListReplay::take_lines(const std::vector<std::string_view>& lines) {
         for (size_t i = from; i < to; ++i) prepare(lines[i], prepared_[i]);
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(prepare_run, t * share);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(prepare_run, t * share);
+        } catch (const std::system_error&) {
+            // No thread to be had (the process limit): this one reads the run.
+            prepare_run(t * share);
+        }
+    }
     prepare_run(0);
     for (std::thread& h : helpers) h.join();
     // In file order; the index cells a few lines on are asked for ahead,

@@ -54,7 +54,7 @@ class ListReplay {
     // Forgets every event and any line waiting for its end.
     void clear();
     // Makes room for about this many events at once (a file of n bytes
-    // holds about n / 100 lines).
+    // holds about n / 100 lines), up to a few million.
     void reserve(size_t events);
 
     // One line of the file, without its line feed.

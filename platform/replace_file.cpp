@@ -85,6 +85,12 @@ void remove_temporary_file_on_signals() {
     }
 }
 
+void fail_writes_past_file_size_limit() {
+#ifdef SIGXFSZ
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 ReplacementFile::~ReplacementFile() {
     abandon();
 }

@@ -123,6 +123,16 @@ TEST_F(ListFixture, ReplayKeepsEveryEventOfALargeOldFile) {
     }
 }
 
+// The room made ahead is a guess from the file's size: one far beyond what
+// memory holds (a sparse file of terabytes) is not an error.
+TEST_F(ListFixture, ReplayRoomForMoreThanMemoryHoldsIsOnlyAGuess) {
+    ListReplay replay;
+    replay.reserve(size_t{1} << 40);
+    replay.take_line(
+        event_line("00000001CI", 2024, 3, 1, 10, 0, 5.0, 34.5, -118.25, 7.5, 3.1, 'A', 'E', ""));
+    EXPECT_EQ(replay.count(), 1u);
+}
+
 // What the replay makes of a few lines, against values worked out by hand.
 TEST_F(ListFixture, ReplayRules) {
     const std::string a = event_line("00000001CI", 2024, 3, 1, 10, 0, 5.0, 34.5, -118.25, 7.5, 3.1,

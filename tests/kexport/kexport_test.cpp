@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -483,6 +485,102 @@ TEST_F(Kexport, AFailedWriteKeepsTheOutputFile) {
     EXPECT_EQ(read_file(dir / "out.geojson"), "the last export\n");
 }
 
+// The file size limit (ulimit -f) as a full disk: the failed write is told
+// with status 1, whatever the signal's default action would do, and leaves
+// neither a temporary file nor a changed output.
+TEST_F(Kexport, AWritePastTheFileSizeLimitIsTold) {
+    write_file(dir / "kestra.dat", known_file());
+    write_file(dir / "out.geojson", "the last export\n");
+    struct Case {
+        const char* redirect;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", {"--output", "out.geojson"}, "kexport: cannot write 'out.geojson': "},
+        {" > stdout.geojson", {}, "kexport: cannot write to standard output: "},
+    };
+    for (const Case& c : cases) {
+        RunResult r = testsupport::run_shell_in(
+            dir,
+            "(ulimit -f 1; TZ=UTC " + testsupport::command_words(KEXPORT_PROGRAM, c.args) +
+                c.redirect + " 2> limit.err; echo $? > limit.status)",
+            "");
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(read_file(dir / "limit.status"), "1\n");
+        EXPECT_EQ(read_file(dir / "limit.err").rfind(c.message, 0), 0u)
+            << read_file(dir / "limit.err");
+    }
+    EXPECT_EQ(read_file(dir / "out.geojson"), "the last export\n");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    }
+}
+
+// Where no thread can be started (the process limit reached), the large
+// file is read and written on the one thread the program has.
+TEST_F(Kexport, ALargeFileIsExportedWithoutThreadsToBeHad) {
+    int status = 0;
+    const std::string made =
+        shell(quoted(KESTRA_PYTHON) + " " +
+                  quoted((fs::path(KESTRA_SOURCE_DIR) / "scripts/gen-list-file.py").string()) +
+                  " kestra.dat --lines 30000 --days 3000 --end 2024-03-15T12:00",
+              &status);
+    ASSERT_EQ(status, 0) << made;
+    RunResult threads = run({"--format", "csv"});
+    ASSERT_EQ(threads.status, 0) << threads.err;
+    // The limit binds only a user who is not root; root runs it as nobody.
+    const std::string limited = "ulimit -u 1; ASAN_OPTIONS=detect_leaks=0 exec " +
+                                testsupport::command_words(KEXPORT_PROGRAM, {"--format", "csv"});
+    const std::string command = ::geteuid() == 0 ? "su nobody -s /bin/bash -c " + quoted(limited)
+                                                 : "bash -c " + quoted(limited);
+    RunResult one = testsupport::run_shell_in(dir, command, "");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_TRUE(one.out == threads.out);
+}
+
+// An output that is a named pipe (a reader waiting on it) or a device is
+// written to, not replaced by a regular file of that name.
+TEST_F(Kexport, AnOutputThatIsAPipeIsWrittenToAndStaysAPipe) {
+    write_file(dir / "kestra.dat", known_file());
+    ASSERT_EQ(::mkfifo((dir / "live.fifo").c_str(), 0644), 0);
+    RunResult r = testsupport::run_shell_in(
+        dir,
+        "(timeout 20 cat live.fifo > got.geojson & " +
+            testsupport::command_words(KEXPORT_PROGRAM, {"--output", "live.fifo"}) +
+            "; s=$?; wait; exit $s)",
+        "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir / "live.fifo"));
+    EXPECT_FALSE(fs::exists(dir / "live.fifo.new"));
+    RunResult to_stdout = run({});
+    ASSERT_EQ(to_stdout.status, 0);
+    EXPECT_EQ(read_file(dir / "got.geojson"), to_stdout.out);
+}
+
+// A centroid line holds the centroid message's values from column 69 on:
+// its location method falls in column L, but column M holds a digit of
+// another value, not a magnitude type.
+TEST_F(Kexport, ACentroidHasNoMagnitudeTypeFromItsTail) {
+    Line c;
+    c.type = 'C', c.id = "38457511CI", c.version = '1';
+    c.year = 2019, c.month = 7, c.day = 6, c.hour = 3, c.minute = 19, c.seconds = 57.6;
+    c.latitude = 35.742, c.longitude = -117.553, c.depth = 9.0, c.magnitude = 7.1;
+    c.source = "C 38457511CI11907060319576 357420-1175530  9071 3500 90 64  12  25 30 4020 3c'7Y";
+    write_file(dir / "kestra.dat", std::string(data_file_header()) + line_of(c));
+    RunResult r = run({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json p = nlohmann::json::parse(r.out).at("features").at(0).at("properties");
+    EXPECT_EQ(p.at("id"), "CI38457511-C");
+    EXPECT_TRUE(p.at("magType").is_null()) << p.at("magType");
+    EXPECT_EQ(p.at("locMethod"), "c");
+    EXPECT_EQ(p.at("mag"), 7.1);
+    RunResult csv = run({"--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find(",7.1,,centroid,C,CI38457511-C,"), std::string::npos) << csv.out;
+}
+
 // --- following the data file ------------------------------------------------
 
 class Follower {
@@ -613,6 +711,61 @@ TEST_F(Kexport, FollowCsvEndsOnAnInterrupt) {
         return read_file(out).find(",CI00000002,") != std::string::npos;
     })) << read_file(out);
     EXPECT_EQ(follower.end(SIGINT), 0) << read_file(dir / "follow.err");
+}
+
+// An end signal during the first export of a follow leaves no temporary
+// file beside the output.
+TEST_F(Kexport, FollowEndedDuringItsFirstExportLeavesNoTemporaryFile) {
+    int status = 0;
+    const std::string made =
+        shell(quoted(KESTRA_PYTHON) + " " +
+                  quoted((fs::path(KESTRA_SOURCE_DIR) / "scripts/gen-list-file.py").string()) +
+                  " kestra.dat --lines 300000 --days 3000 --end 2024-03-15T12:00",
+              &status);
+    ASSERT_EQ(status, 0) << made;
+    const fs::path temporary = dir / "live.geojson.new";
+    Follower follower(dir, {"--output", "live.geojson", "--follow"});
+    ASSERT_TRUE(follower.spawned());
+    bool seen = false;
+    for (int i = 0; i < 30000 && !seen; ++i) {
+        seen = fs::exists(temporary);
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen);
+    follower.end(SIGTERM);
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+// Lines that keep coming, closer together than a burst's pause, still
+// bring the output up to date while they come.
+TEST_F(Kexport, FollowWritesDuringASteadyStreamOfLines) {
+    Line a;
+    a.year = 2024, a.month = 3, a.day = 1, a.latitude = 34, a.longitude = -118;
+    const fs::path data = dir / "kestra.dat";
+    const fs::path out = dir / "live.geojson";
+    write_file(data, std::string(data_file_header()) + line_of(a));
+    Follower follower(dir, {"--output", "live.geojson", "--follow"});
+    ASSERT_TRUE(follower.spawned());
+    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int n = 2; !stop && n < 100000; ++n) {
+            char id[11];
+            std::snprintf(id, sizeof id, "%08dCI", n);
+            Line l = a;
+            l.id = id;
+            l.minute = n % 60;
+            append_to_list_file(data.string(), line_of(l));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool updated =
+        eventually([&] { return ids_in(out).find("CI00000002 ") != std::string::npos; });
+    const bool still_coming = !stop;
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(updated && still_coming) << ids_in(out);
+    EXPECT_EQ(follower.end(SIGTERM), 0) << read_file(dir / "follow.err");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/calendar.h"
@@ -71,6 +72,12 @@ void set_letter(std::string& out, char c) {
     append_utf8(out, std::string_view(&c, 1));
 }
 
+// Whether column M of the event's line is its magnitude type: only the
+// event message puts it there.
+bool has_magnitude_type(const ReplayedEvent& e) {
+    return e.record.kind == 'E' && e.magnitude_type != kMagnitudeTypeExempt;
+}
+
 void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
     const QuakeRecord& r = e.record;
     const char kind = r.kind;
@@ -85,8 +92,8 @@ void fill(const ReplayedEvent& e, const ListReplay& replay, Fields& f) {
     f.mag_type.clear();
     if (kind != 'G') {
         if (magnitude_known) f.magnitude = f.size;
-        if (e.magnitude_type != kMagnitudeTypeExempt)
-            set_letter(f.mag_type, static_cast<char>(e.magnitude_type));
+        // Column M of a centroid line holds a digit of another value.
+        if (has_magnitude_type(e)) set_letter(f.mag_type, static_cast<char>(e.magnitude_type));
     }
     set_trimmed(f.code, r.id, 8);
     set_trimmed(f.net, r.id + 8, 2);
@@ -433,8 +440,7 @@ void put_feature(JsonOut& j, const FeatureNames& n, const ReplayedEvent& e, cons
     j.optional_text(f.code);
     j.raw(",");
     j.raw(n.mag_type);
-    j.raw(r.kind == 'G' || e.magnitude_type == kMagnitudeTypeExempt ? n.null_value
-                                                                    : n.letters[e.magnitude_type]);
+    j.raw(has_magnitude_type(e) ? n.letters[e.magnitude_type] : n.null_value);
     j.raw(",");
     j.raw(n.kind);
     j.raw(n.kind_values[kind]);
@@ -556,14 +562,20 @@ bool write_export(const ListReplay& replay, const Selection& selection, Format f
                 continue;
             }
             const size_t n = std::min(kBlockEvents, events.size() - from);
-            helpers.emplace_back([&, from, n, t] {
+            auto make_block = [&, from, n, t] {
                 // Its own string while it writes: the strings of the
                 // vector share cache lines.
                 std::string text;
                 text.swap(making[t]);
                 write_block(replay, selection, format, names, events.data() + from, n, text);
                 text.swap(making[t]);
-            });
+            };
+            try {
+                helpers.emplace_back(make_block);
+            } catch (const std::system_error&) {
+                // No thread to be had (the process limit): written here.
+                make_block();
+            }
         }
     };
     auto finish_round = [&] {

@@ -14,6 +14,7 @@
 // Exit status: 0 done, 1 the data file or the output could not be used, 2 a
 // command-line error.
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,8 +267,17 @@ class FileSink final : public TextSink {
     std::FILE* file_;
 };
 
-// Writes the export to standard output, or to the output file through a
-// replacement, so that the file is always a whole export (the last one
+// A pipe or a device under the output's name is written to as it is: it
+// cannot be replaced whole, and a file put in its place would break it.
+bool writes_in_place(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(name, ec);
+    return !ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st);
+}
+
+// Writes the export to standard output, to a pipe or device as it is, or
+// to the output file through a replacement, so that the file is always a whole export (the last one
 // when a write fails).  False after telling why.
 bool write_output(const ListReplay& replay, const Options& o, std::ostream& err) {
     if (o.output.empty()) {
@@ -277,6 +287,23 @@ bool write_output(const ListReplay& replay, const Options& o, std::ostream& err)
             return false;
         }
         return true;
+    }
+    if (writes_in_place(o.output)) {
+        std::FILE* f = std::fopen(o.output.c_str(), "wb");
+        if (!f) {
+            err << "kexport: cannot write '" << o.output << "': " << std::strerror(errno) << "\n";
+            return false;
+        }
+        FileSink sink(f);
+        bool ok = write_export(replay, o.selection, o.format, sink) && std::fflush(f) == 0;
+        int error = errno;
+        if (std::fclose(f) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok)
+            err << "kexport: cannot write '" << o.output << "': " << std::strerror(error) << "\n";
+        return ok;
     }
     ReplacementFile file;
     if (!file.open(o.output)) {
@@ -328,12 +355,15 @@ int follow(FollowedFile& file, ListReplay& replay, const Options& o, std::ostrea
     uint64_t written = replay.changes();
     // Without word of a change the file is looked at every so often anyway.
     constexpr int64_t kLookMs = 1000;
-    // A burst of appends is written out once, when it has paused this long.
+    // A burst of appends is written out once, when it has paused this long,
+    // or when it has gone on this long without a pause.
     constexpr int64_t kSettleMs = 100;
+    constexpr auto kLongestBurst = std::chrono::milliseconds(1000);
     while (!stop_requested()) {
         change.wait(kLookMs);
         if (stop_requested()) break;
         // Once a change came, more of the burst is read before writing.
+        const auto burst_end = std::chrono::steady_clock::now() + kLongestBurst;
         do {
             if (file.replaced()) {
                 // Rewritten (archiving) or put back under the name: read it
@@ -342,7 +372,8 @@ int follow(FollowedFile& file, ListReplay& replay, const Options& o, std::ostrea
                 replay.clear();
             }
             if (!read_appended(file, replay, o.data, err)) return 1;
-        } while (!stop_requested() && change.wait(kSettleMs));
+        } while (!stop_requested() && std::chrono::steady_clock::now() < burst_end &&
+                 change.wait(kSettleMs));
         if (replay.changes() != written) {
             // A failed write is told and tried again at the next change;
             // the output file keeps the last complete export.
@@ -369,9 +400,11 @@ int run(int argc, char** argv) {
                   << "Try 'kexport --help' for more information.\n";
         return 2;
     }
-    // An interrupted export leaves no temporary file behind (a following
-    // one notes the signal and ends between two writes instead).
-    if (!o.follow) remove_temporary_file_on_signals();
+    // An interrupted export leaves no temporary file behind (once its first
+    // export is written, a following one notes the signal and ends between
+    // two writes instead); a write past the file size limit is told.
+    remove_temporary_file_on_signals();
+    fail_writes_past_file_size_limit();
     FollowedFile file;
     if (!file.open(o.data)) {
         std::cerr << "kexport: cannot open '" << o.data << "': " << file.error() << "\n";
