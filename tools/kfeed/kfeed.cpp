@@ -480,6 +480,12 @@ int kfeed_main(int argc, const char* const* argv) {
                         status = 1;
                         break;
                     }
+                    // A stop asked for while it went out may have cut it
+                    // short: it is not kept as sent.
+                    if (stop_asked()) {
+                        sent_all = false;
+                        break;
+                    }
                 }
                 if (sent_all && !out.flush(error)) {
                     std::fprintf(stderr, "kfeed: %s\n", error.c_str());
