@@ -30,6 +30,7 @@
 
 #include "core/list_file.h"
 #include "core/list_settings.h"
+#include "core/long_options.h"
 #include "core/quake_list.h"
 #include "map/places.h"
 #include "pager/decoders.h"
@@ -107,54 +108,26 @@ bool parse_int(const std::string& s, int& out) {
     return ec == std::errc() && p == e;
 }
 
-bool parse_double(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(s.c_str(), &end);
-    return errno == 0 && end == s.c_str() + s.size();
-}
-
-// GNU style: "--name VALUE" or "--name=VALUE".  Returns 0, or 2 with a
-// message on `err`.
+// Returns 0, or 2 with a message on `err`.
 int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
-        bool has_value = false;
-        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            has_value = true;
-        }
-        auto take_value = [&]() -> bool {
-            if (has_value) return true;
-            if (i + 1 >= argc) {
-                err << "kdecode: option '" << name << "' requires an argument\n";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto no_value = [&]() -> bool {
-            if (!has_value) return true;
-            err << "kdecode: option '" << name << "' doesn't allow an argument\n";
-            return false;
-        };
+    LongOptions args(argc, argv, "kdecode", err);
+    while (args.next()) {
+        const std::string& name = args.name();
+        std::string value;
         if (name == "--help") {
-            if (!no_value()) return 2;
+            if (!args.no_value()) return 2;
             o.help = true;
         } else if (name == "--no-checksum") {
-            if (!no_value()) return 2;
+            if (!args.no_value()) return 2;
             o.no_checksum = true;
         } else if (name == "--ini") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             o.ini = value;
         } else if (name == "--data") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             o.data = value;
         } else if (name == "--history") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             int days = 0;
             if (!parse_int(value, days)) {
                 err << "kdecode: invalid number of days '" << value << "'\n";
@@ -162,15 +135,15 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
             }
             o.history = days;
         } else if (name == "--min-magnitude") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             double m = 0;
-            if (!parse_double(value, m)) {
+            if (!read_option_number(value, m)) {
                 err << "kdecode: invalid magnitude '" << value << "'\n";
                 return 2;
             }
             o.minimum_magnitude = m;
         } else if (name == "--port") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             if (o.kind != InputKind::kNone) {
                 err << "kdecode: give only one of --lines, --raw and --port\n";
                 return 2;
@@ -182,10 +155,10 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
             }
             o.kind = InputKind::kPort;
         } else if (name == "--log") {
-            if (!no_value()) return 2;
+            if (!args.no_value()) return 2;
             o.log = true;
         } else if (name == "--lines" || name == "--raw") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             if (o.kind != InputKind::kNone) {
                 err << "kdecode: give only one of --lines, --raw and --port\n";
                 return 2;
@@ -193,7 +166,7 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
             o.kind = name == "--lines" ? InputKind::kLines : InputKind::kRaw;
             o.input = value;
         } else {
-            err << "kdecode: unrecognized option '" << arg << "'\n";
+            args.unrecognized();
             return 2;
         }
     }

@@ -28,6 +28,7 @@
 
 #include "core/calendar.h"
 #include "core/list_replay.h"
+#include "core/long_options.h"
 #include "export_format.h"
 #include "platform/followed_file.h"
 #include "platform/replace_file.h"
@@ -70,14 +71,6 @@ struct Options {
     bool follow = false;
     bool help = false;
 };
-
-bool parse_double(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(s.c_str(), &end);
-    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(out);
-}
 
 // Digits only, exactly `n` of them.
 bool digits(const std::string& s, size_t at, size_t n, int& out) {
@@ -125,7 +118,7 @@ bool parse_bbox(const std::string& s, std::optional<double> (&box)[4]) {
     for (int i = 0; i < 4; ++i) {
         const size_t comma = i < 3 ? s.find(',', at) : s.size();
         if (comma == std::string::npos) return false;
-        if (!parse_double(s.substr(at, comma - at), v[i])) return false;
+        if (!read_option_number(s.substr(at, comma - at), v[i])) return false;
         at = comma + 1;
     }
     const double west = v[0], south = v[1], east = v[2], north = v[3];
@@ -162,46 +155,26 @@ bool parse_kinds(const std::string& s, bool (&kinds)[3]) {
     return true;
 }
 
-// GNU style: "--name VALUE" or "--name=VALUE".  Returns 0, or 2 with a
-// message on `err`.
+// Returns 0, or 2 with a message on `err`.
 int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
-        bool has_value = false;
-        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            has_value = true;
-        }
-        auto take_value = [&]() -> bool {
-            if (has_value) return true;
-            if (i + 1 >= argc) {
-                err << "kexport: option '" << name << "' requires an argument\n";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto no_value = [&]() -> bool {
-            if (!has_value) return true;
-            err << "kexport: option '" << name << "' doesn't allow an argument\n";
-            return false;
-        };
+    LongOptions args(argc, argv, "kexport", err);
+    while (args.next()) {
+        const std::string& name = args.name();
+        std::string value;
         if (name == "--help") {
-            if (!no_value()) return 2;
+            if (!args.no_value()) return 2;
             o.help = true;
         } else if (name == "--follow") {
-            if (!no_value()) return 2;
+            if (!args.no_value()) return 2;
             o.follow = true;
         } else if (name == "--data") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             o.data = value;
         } else if (name == "--output") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             o.output = value == "-" ? std::string() : value;
         } else if (name == "--format") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             if (value == "geojson") {
                 o.format = Format::kGeoJson;
             } else if (value == "csv") {
@@ -211,7 +184,7 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
                 return 2;
             }
         } else if (name == "--since" || name == "--until") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             int64_t ms = 0;
             if (!parse_time(value, ms)) {
                 err << "kexport: invalid time '" << value
@@ -220,28 +193,28 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
             }
             (name == "--since" ? o.selection.since_ms : o.selection.until_ms) = ms;
         } else if (name == "--min-magnitude") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             double m = 0;
-            if (!parse_double(value, m)) {
+            if (!read_option_number(value, m)) {
                 err << "kexport: invalid magnitude '" << value << "'\n";
                 return 2;
             }
             o.selection.minimum_magnitude = m;
         } else if (name == "--bbox") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             if (!parse_bbox(value, o.selection.bbox)) {
                 err << "kexport: invalid box '" << value
                     << "' (WEST,SOUTH,EAST,NORTH in degrees, south not above north)\n";
                 return 2;
             }
         } else if (name == "--kinds") {
-            if (!take_value()) return 2;
+            if (!args.take_value(value)) return 2;
             if (!parse_kinds(value, o.selection.kinds)) {
                 err << "kexport: invalid kinds '" << value << "' (letters of E, C and G)\n";
                 return 2;
             }
         } else {
-            err << "kexport: unrecognized option '" << arg << "'\n";
+            args.unrecognized();
             return 2;
         }
     }

@@ -1,0 +1,55 @@
+#include "core/long_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace kestra {
+
+bool LongOptions::next() {
+    if (++index_ >= argc_) return false;
+    argument_ = argv_[index_];
+    name_ = argument_;
+    value_.clear();
+    has_value_ = false;
+    if (const size_t eq = argument_.find('=');
+        argument_.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name_ = argument_.substr(0, eq);
+        value_ = argument_.substr(eq + 1);
+        has_value_ = true;
+    }
+    return true;
+}
+
+bool LongOptions::take_value(std::string& value) {
+    if (!has_value_) {
+        if (index_ + 1 >= argc_) {
+            err_ << program_ << ": option '" << name_ << "' requires an argument\n";
+            return false;
+        }
+        value_ = argv_[++index_];
+        has_value_ = true;
+    }
+    value = value_;
+    return true;
+}
+
+bool LongOptions::no_value() {
+    if (!has_value_) return true;
+    err_ << program_ << ": option '" << name_ << "' doesn't allow an argument\n";
+    return false;
+}
+
+void LongOptions::unrecognized() {
+    err_ << program_ << ": unrecognized option '" << argument_ << "'\n";
+}
+
+bool read_option_number(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+}  // namespace kestra

@@ -1,0 +1,46 @@
+// The command-line reader of the tools: GNU-style long options, each
+// "--name VALUE" or "--name=VALUE", with the tool's own messages for a
+// missing or unwanted value.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace kestra {
+
+class LongOptions {
+  public:
+    // `program` begins every message written to `err`.
+    LongOptions(int argc, const char* const* argv, const char* program, std::ostream& err)
+        : argc_(argc), argv_(argv), program_(program), err_(err) {}
+
+    // Moves to the next argument; false when there are no more.
+    bool next();
+    // The argument as given, and its option name: the part before "=" of
+    // a "--name=VALUE", otherwise the whole argument.
+    const std::string& argument() const { return argument_; }
+    const std::string& name() const { return name_; }
+    // The option's value, from "=VALUE" or else the next argument; false,
+    // with "requires an argument" told, when there is none.
+    bool take_value(std::string& value);
+    // True for an option given without "=VALUE"; false, with "doesn't
+    // allow an argument" told, otherwise.
+    bool no_value();
+    // Tells "unrecognized option" for the current argument.
+    void unrecognized();
+
+  private:
+    int argc_;
+    const char* const* argv_;
+    const char* program_;
+    std::ostream& err_;
+    int index_ = 0;
+    std::string argument_, name_, value_;
+    bool has_value_ = false;
+};
+
+// A decimal number as strtod reads it (leading blanks allowed), with
+// nothing left over, and finite.
+bool read_option_number(const std::string& text, double& out);
+
+}  // namespace kestra
