@@ -72,6 +72,10 @@ bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string
     // while this end is open, also when the far end is closed again.
     ::cfmakeraw(&t);
     ::tcsetattr(far_end, TCSANOW, &t);
+    // Writes that the line does not take now (a reader that reads nothing)
+    // wait in write_paced, where a stop is seen.
+    const int flags = ::fcntl(master, F_GETFL);
+    if (flags >= 0) ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
     fd_ = master;
     pty_ = true;
     if (hold_far_end)
@@ -107,6 +111,16 @@ bool LineWriter::write_paced(std::string_view text, const std::function<bool()>&
         if (due > sent) {
             const ssize_t n = ::write(fd_, text.data() + sent, due - sent);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // The line's buffer is full: wait for room a quarter of a
+                // second at a time, asking `stop` in between.
+                // (A line without a reader reports that at once: then the
+                // wait is a plain pause.)
+                pollfd p{fd_, POLLOUT, 0};
+                if (::poll(&p, 1, 250) != 0 && !(p.revents & POLLOUT))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                continue;
+            }
             if (n <= 0) {
                 error = std::string("write: ") + (n < 0 ? std::strerror(errno) : "nothing written");
                 return false;

@@ -126,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFeed{"<q:quakeml xmlns:q=\"x\"><eventParameters>", "broken XML"},
                       BrokenFeed{"", "empty"}));
 
+// A byte that is not UTF-8 in one place name (a Latin-1 "é", a cut or
+// overlong sequence, a surrogate) costs that character only, not the
+// whole feed: it reads as "?".  Valid characters of every length stay.
+TEST(FeedReader, BytesThatAreNotUtf8CostOnlyThemselves) {
+    const FeedParseResult r = parse_feed(
+        "{\"type\":\"FeatureCollection\",\"features\":["
+        "{\"type\":\"Feature\",\"id\":\"ci1\",\"properties\":{\"place\":\"Pas\xE9"
+        "dena \xC3\xA9\xE2\x80\x94\xF0\x9F\x8C\x8B \xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80 "
+        "\xE2\x80\"}},"
+        "{\"type\":\"Feature\",\"id\":\"ci2\",\"properties\":{\"place\":\"Home\"}}]}");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0].place, "Pas?dena \xC3\xA9\xE2\x80\x94\xF0\x9F\x8C\x8B ?? ??? ???? ??");
+    EXPECT_EQ(r.events[1].place, "Home");
+}
+
 TEST(FeedReader, DeepNestingIsRefusedBeforeTheDocumentIsBuilt) {
     const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const FeedParseResult r = parse_feed(deep);

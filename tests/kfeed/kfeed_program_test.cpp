@@ -312,6 +312,98 @@ TEST_F(Kfeed, WritesToADeviceAtTheLinesPace) {
     EXPECT_GE(seconds, static_cast<double>(chars) * 10 / 9600 * 0.9) << chars << " characters";
 }
 
+// What a pseudo-terminal's reader has not read when it closes the line is
+// gone.  A reader that leaves in the middle of a message (the monitor
+// quitting without rxbuffer) is not the end of that message: the next
+// reader gets it whole, and every message after it.
+TEST_F(Kfeed, AReaderThatLeavesInTheMiddleOfAMessageLosesNothing) {
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(feeder.start({kKfeed, "--file", kData + "day1.geojson", "--ini", kIni, "--pty",
+                              "--settings", "1200,N,8,1"},
+                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    std::string pty;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const std::string out = read_file(dir / "kfeed.out");
+            const std::string prefix = "kfeed: pager on ";
+            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
+            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
+            return true;
+        },
+        10000ms))
+        << read_file(dir / "kfeed.err");
+    // Reads until `enough` characters came or the line stays quiet for 3 s.
+    auto read_line = [&](size_t enough) {
+        const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
+        std::string got;
+        char buffer[256];
+        while (fd >= 0 && got.size() < enough) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 3000) <= 0 || !(p.revents & POLLIN)) break;
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, enough - got.size()));
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+        return got;
+    };
+    const std::string first = read_line(20);  // a part of the first event message
+    ASSERT_EQ(first.substr(0, 13), "E 40191336CI0");
+    std::this_thread::sleep_for(500ms);
+    const std::string second = read_line(100000);
+    EXPECT_EQ(feeder.wait_exit(10000ms), 0) << read_file(dir / "kfeed.err");
+    std::string text;
+    for (const std::string& m : lines_of(second)) text += m.substr(0, m.find('\r')) + "\n";
+    write_file(dir / "messages.txt", text);
+    EXPECT_EQ(cut_like(decoded(), kDay1), kDay1) << second;
+}
+
+// Ended while the last message is on its way: that message did not go out
+// whole, so it is not kept as sent, and the next run sends it.
+TEST_F(Kfeed, AMessageCutShortByTheEndIsSentByTheNextRun) {
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(feeder.start({kKfeed, "--file", kData + "day1.geojson", "--ini", kIni, "--pty",
+                              "--settings", "1200,N,8,1"},
+                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    std::string pty;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const std::string out = read_file(dir / "kfeed.out");
+            const std::string prefix = "kfeed: pager on ";
+            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
+            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
+            return true;
+        },
+        10000ms))
+        << read_file(dir / "kfeed.err");
+    const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    // The last message is the comment on the Johannesburg event; it takes a
+    // third of a second at 1200 baud.  The end comes after its first part.
+    const std::string last_start = "ME40191500CI";
+    std::string got;
+    char buffer[256];
+    while (got.find(last_start) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0 || !(p.revents & POLLIN)) break;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_NE(got.find(last_start), std::string::npos) << got;
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    ::close(fd);
+    ASSERT_EQ(got.find("Johannesburg, CA\r\n"), std::string::npos) << "the end came too late";
+
+    const auto r =
+        kfeed({"--file", kData + "day1.geojson", "--ini", kIni, "--lines", "messages.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> again = lines_of(read_file(dir / "messages.txt"));
+    EXPECT_NE(std::find(again.begin(), again.end(), "ME40191500CI6 km SW of Johannesburg, CA"),
+              again.end())
+        << read_file(dir / "messages.txt");
+}
+
 TEST_F(Kfeed, FollowsAFileThatIsReplaced) {
     fs::copy_file(kData + "day1.geojson", dir / "feed.geojson");
     testsupport::ChildProcess feeder;

@@ -42,6 +42,55 @@ std::optional<double> finite(double v) {
 
 // --- GeoJSON --------------------------------------------------------------
 
+// The length of the UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF); 0 when the byte there starts none.
+size_t utf8_length(std::string_view s, size_t at) {
+    const auto byte = [&](size_t i) {
+        return at + i < s.size() ? static_cast<unsigned char>(s[at + i]) : 0;
+    };
+    const auto in = [](unsigned char c, unsigned char low, unsigned char high) {
+        return c >= low && c <= high;
+    };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80) return 1;
+    if (in(b0, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
+    if (in(b0, 0xE0, 0xEF)) {
+        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+        return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (in(b0, 0xF0, 0xF4)) {
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+// JSON is UTF-8, and the JSON reader refuses a whole document for one
+// byte that is not; a feed that carries one in a place name (a Latin-1
+// letter) would never be read.  Each such byte becomes "?"; `text` is
+// copied into `fixed` only when there is one.
+std::string_view valid_utf8(std::string_view text, std::string& fixed) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t n = utf8_length(text, at);
+        if (n == 0) break;
+        at += n;
+    }
+    if (at == text.size()) return text;
+    fixed.assign(text.substr(0, at));
+    while (at < text.size()) {
+        const size_t n = utf8_length(text, at);
+        if (n == 0) {
+            fixed += '?';
+            ++at;
+        } else {
+            fixed.append(text.substr(at, n));
+            at += n;
+        }
+    }
+    return fixed;
+}
+
 // Refuses nesting deeper than kMaxJsonDepth before the document is built,
 // so that no input can exhaust the stack.
 class DepthCheck : public nlohmann::json_sax<json> {
@@ -347,7 +396,8 @@ FeedParseResult parse_feed(std::string_view text) {
 FeedParseResult parse_geojson_feed(std::string_view text) {
     FeedParseResult r;
     r.format = FeedFormat::kGeoJson;
-    text = skip_lead(text);
+    std::string fixed;
+    text = valid_utf8(skip_lead(text), fixed);
     DepthCheck check;
     if (!json::sax_parse(text.begin(), text.end(), &check)) {
         if (check.too_deep())

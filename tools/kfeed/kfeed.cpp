@@ -151,10 +151,18 @@ class Output {
         return true;
     }
     bool send(const std::string& message, std::string& error) {
-        if (line_.is_pty() && !line_.reader_present()) {
-            std::fprintf(stderr, "kfeed: waiting for a reader of %s\n", name_.c_str());
-            while (!line_.reader_present() && !stop_asked()) wait_for(250);
-            if (stop_asked()) return true;
+        // A reader of the pseudo-terminal that leaves takes with it what it
+        // has not read: a message it left in the middle goes out again,
+        // whole, to the next reader.
+        while (line_.is_pty()) {
+            if (!line_.reader_present()) {
+                std::fprintf(stderr, "kfeed: waiting for a reader of %s\n", name_.c_str());
+                while (!line_.reader_present() && !stop_asked()) wait_for(250);
+                if (stop_asked()) return true;
+            }
+            const auto stop_or_gone = [&] { return stop_asked() || !line_.reader_present(); };
+            if (!line_.write_paced(message + "\r\n", stop_or_gone, error)) return false;
+            if (stop_asked() || line_.reader_present()) return true;
         }
         if (line_.is_open()) {
             if (!line_.write_paced(message + "\r\n", stop_asked, error)) return false;
@@ -470,6 +478,12 @@ int kfeed_main(int argc, const char* const* argv) {
                         std::fprintf(stderr, "kfeed: %s\n", error.c_str());
                         sent_all = false;
                         status = 1;
+                        break;
+                    }
+                    // A stop asked for while it went out may have cut it
+                    // short: it is not kept as sent.
+                    if (stop_asked()) {
+                        sent_all = false;
                         break;
                     }
                 }
