@@ -26,6 +26,8 @@
 
 #include "platform/png.h"
 #include "platform/surface.h"
+#include "tests/support/child_process.h"
+#include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -69,78 +71,10 @@ std::string run(const std::string& command) {
     return out;
 }
 
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
+using testsupport::eventually;
 // A child process with its own environment additions, its output in files;
 // ended with the test if still running.
-class Child {
-  public:
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const fs::path& cwd, const fs::path& out, const fs::path& err) {
-        pid_ = ::fork();
-        if (pid_ < 0) return false;
-        group_ = pid_;
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int in = ::open("/dev/null", O_RDONLY);
-            ::dup2(in, 0);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return true;
-    }
-    // The exit status, -1 when it did not exit by itself within `limit`
-    // (it is then killed).
-    int wait_exit(std::chrono::milliseconds limit) {
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        const bool ended =
-            eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-        if (!ended) {
-            stop();
-            return -1;
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    // SIGTERM, then SIGKILL when it does not end; reaped either way.
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5000ms)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
-    pid_t pid() const { return pid_; }
-    // The process group it leads (kept after it has been reaped).
-    pid_t group() const { return group_; }
-    ~Child() { stop(); }
-
-  private:
-    pid_t pid_ = -1;
-    pid_t group_ = -1;
-};
+using Child = testsupport::ChildProcess;
 
 // The processes (other than this one) working in `dir` or below it.
 std::vector<int> processes_in(const fs::path& dir) {
@@ -201,18 +135,6 @@ void expect_golden(const fs::path& snapshot, const std::string& name) {
     }
 }
 
-// A scratch folder holding the demo kit, the monitor (it reads CI.sdb from
-// its own folder), an empty list data file and a private runtime folder.
-fs::path stage(const std::string& prefix) {
-    const fs::path dir = testsupport::scratch_dir(prefix);
-    for (const char* f : {"KESTRA.INI", "POINTS.DAT", "CI.sdb", "coast.bin", "lakes.bin",
-                          "states.bin", "nations.bin", "cities.sym", "towns.sym"})
-        fs::copy_file(kSource + "/demo/" + f, dir / f);
-    fs::create_symlink(kBinary + "/app/kestra", dir / "kestra");
-    fs::create_directories(dir / "run");
-    return dir;
-}
-
 // The simulator playing the feed four times as fast at 9600 baud, starting
 // after the monitor is up; the name of its pseudo-terminal.
 std::string start_feed(Child& sim, const fs::path& dir) {
@@ -246,7 +168,7 @@ const std::vector<std::string> kMonitorOptions = {"./kestra", "/COM1:9600,N,8,1"
 // navigation keys are ignored until Esc stops it), the View menu shows the
 // optional overlay, z zooms in, Q and y end the monitor.
 TEST(DemoEndToEnd, HeadlessTheFeedArrivesTheAlarmSoundsAndQuitEnds) {
-    const fs::path dir = stage("kestra-demo-e2e-");
+    const fs::path dir = testsupport::stage_demo_kit("kestra-demo-e2e-");
     // The feed takes about 20 s; then a picture, Up (ignored while the
     // alarm sounds), a picture, Esc (the alarm stops), Up (now the
     // selection moves), a picture, and Quit.
@@ -369,7 +291,7 @@ TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
-    const fs::path dir = stage("kestra-demo-window-");
+    const fs::path dir = testsupport::stage_demo_kit("kestra-demo-window-");
     Child sim;
     const std::string pty = start_feed(sim, dir);
     ASSERT_FALSE(pty.empty()) << read_file(dir / "pagersim.err");

@@ -15,6 +15,7 @@
 #include "platform/png.h"
 #include "platform/surface.h"
 #include "tests/support/child_process.h"
+#include "tests/support/demo_kit.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/scratch_dir.h"
 
@@ -23,19 +24,8 @@ namespace {
 
 using namespace kfeedtest;
 
-// The demo kit, the monitor and a private runtime folder.
-fs::path stage() {
-    const fs::path dir = testsupport::scratch_dir("kfeed_monitor_");
-    for (const char* f : {"KESTRA.INI", "POINTS.DAT", "CI.sdb", "coast.bin", "lakes.bin",
-                          "states.bin", "nations.bin", "cities.sym", "towns.sym"})
-        fs::copy_file(kSource + "/demo/" + f, dir / f);
-    fs::create_symlink(kBinary + "/app/kestra", dir / "kestra");
-    fs::create_directories(dir / "run");
-    return dir;
-}
-
 TEST(KfeedMonitor, TheFeedsEventsArriveOnTheMap) {
-    const fs::path dir = stage();
+    const fs::path dir = testsupport::stage_demo_kit("kfeed_monitor_");
     FeedServer server;
     ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
     // The feed's box is the kit's view (KESTRA.INI in the folder).

@@ -41,6 +41,7 @@ class ChildProcess {
                const std::filesystem::path& err) {
         pid_ = ::fork();
         if (pid_ < 0) return false;
+        group_ = pid_;
         if (pid_ == 0) {
             ::setpgid(0, 0);
             for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
@@ -83,10 +84,14 @@ class ChildProcess {
     void stop() {
         if (pid_ > 0) terminate();
     }
-    bool running() const { return pid_ > 0; }
+    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+    pid_t pid() const { return pid_; }
+    // The process group it leads (kept after it has been reaped).
+    pid_t group() const { return group_; }
 
   private:
     pid_t pid_ = -1;
+    pid_t group_ = -1;
 };
 
 }  // namespace kestra::testsupport
