@@ -45,9 +45,10 @@ class ReplacementFile {
 // handlers and does not use this.
 void remove_temporary_file_on_signals();
 
-// For command-line tools: a write past the process's file size limit fails
-// (EFBIG) as a write to a full disk does, so that the tool tells of it and
-// removes its temporary file, instead of the limit's signal ending it.
+// For every program, at its start: a write past the process's file size
+// limit fails (EFBIG) as a write to a full disk does, so that the program
+// tells of it and removes its temporary file, instead of the limit's signal
+// ending it silently.
 void fail_writes_past_file_size_limit();
 
 }  // namespace kestra

@@ -272,6 +272,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     kestra::remove_temporary_file_on_signals();
+    kestra::fail_writes_past_file_size_limit();
     int status = kestra::run(argc, argv);
     std::fflush(stdout);
     return status;

@@ -38,6 +38,7 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "pager/station_db.h"
+#include "platform/replace_file.h"
 #include "platform/serial_port.h"
 #include "ui/config.h"
 
@@ -507,5 +508,6 @@ int run(int argc, char** argv) {
 }  // namespace kestra
 
 int main(int argc, char** argv) {
+    kestra::fail_writes_past_file_size_limit();
     return kestra::run(argc, argv);
 }

@@ -426,5 +426,6 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     kestra::load_time_zone();
     kestra::remove_temporary_file_on_signals();
+    kestra::fail_writes_past_file_size_limit();
     return kestra::run(argc, argv);
 }
