@@ -144,8 +144,7 @@ TEST_F(Kdecode, AFullDiskIsToldOnceCountedAndEndsWithStatus1) {
     }
     write_file(dir / "feed.txt", lines_file(messages));
     const std::string cmd =
-        "cd " + quoted(dir.string()) + " && (ulimit -f 2; TZ=UTC exec " +
-        quoted(KDECODE_PROGRAM) +
+        "cd " + quoted(dir.string()) + " && (ulimit -f 2; TZ=UTC exec " + quoted(KDECODE_PROGRAM) +
         " --history -1 --lines feed.txt > .stdout 2> .stderr); echo $? > .status";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string err = read_file(dir / ".stderr");
