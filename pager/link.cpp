@@ -1,6 +1,7 @@
 #include "pager/link.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -161,6 +162,18 @@ int16_t read_port_settings(const char* text, uint8_t& settings) {
     }
     ++p;
     if (*p != '\0') return error();
+    settings = s;
+    return 0;
+}
+
+int read_port_name(const char* text, int& index, uint8_t& settings) {
+    if (!text) return 1;
+    for (int i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return 1;
+    if ((text[3] != '1' && text[3] != '2') || (text[4] != '\0' && text[4] != ':')) return 1;
+    uint8_t s = settings;
+    if (text[4] == ':' && read_port_settings(text + 5, s) != 0) return 2;
+    index = text[3] - '1';
     settings = s;
     return 0;
 }

@@ -49,6 +49,12 @@ int32_t line_settings_baud(uint8_t settings);
 int16_t read_port_settings(const char* text, uint8_t& settings);
 // The same on the link's own line settings byte.
 int16_t read_port_settings(const char* text);
+// Reads a port as the tools name it: "COM1" or "COM2" (any case),
+// optionally followed by ":" and line settings as above.  Returns 0 with
+// `index` set (0 for COM1, 1 for COM2) and `settings` updated; 1 when the
+// name is not COM1 or COM2; 2 when the settings after ":" do not read.
+// Nothing is changed unless it returns 0.
+int read_port_name(const char* text, int& index, uint8_t& settings);
 
 // termios parameters of a line settings byte.
 SerialLine serial_line_from_settings(uint8_t settings);

@@ -36,6 +36,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"9600,X", 5, 0x83}, SettingsCase{"9600,N,9", 7, 0x83},
                       SettingsCase{"9600,N,8,3", 9, 0x83}, SettingsCase{"x", 1, 0x83}));
 
+// The port as the tools name it on their command lines.
+TEST(Link, PortNames) {
+    struct Case {
+        const char* text;
+        int result;
+        int index;         // when read
+        uint8_t settings;  // from the default 83h
+    };
+    const Case cases[] = {
+        {"COM1", 0, 0, 0x83},   {"com2", 0, 1, 0x83},         {"CoM2:9600,E,7,1", 0, 1, 0xFA},
+        {"COM1:", 0, 0, 0x83},  {"COM3", 1, -1, 0x83},        {"COM", 1, -1, 0x83},
+        {"COM12", 1, -1, 0x83}, {"LPT1", 1, -1, 0x83},        {"", 1, -1, 0x83},
+        {nullptr, 1, -1, 0x83}, {"COM1:9600,Q", 2, -1, 0x83},
+    };
+    for (const Case& c : cases) {
+        int index = -1;
+        uint8_t s = kDefaultLineSettings;
+        EXPECT_EQ(read_port_name(c.text, index, s), c.result) << (c.text ? c.text : "null");
+        EXPECT_EQ(index, c.index) << (c.text ? c.text : "null");
+        EXPECT_EQ(s, c.settings) << (c.text ? c.text : "null");
+    }
+}
+
 TEST(Link, SettersAndDefaults) {
     reset_pager_link_settings();
     EXPECT_EQ(pager_link_settings().port_index, 0);

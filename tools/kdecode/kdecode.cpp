@@ -86,22 +86,6 @@ struct Options {
     bool log = false;                         // --log
 };
 
-// "COM1" or "COM2" (any case), optionally ":" and line settings.
-bool read_live_port(const std::string& text, int& index, uint8_t& settings) {
-    if (text.size() < 4) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[static_cast<size_t>(i)])) != "COM"[i])
-            return false;
-    }
-    if (text[3] != '1' && text[3] != '2') return false;
-    uint8_t s = settings;
-    if (text.size() > 4 && (text[4] != ':' || read_port_settings(text.c_str() + 5, s) != 0))
-        return false;
-    index = text[3] - '1';
-    settings = s;
-    return true;
-}
-
 bool parse_int(const std::string& s, int& out) {
     const char* b = s.data();
     const char* e = b + s.size();
@@ -149,7 +133,7 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
                 err << "kdecode: give only one of --lines, --raw and --port\n";
                 return 2;
             }
-            if (!read_live_port(value, o.port_index, o.settings)) {
+            if (read_port_name(value.c_str(), o.port_index, o.settings) != 0) {
                 err << "kdecode: invalid port '" << value
                     << "' (COM1 or COM2, optionally with :settings such as :9600,E,7,1)\n";
                 return 2;

@@ -254,14 +254,12 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
             ++targets;
         } else if (a == "--port") {
             const char* v = value();
-            const bool com = v && std::toupper(static_cast<unsigned char>(v[0])) == 'C' &&
-                             std::toupper(static_cast<unsigned char>(v[1])) == 'O' &&
-                             std::toupper(static_cast<unsigned char>(v[2])) == 'M';
-            if (!com || (v[3] != '1' && v[3] != '2') || (v[4] != '\0' && v[4] != ':'))
-                return error = "--port: COM1 or COM2, optionally with :settings", false;
-            o.device = serial_device_path(v[3] - '1');
-            if (v[4] == ':' && read_port_settings(v + 5, o.settings) != 0)
+            int index = 0;
+            const int bad = read_port_name(v, index, o.settings);
+            if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
+            if (bad == 2)
                 return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
+            o.device = serial_device_path(index);
             ++targets;
         } else if (a == "--settings") {
             const char* v = value();

@@ -200,12 +200,12 @@ bool parse_pagersim_arguments(int argc, const char* const* argv, PagerSimOptions
             o.device = v;
         } else if (a == "--port") {
             const char* v = value();
-            if (!v || strncasecmp(v, "COM", 3) != 0 || (v[3] != '1' && v[3] != '2') ||
-                (v[4] != '\0' && v[4] != ':'))
-                return error = "--port: COM1 or COM2, optionally with :settings", false;
-            o.device = serial_device_path(v[3] - '1');
-            if (v[4] == ':' && read_port_settings(v + 5, o.settings) != 0)
+            int index = 0;
+            const int bad = read_port_name(v, index, o.settings);
+            if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
+            if (bad == 2)
                 return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
+            o.device = serial_device_path(index);
         } else if (a == "--settings") {
             const char* v = value();
             if (!v || read_port_settings(v, o.settings) != 0)
