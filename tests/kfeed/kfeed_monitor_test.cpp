@@ -30,20 +30,11 @@ TEST(KfeedMonitor, TheFeedsEventsArriveOnTheMap) {
     ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
     // The feed's box is the kit's view (KESTRA.INI in the folder).
     testsupport::ChildProcess feeder;
-    ASSERT_TRUE(feeder.start({kKfeed, "--url", server.url("/changing"), "--interval", "2", "--pty",
-                              "--settings", "9600,N,8,1"},
-                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
-    std::string pty;
-    ASSERT_TRUE(testsupport::eventually(
-        [&] {
-            const std::string out = read_file(dir / "kfeed.out");
-            const std::string prefix = "kfeed: pager on ";
-            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
-            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
-            return true;
-        },
-        10000ms))
-        << read_file(dir / "kfeed.err");
+    const std::string pty = start_on_pty(
+        feeder,
+        {"--url", server.url("/changing"), "--interval", "2", "--pty", "--settings", "9600,N,8,1"},
+        dir);
+    ASSERT_FALSE(pty.empty()) << read_file(dir / "kfeed.err");
     // Both polls take a few seconds; then a picture and Quit.
     std::ofstream(dir / "keys.txt") << "<wait 12000><snap feed.png>Q<wait 1000>y";
     testsupport::ChildProcess monitor;

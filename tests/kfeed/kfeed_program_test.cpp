@@ -318,20 +318,11 @@ TEST_F(Kfeed, WritesToADeviceAtTheLinesPace) {
 // reader gets it whole, and every message after it.
 TEST_F(Kfeed, AReaderThatLeavesInTheMiddleOfAMessageLosesNothing) {
     testsupport::ChildProcess feeder;
-    ASSERT_TRUE(feeder.start({kKfeed, "--file", kData + "day1.geojson", "--ini", kIni, "--pty",
-                              "--settings", "1200,N,8,1"},
-                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
-    std::string pty;
-    ASSERT_TRUE(testsupport::eventually(
-        [&] {
-            const std::string out = read_file(dir / "kfeed.out");
-            const std::string prefix = "kfeed: pager on ";
-            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
-            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
-            return true;
-        },
-        10000ms))
-        << read_file(dir / "kfeed.err");
+    const std::string pty = start_on_pty(
+        feeder,
+        {"--file", kData + "day1.geojson", "--ini", kIni, "--pty", "--settings", "1200,N,8,1"},
+        dir);
+    ASSERT_FALSE(pty.empty()) << read_file(dir / "kfeed.err");
     // Reads until `enough` characters came or the line stays quiet for 3 s.
     auto read_line = [&](size_t enough) {
         const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
@@ -362,20 +353,11 @@ TEST_F(Kfeed, AReaderThatLeavesInTheMiddleOfAMessageLosesNothing) {
 // whole, so it is not kept as sent, and the next run sends it.
 TEST_F(Kfeed, AMessageCutShortByTheEndIsSentByTheNextRun) {
     testsupport::ChildProcess feeder;
-    ASSERT_TRUE(feeder.start({kKfeed, "--file", kData + "day1.geojson", "--ini", kIni, "--pty",
-                              "--settings", "1200,N,8,1"},
-                             {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
-    std::string pty;
-    ASSERT_TRUE(testsupport::eventually(
-        [&] {
-            const std::string out = read_file(dir / "kfeed.out");
-            const std::string prefix = "kfeed: pager on ";
-            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
-            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
-            return true;
-        },
-        10000ms))
-        << read_file(dir / "kfeed.err");
+    const std::string pty = start_on_pty(
+        feeder,
+        {"--file", kData + "day1.geojson", "--ini", kIni, "--pty", "--settings", "1200,N,8,1"},
+        dir);
+    ASSERT_FALSE(pty.empty()) << read_file(dir / "kfeed.err");
     const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     // The last message is the comment on the Johannesburg event; it takes a
