@@ -155,7 +155,7 @@ EnvironmentVariables alarm_command_environment(const AlarmDecision& decision,
                                                const QuakeEvent& event, std::string_view note) {
     std::string time;
     if (event.gmt_known()) {
-        char t[40];
+        char t[64];
         std::snprintf(t, sizeof t, "%04d-%02d-%02dT%02d:%02d:%02dZ", event.gmt.year + 1900,
                       event.gmt.month + 1, event.gmt.day, event.gmt.hour, event.gmt.minute,
                       event.gmt.second);
