@@ -16,16 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/fields.h"
 #include "core/quake.h"
 
 namespace kestra {
-
-// A field of a fixed-column line: its first column (from 0) and its width.
-struct LineField {
-    int column;
-    int width;
-    constexpr int end() const { return column + width; }
-};
 
 // The list data file line (columns from 0):
 //
@@ -48,48 +42,48 @@ struct LineField {
 //                  on G lines the ground-motion value at 84 (5)
 //   after   ...    optional " $" and the note text
 namespace data_line {
-inline constexpr LineField kLineType{0, 1};
-inline constexpr LineField kLineType2{1, 1};
-inline constexpr LineField kEventId{2, 10};  // the event number and the network code
-inline constexpr LineField kEventNumber{2, 8};
-inline constexpr LineField kNetwork{10, 2};
-inline constexpr LineField kVersion{12, 1};
+inline constexpr FixedField kLineType{0, 1};
+inline constexpr FixedField kLineType2{1, 1};
+inline constexpr FixedField kEventId{2, 10};  // the event number and the network code
+inline constexpr FixedField kEventNumber{2, 8};
+inline constexpr FixedField kNetwork{10, 2};
+inline constexpr FixedField kVersion{12, 1};
 // Where the note text of a D or M line starts.
 inline constexpr int kShortNote = 13;
 // The GMT time and its fields, each read to fill its columns exactly.
-inline constexpr LineField kTime{14, 21};
-inline constexpr LineField kYear{14, 4};
-inline constexpr LineField kMonth{19, 2};
-inline constexpr LineField kDay{22, 2};
-inline constexpr LineField kHour{25, 2};
-inline constexpr LineField kMinute{28, 2};
-inline constexpr LineField kSeconds{31, 4};  // "ss.t"
+inline constexpr FixedField kTime{14, 21};
+inline constexpr FixedField kYear{14, 4};
+inline constexpr FixedField kMonth{19, 2};
+inline constexpr FixedField kDay{22, 2};
+inline constexpr FixedField kHour{25, 2};
+inline constexpr FixedField kMinute{28, 2};
+inline constexpr FixedField kSeconds{31, 4};  // "ss.t"
 // Latitude: the degree field is written 3 wide, read 2 wide from 36.
-inline constexpr LineField kLatitude{35, 11};
-inline constexpr LineField kLatDegrees{36, 2};
-inline constexpr LineField kLatMinutes{39, 2};
-inline constexpr LineField kLatSeconds{42, 2};
-inline constexpr LineField kLatHemisphere{45, 1};
+inline constexpr FixedField kLatitude{35, 11};
+inline constexpr FixedField kLatDegrees{36, 2};
+inline constexpr FixedField kLatMinutes{39, 2};
+inline constexpr FixedField kLatSeconds{42, 2};
+inline constexpr FixedField kLatHemisphere{45, 1};
 // Longitude: the degree field is written 4 wide, read 3 wide from 47.
-inline constexpr LineField kLongitude{46, 12};
-inline constexpr LineField kLonDegrees{47, 3};
-inline constexpr LineField kLonMinutes{51, 2};
-inline constexpr LineField kLonSeconds{54, 2};
-inline constexpr LineField kLonHemisphere{57, 1};
-inline constexpr LineField kDepth{58, 6};
-inline constexpr LineField kMagnitude{64, 4};
+inline constexpr FixedField kLongitude{46, 12};
+inline constexpr FixedField kLonDegrees{47, 3};
+inline constexpr FixedField kLonMinutes{51, 2};
+inline constexpr FixedField kLonSeconds{54, 2};
+inline constexpr FixedField kLonHemisphere{57, 1};
+inline constexpr FixedField kDepth{58, 6};
+inline constexpr FixedField kMagnitude{64, 4};
 // The tail of the pager message starts after a blank.
 inline constexpr int kTail = 69;
-inline constexpr LineField kGroundMotion{84, 5};
-inline constexpr LineField kMagnitudeType{93, 1};
-inline constexpr LineField kLocationMethod{98, 1};
+inline constexpr FixedField kGroundMotion{84, 5};
+inline constexpr FixedField kMagnitudeType{93, 1};
+inline constexpr FixedField kLocationMethod{98, 1};
 // An event line's data part must reach this far (its longitude hemisphere
 // may be cut off).
 inline constexpr int kMinEventData = kLonHemisphere.column;
 
 // The quality values read from the tail, in column order.
 struct QualityField {
-    LineField field;
+    FixedField field;
     QualityIndex index;
 };
 inline constexpr QualityField kQuality[] = {

@@ -24,7 +24,7 @@ constexpr size_t kDataRoom = 128;
 // columns of digits only, the written form, are read at once; anything else
 // goes through the field reader.
 template <bool kQuick>
-[[gnu::always_inline]] inline bool exact_integer(const char* data, LineField f, int16_t& out) {
+[[gnu::always_inline]] inline bool exact_integer(const char* data, FixedField f, int16_t& out) {
     const int width = f.width;
     if constexpr (kQuick) {
         const char* p = data + f.column;
@@ -77,7 +77,7 @@ inline bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 // A field of digits only, every column a digit.
-inline bool digits(const char* line, LineField f, int& out) {
+inline bool digits(const char* line, FixedField f, int& out) {
     int v = 0;
     for (int i = f.column; i < f.end(); ++i) {
         if (!digit(line[i])) return false;
@@ -99,7 +99,7 @@ inline bool blank_digits(const char* p, int width, int& out) {
     out = v;
     return true;
 }
-inline bool blank_digits(const char* line, LineField f, int& out) {
+inline bool blank_digits(const char* line, FixedField f, int& out) {
     return blank_digits(line + f.column, f.width, out);
 }
 
@@ -248,7 +248,7 @@ int parse_line(std::string_view line, QuakeEvent& e) {
     }
     for (const QualityField& q : data_line::kQuality) {
         if constexpr (!kQuality) break;
-        const LineField f = q.field;
+        const FixedField f = q.field;
         if (f.column >= len) continue;
         int16_t v = 0;
         if constexpr (kQuick) {

@@ -70,8 +70,8 @@ void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {
     }
     // Formatted in full, then cut to the text's room.
     using namespace position_text;
-    static_assert(kMagnitude.from == 0 && kLatitude.from == kMagnitude.end() &&
-                  kLongitude.from == kLatitude.end() && kDepth.from == kLongitude.end() &&
+    static_assert(kMagnitude.column == 0 && kLatitude.column == kMagnitude.end() &&
+                  kLongitude.column == kLatitude.end() && kDepth.column == kLongitude.end() &&
                   kDepth.end() < kPositionTextSize);
     char full[96];
     std::snprintf(full, sizeof full, "%s%2d\370%02d'%02d\"%c%3d\370%02d'%02d\"%c%s", magnitude,
@@ -95,10 +95,10 @@ bool format_time_text(const QuakeEvent& e, char (&out)[kTimeTextSize]) {
         n = kGmtLength;
         out[n] = '\0';
     }
-    static_assert(kLocal.from == kGmt.end() && kLocalHour12.end() == kLocal.end() &&
-                  kLocalMeridiem.from == kLocal.end());
-    char* local = out + kLocal.from;
-    const size_t room = kTimeTextSize - kLocal.from;
+    static_assert(kLocal.column == kGmt.end() && kLocalHour12.end() == kLocal.end() &&
+                  kLocalMeridiem.column == kLocal.end());
+    char* local = out + kLocal.column;
+    const size_t room = kTimeTextSize - kLocal.column;
     if (!e.local_known()) {
         std::snprintf(local, room, "No localtime?? ??:???? ?? ???");
         return true;
@@ -108,8 +108,8 @@ bool format_time_text(const QuakeEvent& e, char (&out)[kTimeTextSize]) {
         std::snprintf(local, room, "No localtime?? ??:???? ?? ???");
         return true;
     }
-    if (out[kLocalHour12.from] == '0') out[kLocalHour12.from] = ' ';
-    std::snprintf(out + kLocalMeridiem.from, kTimeTextSize - kLocalMeridiem.from, " %s %s",
+    if (out[kLocalHour12.column] == '0') out[kLocalHour12.column] = ' ';
+    std::snprintf(out + kLocalMeridiem.column, kTimeTextSize - kLocalMeridiem.column, " %s %s",
                   e.local.hour < 12 ? "am" : "pm", zone_name(e.local.daylight > 0).c_str());
     return true;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/fields.h"
 #include "platform/clock.h"
 
 namespace kestra {
@@ -97,38 +98,31 @@ constexpr int kPositionTextSize = 32;
 constexpr int kTimeTextSize = 60;
 constexpr int kNoteTextSize = 60;
 
-// A part of an entry's fixed text: its first character (from 0) and width.
-struct TextPart {
-    int from;
-    int width;
-    constexpr int end() const { return from + width; }
-};
-
 // The position text, as format_position_text writes it:
 // "%4.1f" magnitude, latitude "%2d\370%02d'%02d\"%c", longitude
 // "%3d\370%02d'%02d\"%c", "%5.1f" depth (blanks when unknown).
 namespace position_text {
-inline constexpr TextPart kMagnitude{0, 4};
-inline constexpr TextPart kLatitude{4, 10};
-inline constexpr TextPart kLongitude{14, 11};
-inline constexpr TextPart kDepth{25, 5};
+inline constexpr FixedField kMagnitude{0, 4};
+inline constexpr FixedField kLatitude{4, 10};
+inline constexpr FixedField kLongitude{14, 11};
+inline constexpr FixedField kDepth{25, 5};
 }  // namespace position_text
 
 // The date/time text, as format_time_text writes it: the GMT part
 // "%b %d, %y%m/%d %H:%M:%S", then the local part "%b %d, %y%m/%d %H:%M%I"
 // (the 12-hour clock's leading zero blanked) and " am ZONE" or " pm ZONE".
 namespace time_text {
-inline constexpr TextPart kGmt{0, 24};
-inline constexpr TextPart kGmtDate{0, 10};        // "Jul 04, 19"
-inline constexpr TextPart kGmtListStamp{10, 11};  // "07/04 13:25"
-inline constexpr TextPart kGmtClock{16, 8};       // "13:25:07"
-inline constexpr TextPart kGmtSeconds{21, 3};     // ":07"
-inline constexpr TextPart kLocal{24, 23};         // up to the 12-hour clock's hour
-inline constexpr TextPart kLocalDate{24, 10};
-inline constexpr TextPart kLocalListStamp{34, 11};
-inline constexpr TextPart kLocalMinutes{42, 3};   // ":25"
-inline constexpr TextPart kLocalHour12{45, 2};    // " 1"
-inline constexpr TextPart kLocalMeridiem{47, 7};  // " pm PDT"
+inline constexpr FixedField kGmt{0, 24};
+inline constexpr FixedField kGmtDate{0, 10};        // "Jul 04, 19"
+inline constexpr FixedField kGmtListStamp{10, 11};  // "07/04 13:25"
+inline constexpr FixedField kGmtClock{16, 8};       // "13:25:07"
+inline constexpr FixedField kGmtSeconds{21, 3};     // ":07"
+inline constexpr FixedField kLocal{24, 23};         // up to the 12-hour clock's hour
+inline constexpr FixedField kLocalDate{24, 10};
+inline constexpr FixedField kLocalListStamp{34, 11};
+inline constexpr FixedField kLocalMinutes{42, 3};   // ":25"
+inline constexpr FixedField kLocalHour12{45, 2};    // " 1"
+inline constexpr FixedField kLocalMeridiem{47, 7};  // " pm PDT"
 }  // namespace time_text
 
 // Magnitude, latitude and longitude in degrees, minutes and seconds, depth.

@@ -117,28 +117,28 @@ void draw_list_line(int row, int index) {
     const QuakeEntry& e = list_entry(index);
     using namespace list_line;
     std::string line(kWidth, ' ');
-    const TextPart stamp =
+    const FixedField stamp =
         time_zone_local() ? time_text::kLocalListStamp : time_text::kGmtListStamp;
     static_assert(time_text::kGmtListStamp.width == kStamp.width &&
                   position_text::kMagnitude.width == kMagnitude.width);
     for (int i = 0; i < kStamp.width; ++i) {
-        const char c = e.time_text[stamp.from + i];
-        line[static_cast<size_t>(kStamp.from + i)] = c ? c : ' ';
+        const char c = e.time_text[stamp.column + i];
+        line[static_cast<size_t>(kStamp.column + i)] = c ? c : ' ';
     }
     // Characters of an entry text into the line, up to its first NUL.
-    auto copy = [&](const char* text, TextPart from, TextPart to) {
+    auto copy = [&](const char* text, FixedField from, FixedField to) {
         for (int i = 0; i < to.width; ++i) {
-            const char c = text[from.from + i];
+            const char c = text[from.column + i];
             if (c == '\0') break;
-            line[static_cast<size_t>(to.from + i)] = c;
+            line[static_cast<size_t>(to.column + i)] = c;
         }
     };
     if (e.record.kind == 'G') {
-        line[kMark.from] = kReadingMark;
+        line[kMark.column] = kReadingMark;
         copy(e.note_text, {0, kReading.width}, kReading);
     } else {
         copy(e.position_text, position_text::kMagnitude, kMagnitude);
-        if (e.record.kind == 'C') line[kMark.from] = kCentroidMark;
+        if (e.record.kind == 'C') line[kMark.column] = kCentroidMark;
     }
     const unsigned char method = static_cast<unsigned char>(e.record.location_method);
     const int colour =

@@ -22,10 +22,10 @@ inline constexpr std::string_view kEndOfListLine = " <end of list> ";
 // draw_list_line (list_window.cpp).
 namespace list_line {
 inline constexpr int kWidth = 15;
-inline constexpr TextPart kStamp{0, 11};
-inline constexpr TextPart kMagnitude{11, 4};
-inline constexpr TextPart kMark{11, 1};  // "*" of a centroid, the diamond of a reading
-inline constexpr TextPart kReading{12, 3};
+inline constexpr FixedField kStamp{0, 11};
+inline constexpr FixedField kMagnitude{11, 4};
+inline constexpr FixedField kMark{11, 1};  // "*" of a centroid, the diamond of a reading
+inline constexpr FixedField kReading{12, 3};
 inline constexpr char kCentroidMark = '*';
 inline constexpr char kReadingMark = '\x04';
 }  // namespace list_line

@@ -234,11 +234,12 @@ void draw_detail_panel() {
     const QuakeEntry& e = list_entry(s);
     const char* tt = e.time_text;
     const char* pt = e.position_text;
-    auto time_part = [&](TextPart p) {
-        return slice(tt, kTimeTextSize, static_cast<size_t>(p.from), static_cast<size_t>(p.width));
+    auto time_part = [&](FixedField p) {
+        return slice(tt, kTimeTextSize, static_cast<size_t>(p.column),
+                     static_cast<size_t>(p.width));
     };
-    auto position_part = [&](TextPart p) {
-        return slice(pt, kPositionTextSize, static_cast<size_t>(p.from),
+    auto position_part = [&](FixedField p) {
+        return slice(pt, kPositionTextSize, static_cast<size_t>(p.column),
                      static_cast<size_t>(p.width));
     };
     const bool local = time_zone_local();
