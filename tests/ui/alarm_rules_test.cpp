@@ -58,7 +58,8 @@ AlarmRules rules_for(Rules which) {
             r.home.reset();
             break;
         case Rules::none:
-            return AlarmRules{};
+            r = AlarmRules{};
+            break;
         case Rules::on180e:
             r.home = HomePlace{0.0, 179.75, ""};
             break;
@@ -178,6 +179,7 @@ TEST_P(RuleTable, DecidesLevelSoundAndDistance) {
     const RuleCase& p = GetParam();
     const Outcome& c = p.expect;
     const AlarmDecision d = decide_alarm(rules_for(p.rules), p.quake, p.magnitude_rule, p.minute);
+    SCOPED_TRACE(p.what);
     EXPECT_EQ(d.level, c.level);
     EXPECT_EQ(d.sounds, c.sounds);
     if (c.km < 0) {
@@ -190,10 +192,7 @@ TEST_P(RuleTable, DecidesLevelSoundAndDistance) {
     EXPECT_EQ(d.from_home->intensity, c.intensity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Alarm, RuleTable, ::testing::ValuesIn(kRuleCases),
-                         [](const ::testing::TestParamInfo<RuleCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Alarm, RuleTable, ::testing::ValuesIn(kRuleCases));
 
 TEST(AlarmRules, TheBearingFromHomeIsTheGeodesicAzimuth) {
     AlarmDecision d = decide_alarm(ridgecrest_rules(), {34.2, -117.5, 4.5}, kAt65, kNoon);
