@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/headless_screen.h"
 #include "platform/speaker.h"
 #include "ui/video.h"
@@ -21,7 +22,7 @@ class StartedClock final : public Clock {
         : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()) {}
     int64_t calendar_seconds() override {
         const int64_t ms = start_ms_ + (system_.monotonic_ms() - began_ms_);
-        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        return floor_div(ms, 1000);
     }
     int64_t monotonic_ms() override { return system_.monotonic_ms(); }
 
