@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "pager/raw_log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
@@ -83,6 +84,8 @@ struct Busy {
     std::string keys;                              // the headless key script
     int64_t start_delay_ms = 0;                    // before pagersim sends
     std::function<void(const fs::path&)> prepare;  // the kit or the data file
+    // Called while the messages come in, with the data file's size.
+    std::function<void(const fs::path&, uintmax_t)> meanwhile;
 };
 
 std::string with_kit_overlay(const std::string& ini, const std::string& line) {
@@ -185,6 +188,7 @@ class LineEndToEnd : public ::testing::Test {
                 break;
             }
             if (!ec && now != size) size = now, since = std::chrono::steady_clock::now();
+            if (!ec && busy.meanwhile) busy.meanwhile(dir_, now);
         }
         // Anything more would come now.
         std::this_thread::sleep_for(complete ? 1500ms : 0ms);
@@ -313,6 +317,44 @@ TEST_F(LineEndToEnd, ADataFileOfAMillionLinesReadAgain) {
     // Edit, Restore list: the whole file read again, three times.
     busy.keys = "<wait 1000>EL<wait 2000>EL<wait 2000>EL";
     run({Sender::kKfeedProgram, 9600}, busy, false);
+}
+
+// The raw message log on a full disk (/dev/full in its place), and then
+// with space again: the failure is told once, no record is cut, and the
+// records written once there is space read back whole.
+TEST_F(LineEndToEnd, TheRawLogOnAFullDiskAndThenWithSpaceAgain) {
+    prepare("rawlog", 20);
+    Busy busy;
+    busy.options = {"/MSG"};
+    busy.prepare = [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "kestra.msg"); };
+    bool replaced = false;
+    const size_t half = reference_.size() / 2;
+    busy.meanwhile = [&](const fs::path& dir, uintmax_t data_size) {
+        if (replaced || data_size < half) return;
+        fs::remove(dir / "kestra.msg.new");
+        write_file(dir / "kestra.msg.new", "");
+        fs::rename(dir / "kestra.msg.new", dir / "kestra.msg");
+        replaced = true;
+    };
+    run({Sender::kPagersimProgram, 9600}, busy, false);
+    ASSERT_TRUE(replaced);
+    const std::string err = read_file(dir_ / "kestra.err");
+    const std::string told =
+        "Warning: cannot write the raw message log 'kestra.msg': No space left on device\n";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told), err.rfind(told)) << "told more than once:\n" << err;
+    // What the log holds: the last messages sent, each as it came.
+    const std::string log = read_file(dir_ / "kestra.msg");
+    const RawLogRecords records = read_raw_log(log);
+    EXPECT_TRUE(records.gaps.empty());
+    std::vector<std::string> sent;
+    std::istringstream in(read_file(dir_ / "messages.txt"));
+    for (std::string line; std::getline(in, line);) sent.push_back(line + "\r\n");
+    ASSERT_FALSE(records.messages.empty());
+    ASSERT_LT(records.messages.size(), sent.size());
+    EXPECT_EQ(records.messages,
+              std::vector<std::string>(
+                  sent.end() - static_cast<std::ptrdiff_t>(records.messages.size()), sent.end()));
 }
 
 }  // namespace

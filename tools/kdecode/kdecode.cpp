@@ -36,6 +36,7 @@
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "pager/link.h"
+#include "pager/raw_log.h"
 #include "pager/pager_status.h"
 #include "pager/station_db.h"
 #include "platform/replace_file.h"
@@ -287,36 +288,28 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
 }
 
 // A raw message log: records of "<nnn>" and nnn bytes, one after another.
+// A stretch that holds no whole record (a record cut short by a full disk
+// or a kill) is told and skipped, and the records after it are read; the
+// run then ends with status 1.
 int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
-    long offset = 0;
-    for (;;) {
-        int c = std::fgetc(in);
-        if (c == EOF) break;
-        char head[5];
-        head[0] = static_cast<char>(c);
-        size_t got = 1 + std::fread(head + 1, 1, 4, in);
-        int length = 0;
-        bool ok = got == 5 && head[0] == '<' && head[4] == '>';
-        for (int i = 1; ok && i <= 3; ++i) {
-            if (head[i] < '0' || head[i] > '9') ok = false;
-            length = length * 10 + (head[i] - '0');
-        }
-        if (!ok) {
-            err << "kdecode: " << name << ": no record header at byte " << offset << "\n";
-            return 1;
-        }
-        std::string message(static_cast<size_t>(length), '\0');
-        size_t n = length > 0 ? std::fread(message.data(), 1, message.size(), in) : 0;
-        if (n != message.size()) {
-            err << "kdecode: " << name << ": record at byte " << offset << " is cut short\n";
-            message.resize(n);
-            decode_message(message.data(), message.size(), out);
-            return 1;
-        }
+    std::string log;
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) log.append(block, n);
+    if (read_failed(in, name, err)) return 1;
+    const RawLogRecords records = read_raw_log(log);
+    size_t gap = 0;
+    for (size_t i = 0; i < records.messages.size(); ++i) {
+        for (; gap < records.gaps.size() && records.gaps[gap].at < records.offsets[i]; ++gap)
+            err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
+                << "\n";
+        std::string message = records.messages[i];
         decode_message(message.data(), message.size(), out);
-        offset += 5 + length;
     }
-    return read_failed(in, name, err);
+    for (; gap < records.gaps.size(); ++gap)
+        err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
+            << "\n";
+    return records.gaps.empty() ? 0 : 1;
 }
 
 // Appends to the data file that failed: the first is told with the
