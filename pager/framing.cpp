@@ -114,7 +114,7 @@ int16_t read_pager_message(const CharacterSource& source) {
         log_raw(buffer, static_cast<size_t>(length));
         mark_pager_active();
     }
-    return process_message(buffer, length);
+    return process_message(buffer, length, message_has_line_end(buffer, length));
 }
 
 int16_t read_pager_message() {
@@ -155,7 +155,7 @@ void drain_resident_messages(int (*next_character)(void* user), void* user) {
         if (state == 3 || length >= kMessageMaxLength) {
             buffer[length] = '\0';
             log_raw(buffer, static_cast<size_t>(length));  // also when empty
-            process_message(buffer, length);
+            process_message(buffer, length, message_has_line_end(buffer, length));
             length = 0;
             if (carried >= 0) {
                 buffer[length++] = static_cast<char>(carried);
@@ -213,9 +213,19 @@ void drain_resident_messages() {
     drain_resident_messages(&resident_next, nullptr);
 }
 
-int16_t process_message(char* text, int length) {
+bool message_has_line_end(const char* text, int length) {
+    if (!text) return false;
+    int i = 0;
+    while (i < length && is_line_char(text[i])) ++i;
+    for (++i; i < length; ++i)
+        if (text[i] == kCr || (text[i] == kLf && text[i - 1] == kLf)) return true;
+    return false;
+}
+
+int16_t process_message(char* text, int length, bool line_ended) {
     char* start = clean_message(text, length);
     if (!start) return 0;
+    if (start[0] == 'M' && !line_ended) return 0;
     reset_decoding_event();
     switch (start[0]) {
         case 'E':

@@ -78,11 +78,20 @@ void drain_resident_messages();
 // ignored (empty, or "[" as its first or second character).
 char* clean_message(char* text, int length);
 
+// Whether a collected message holds the end of its line: after its first
+// character other than CR and LF, a CR, or an LF right after an LF.  A
+// message without it was cut short -- by half a second of silence (a sender
+// that stopped in the middle) or at 319 characters.
+bool message_has_line_end(const char* text, int length);
+
 // Cleans a message in place (text[length] need not be a NUL; the buffer
 // must hold length + 1 bytes) and dispatches it by its first character.
 // Returns 0 when the message was ignored or refused, else the decoder's
-// positive result.
-int16_t process_message(char* text, int length);
+// positive result.  A comment ("M") without the end of its line
+// (`line_ended` false) is refused: it has no check character to show that
+// it came whole, and a cut one would replace a quake's note with a piece
+// of it.
+int16_t process_message(char* text, int length, bool line_ended = true);
 
 // Appends ";* Following event is ignored because of checksum error:\n;"
 // and then the event's line to the list data file, so the line becomes a

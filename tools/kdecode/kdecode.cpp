@@ -231,8 +231,10 @@ std::string escaped(const char* text, size_t n) {
     return s;
 }
 
-// One collected message through the monitor's processing, and its line.
-void decode_piece(const char* bytes, size_t n, std::ostream& out) {
+// One collected message through the monitor's processing, and its line;
+// `line_ended` as the framing tells it (a piece cut from a longer line has
+// no line end).
+void decode_piece(const char* bytes, size_t n, bool line_ended, std::ostream& out) {
     static char buffer[kMessageBufferSize];
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
@@ -242,22 +244,29 @@ void decode_piece(const char* bytes, size_t n, std::ostream& out) {
     hooks.describe_location = &place_text;
     hooks.outcome = &note_outcome;
     set_decoder_hooks(hooks);
-    int16_t result = process_message(buffer, static_cast<int>(n));
+    int16_t result = process_message(buffer, static_cast<int>(n), line_ended);
     clear_decoder_hooks();
     if (report.outcomes.empty()) report.outcomes = "ignored";
     out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
 }
 
-// A text longer than the monitor's message buffer is cut as the live
-// framing cuts it: the rest is the next message.
-void decode_message(const char* bytes, size_t n, std::ostream& out) {
+// A line of a message file (its line feed not part of it, so the line
+// ends with the text), or a record of a raw log (holding its own line
+// characters).  A text longer than the monitor's message buffer is cut as
+// the live framing cuts it: the rest is the next message.
+void decode_message(const char* bytes, size_t n, bool raw, std::ostream& out) {
     const size_t room = static_cast<size_t>(kMessageMaxLength);
+    const auto piece = [&](size_t length, bool last) {
+        const bool ended =
+            raw ? message_has_line_end(bytes, static_cast<int>(length)) : last;
+        decode_piece(bytes, length, ended, out);
+    };
     while (n > room) {
-        decode_piece(bytes, room, out);
+        piece(room, false);
         bytes += room;
         n -= room;
     }
-    decode_piece(bytes, n, out);
+    piece(n, true);
 }
 
 // A failed read of the input, with the file's name and the system's reason.
@@ -275,7 +284,7 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
     while ((c = std::fgetc(in)) != EOF) {
         any = true;
         if (c == '\n') {
-            decode_message(line.data(), line.size(), out);
+            decode_message(line.data(), line.size(), false, out);
             line.clear();
             any = false;
         } else {
@@ -283,7 +292,7 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
         }
     }
     if (read_failed(in, name, err)) return 1;
-    if (any) decode_message(line.data(), line.size(), out);
+    if (any) decode_message(line.data(), line.size(), false, out);
     return 0;
 }
 
@@ -303,8 +312,8 @@ int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::o
         for (; gap < records.gaps.size() && records.gaps[gap].at < records.offsets[i]; ++gap)
             err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
                 << "\n";
-        std::string message = records.messages[i];
-        decode_message(message.data(), message.size(), out);
+        const std::string& message = records.messages[i];
+        decode_message(message.data(), message.size(), true, out);
     }
     for (; gap < records.gaps.size(); ++gap)
         err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
