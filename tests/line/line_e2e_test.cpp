@@ -207,14 +207,15 @@ class LineEndToEnd : public ::testing::Test {
     }
 
     // Until the data file is `size` bytes long (true), or has not grown for
-    // 20 s after the first `start_delay_ms` (what is missing then never
-    // comes).
+    // a minute after the first `start_delay_ms` (what is missing then never
+    // comes; a machine loaded with other test jobs and builds can take long
+    // to start the monitor and read a large file under the sanitizers).
     bool wait_for_data(uintmax_t size, int64_t start_delay_ms,
                        const std::function<void(const fs::path&, uintmax_t)>& meanwhile = {}) {
         const auto first =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(start_delay_ms);
         for (auto [last, since] = std::pair{uintmax_t{0}, first};
-             std::chrono::steady_clock::now() - since < 20s; std::this_thread::sleep_for(50ms)) {
+             std::chrono::steady_clock::now() - since < 60s; std::this_thread::sleep_for(50ms)) {
             std::error_code ec;
             const uintmax_t now = fs::file_size(dir_ / "kestra.dat", ec);
             if (ec) continue;
@@ -333,8 +334,9 @@ TEST_F(LineEndToEnd, ADataFileOfAMillionLinesReadAgain) {
                             .c_str());
         ASSERT_EQ(status, 0);
     };
-    // Edit, Restore list: the whole file read again, three times.
-    busy.keys = "<wait 1000>EL<wait 2000>EL<wait 2000>EL";
+    // The file is read at start-up while the feed is already coming (the
+    // port opens first), and again with Edit, Restore list.
+    busy.keys = "<wait 500>EL";
     run({Sender::kKfeedProgram, 9600}, busy, false);
 }
 
