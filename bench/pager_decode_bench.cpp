@@ -108,20 +108,12 @@ struct DecodeSetup {
     }
 };
 
-// The place asked for as kdecode asks it.
-struct Places final : PlaceDescriber {
-    int describe_location(double latitude, double longitude, char* out,
-                          size_t room) const override {
-        return kestra::describe_location(latitude, longitude, out, room);
-    }
-};
-
 void BM_DecodeMergeAppendMix(benchmark::State& state) {
     DecodeSetup s;
     if (const char* to = std::getenv("KESTRA_DECODE_MIX_DIR")) s.export_mix(to);
     set_clock(&s.clock);
     reset_place_file();
-    const Places places;
+    const ReferencePlaces places;  // as kdecode asks
     set_program_decoding(&places, nullptr);
     set_history_length(-1);
     FramingHooks quiet;

@@ -314,19 +314,48 @@ const GroundQuantity& ground_quantity(int type) {
     return kOtherQuantity;
 }
 
+namespace {
+
+// The rules of an "E", "C" or "G" message up to its mandatory block.
+struct EventRules {
+    int refuse_end, delete_end;  // the bracket rule
+    int shortest, longest;
+    const char* too_short;
+};
+constexpr EventRules kEventRules = {49, 79, 43, 80, "shorter than 43 characters"};
+constexpr EventRules kCentroidRules = {54, 77, 41, 80, "shorter than 41 characters"};
+constexpr EventRules kGroundMotionRules = {54, 63, 61, 66, "shorter than 61 characters"};
+
+// The bracket rule, the length and the printable head of a message whose
+// first two characters have been looked at: its length, or 0 (refused).
+int read_event_text(char* text, const EventRules& r, DecodedMessage& out) {
+    if (!apply_bracket_rule(text, r.refuse_end, r.delete_end))
+        return out.refuse("a bracket in the fixed part");
+    if (text_length(text) < r.shortest) return out.refuse(r.too_short);
+    const int n = cut_text(text, r.longest);
+    out.text = std::string_view(text, static_cast<size_t>(n));
+    if (!printable_head(text)) return out.refuse("a control character in the head");
+    return n;
+}
+
+// The mandatory block; false (refused) when a field is unreadable.
+bool read_block(const char* text, int n, const BlockLayout& l, TimePosition& tp,
+                DecodedMessage& out) {
+    if (read_time_position(text, n, l, tp)) return true;
+    out.refuse("time or position unreadable or out of range");
+    return false;
+}
+
+}  // namespace
+
 int16_t decode_event_message(char* text, DecoderState&, const DecodeEnv& env, DecodedMessage& out) {
     out.clear();
     if (!text || text[0] != 'E') return out.refuse("not an E message");
     if (!(text[1] == ' ' || is_field_digit(text[1])))
         return out.refuse("second character neither a blank nor a digit");
-    if (!apply_bracket_rule(text, 49, 79)) return out.refuse("a bracket in the fixed part");
-    if (text_length(text) < 43) return out.refuse("shorter than 43 characters");
-    int n = cut_text(text, 80);
-    out.text = std::string_view(text, static_cast<size_t>(n));
-    if (!printable_head(text)) return out.refuse("a control character in the head");
+    const int n = read_event_text(text, kEventRules, out);
     TimePosition tp;
-    if (!read_time_position(text, n, kEventBlock, tp))
-        return out.refuse("time or position unreadable or out of range");
+    if (n == 0 || !read_block(text, n, kEventBlock, tp, out)) return 0;
 
     DecodedEvent& d = out.add_event();
     QuakeEvent& e = d.event;
@@ -343,14 +372,9 @@ int16_t decode_centroid_message(char* text, DecoderState&, const DecodeEnv& env,
                                 DecodedMessage& out) {
     out.clear();
     if (!text || text[0] != 'C' || text[1] != ' ') return out.refuse("not a C message");
-    if (!apply_bracket_rule(text, 54, 77)) return out.refuse("a bracket in the fixed part");
-    if (text_length(text) < 41) return out.refuse("shorter than 41 characters");
-    int n = cut_text(text, 80);
-    out.text = std::string_view(text, static_cast<size_t>(n));
-    if (!printable_head(text)) return out.refuse("a control character in the head");
+    const int n = read_event_text(text, kCentroidRules, out);
     TimePosition tp;
-    if (!read_time_position(text, n, kCentroidBlock, tp))
-        return out.refuse("time or position unreadable or out of range");
+    if (n == 0 || !read_block(text, n, kCentroidBlock, tp, out)) return 0;
 
     DecodedEvent& d = out.add_event();
     QuakeEvent& e = d.event;
@@ -374,11 +398,8 @@ int16_t decode_ground_motion_message(char* text, DecoderState&, const DecodeEnv&
                                      DecodedMessage& out) {
     out.clear();
     if (!text || text[0] != 'G' || text[1] != ' ') return out.refuse("not a G message");
-    if (!apply_bracket_rule(text, 54, 63)) return out.refuse("a bracket in the fixed part");
-    if (text_length(text) < 61) return out.refuse("shorter than 61 characters");
-    int n = cut_text(text, 66);
-    out.text = std::string_view(text, static_cast<size_t>(n));
-    if (!printable_head(text)) return out.refuse("a control character in the head");
+    const int n = read_event_text(text, kGroundMotionRules, out);
+    if (n == 0) return 0;
     int type = 0;
     switch (text[12]) {
         case 'A':
@@ -394,8 +415,7 @@ int16_t decode_ground_motion_message(char* text, DecoderState&, const DecodeEnv&
             return out.refuse("quantity letter not A, V or D");
     }
     TimePosition tp;
-    if (!read_time_position(text, n, kCentroidBlock, tp))
-        return out.refuse("time or position unreadable or out of range");
+    if (!read_block(text, n, kCentroidBlock, tp, out)) return 0;
     int result = 12;
     int16_t azimuth = 0, inclination = kUnknownInt;
     if (read_field(text, n, 50, 3, INT16_MIN, INT16_MAX, azimuth)) ++result;

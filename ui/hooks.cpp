@@ -75,15 +75,7 @@ int colour_by_age(void*, int32_t days) {
 
 // --- The decoders ----------------------------------------------------------
 
-// A new quake's place: the nearest reference place in the map's unit.
-class MapPlaces final : public PlaceDescriber {
-  public:
-    int describe_location(double latitude, double longitude, char* out,
-                          size_t room) const override {
-        return kestra::describe_location(latitude, longitude, out, room);
-    }
-};
-const MapPlaces kMapPlaces;
+const ReferencePlaces kPlaces;
 
 // What a decoded message shows and sounds.
 class ScreenReactions final : public PagerObserver {
@@ -210,7 +202,7 @@ void register_screen_hooks() {
     list.age_colour = colour_by_age;
     set_quake_list_hooks(list);
 
-    set_program_decoding(&kMapPlaces, &g_reactions);
+    set_program_decoding(&kPlaces, &g_reactions);
 
     PagerStatusHooks status;
     status.screen_blanked = blanked;

@@ -199,14 +199,7 @@ class MessageReport final : public PagerObserver {
 };
 
 // The reference places of the configuration, in its distance unit.
-class ConfiguredPlaces final : public PlaceDescriber {
-  public:
-    int describe_location(double latitude, double longitude, char* out,
-                          size_t room) const override {
-        return kestra::describe_location(latitude, longitude, out, room);
-    }
-};
-const ConfiguredPlaces kPlaces;
+const ReferencePlaces kPlaces;
 
 std::string escaped(const char* text, size_t n) {
     std::string s;
