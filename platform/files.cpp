@@ -151,8 +151,7 @@ bool append_once(const std::string& path, std::string_view header, std::string_v
         errno = e;
         return false;
     }
-    if (start_line && !out.empty() &&
-        ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
+    if (start_line && !out.empty() && ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
         g_last_append.path = path;
         g_last_append.device = st.st_dev;
         g_last_append.inode = st.st_ino;

@@ -36,8 +36,8 @@
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "pager/link.h"
-#include "pager/raw_log.h"
 #include "pager/pager_status.h"
+#include "pager/raw_log.h"
 #include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/replace_file.h"
@@ -254,8 +254,7 @@ void decode_piece(const char* bytes, size_t n, bool line_ended, std::ostream& ou
 void decode_message(const char* bytes, size_t n, bool raw, std::ostream& out) {
     const size_t room = static_cast<size_t>(kMessageMaxLength);
     const auto piece = [&](size_t length, bool last) {
-        const bool ended =
-            raw ? message_has_line_end(bytes, static_cast<int>(length)) : last;
+        const bool ended = raw ? message_has_line_end(bytes, static_cast<int>(length)) : last;
         decode_piece(bytes, length, ended, out);
     };
     while (n > room) {
