@@ -405,6 +405,9 @@ int check_data_file_size(int month) {
             }
         }
     }
+    // The check's line ends, so that what the start-up prints next starts a
+    // line of its own.
+    std::fputc('\n', stdout);
     std::fflush(stdout);
     std::fclose(f);
     return month;

@@ -88,6 +88,7 @@ int16_t read_pager_message(const CharacterSource& source) {
             if (source.wait) source.wait(source.user, wait);
             continue;
         }
+        if (length == 0 && g_hooks.message_begins) g_hooks.message_begins(g_hooks.user);
         buffer[length++] = static_cast<char>(c);
         if (!started) {
             if (!is_line_char(c)) started = true;

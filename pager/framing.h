@@ -48,10 +48,13 @@ CharacterSource pager_port_source();
 // character, while_waiting (when registered) keeps the program's timed
 // work going and returns the longest the wait may last before it is called
 // again (-1: no limit).
+// message_begins (when registered) is called as the live framing takes a
+// message's first character.
 struct FramingHooks {
     void* user = nullptr;
     void (*log_raw)(void* user, const char* text, size_t length) = nullptr;
     int64_t (*while_waiting)(void* user) = nullptr;
+    void (*message_begins)(void* user) = nullptr;
 };
 void set_framing_hooks(const FramingHooks& hooks);
 void clear_framing_hooks();

@@ -36,6 +36,10 @@ constexpr int64_t kReadKeyWaitMs = 20;
 struct KeyboardState {
     std::mutex mutex;
     std::deque<uint8_t> queue;
+    // The number of the key each byte belongs to (both bytes of an
+    // extended key have one), and the keys queued so far.
+    std::deque<uint64_t> key_of;
+    uint64_t keys_pushed = 0;
     std::atomic<bool> break_flag{false};
     void (*break_hook)(void*) = nullptr;
     void* break_user = nullptr;
@@ -75,6 +79,7 @@ uint8_t read_key() {
     std::lock_guard<std::mutex> lock(state().mutex);
     const uint8_t b = state().queue.front();
     state().queue.pop_front();
+    state().key_of.pop_front();
     return b;
 }
 
@@ -82,12 +87,30 @@ void discard_keys() {
     screen_pump();
     std::lock_guard<std::mutex> lock(state().mutex);
     state().queue.clear();
+    state().key_of.clear();
+}
+
+uint64_t key_mark() {
+    screen_pump();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().keys_pushed;
+}
+
+void discard_keys_before(uint64_t mark) {
+    screen_pump();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    KeyboardState& k = state();
+    while (!k.key_of.empty() && k.key_of.front() < mark) {
+        k.queue.pop_front();
+        k.key_of.pop_front();
+    }
 }
 
 void push_key(uint8_t byte) {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().queue.push_back(byte);
+        state().key_of.push_back(state().keys_pushed++);
     }
     idle_wake();
 }
@@ -97,6 +120,8 @@ void push_extended_key(uint8_t scan) {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().queue.push_back(0);
         state().queue.push_back(scan);
+        state().key_of.push_back(state().keys_pushed);
+        state().key_of.push_back(state().keys_pushed++);
     }
     idle_wake();
 }
@@ -128,6 +153,7 @@ void reset_keyboard() {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().queue.clear();
+        state().key_of.clear();
     }
     state().break_flag = false;
 }

@@ -32,6 +32,11 @@ bool keys_queued();
 uint8_t read_key();
 // Drops every waiting key byte.
 void discard_keys();
+// A mark of the keys typed so far (the back-end's events read first): the
+// count of keys queued in this run.
+uint64_t key_mark();
+// Drops the waiting keys typed before the mark; those typed since stay.
+void discard_keys_before(uint64_t mark);
 
 // Queues keys (as the back-ends do).
 void push_key(uint8_t byte);

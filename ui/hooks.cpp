@@ -46,7 +46,7 @@ void map_redraw(void*) {
     highlight_selected(true);
 }
 void list_and_map_redraw(void*) {
-    if (screen_blanked()) return;
+    if (screen_drawing_held()) return;
     redraw_list();
     redraw_map();
     highlight_selected(true);
@@ -61,10 +61,11 @@ void window_clear(void*) {
     clear_list_window();
 }
 void screen_redraw(void*) {
-    if (!screen_blanked()) redraw_screen();
+    if (!screen_drawing_held()) redraw_screen();
 }
+// No drawing while the screen is blanked or a question takes messages in.
 bool blanked(void*) {
-    return screen_blanked();
+    return screen_drawing_held();
 }
 bool pager_waiting(void*) {
     return poll_pager(0) != 0;
@@ -77,23 +78,39 @@ int colour_by_age(void*, int32_t days) {
 
 const ReferencePlaces kPlaces;
 
+// Keys typed before a new quake shows do not act on it.  Keys typed while
+// its message came in stay: under a feed that never pauses every key would
+// be lost otherwise, and Quit or Esc would never be heard.  Nor does the
+// answer to an open question go: it was typed for the question.
+uint64_t g_message_keys = 0;  // the keys typed when the message began
+void message_begins(void*) {
+    g_message_keys = key_mark();
+}
+void discard_typed_keys() {
+    if (!question_open()) discard_keys_before(g_message_keys);
+}
+
 // What a decoded message shows and sounds.
 class ScreenReactions final : public PagerObserver {
   public:
     void new_quake(int index, QuakeEvent& event) override {
         // The map marks the new quake, the list selects it, then the alarm.
-        highlight_selected(false);
-        plot_quake(index);
+        // Under a question the map waits for the box to close.
+        if (!screen_drawing_held()) {
+            highlight_selected(false);
+            plot_quake(index);
+        }
         select_index(index);
-        if (alarm_due(event)) start_alarm();
-        discard_keys();
+        if (alarm_due(event)) start_alarm(standard_alarm_pattern(), false);
+        discard_typed_keys();
     }
     void quake_note_changed(int index) override {
         // While the screen shows the list, a comment on a large quake
         // sounds the alarm again.
-        if (screen_blanked() || quake_list().window_row == 0) return;
-        if (list_record(index).magnitude * 0.1 >= alarm_magnitude()) start_alarm();
-        discard_keys();
+        if (screen_drawing_held() || quake_list().window_row == 0) return;
+        if (list_record(index).magnitude * 0.1 >= alarm_magnitude())
+            start_alarm(standard_alarm_pattern(), false);
+        discard_typed_keys();
     }
 
   private:
@@ -179,6 +196,9 @@ void reading_count(void* user, long lines) {
     set_text_position(g_count_place.row, g_count_place.column);
     out_text(std::to_string(lines));
 }
+void reading_end(void* user) {
+    if (!graphics_active()) text_screen_progress().show_end(user);
+}
 void reading_warning(void* user, std::string_view text) {
     // On the graphics screen a file that does not open is passed over silently.
     if (!graphics_active()) text_screen_progress().show_warning(user, text);
@@ -214,6 +234,7 @@ void register_screen_hooks() {
 
     FramingHooks framing;
     framing.while_waiting = keep_alarm_going;
+    framing.message_begins = message_begins;
     set_framing_hooks(framing);
 
     MapHooks map = map_hooks();
@@ -226,6 +247,7 @@ void register_screen_hooks() {
     LoadProgressHooks reading;
     reading.show_start = reading_start;
     reading.show_count = reading_count;
+    reading.show_end = reading_end;
     reading.show_warning = reading_warning;
     set_load_progress_hooks(reading);
 }

@@ -93,7 +93,7 @@ TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
     write_all(path_, original);
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_EQ(read_all(path_), original);
     EXPECT_EQ(read_all(archive_path("ks124Feb.999")), "old archive");
 }
@@ -126,7 +126,7 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_EQ(archive, original.substr(0, cut));
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" +
                        archive_path("ks124Feb.dat") + "'\nPlease wait ... " + std::to_string(cut) +
-                       " bytes written to " + archive_path("ks124Feb.dat"));
+                       " bytes written to " + archive_path("ks124Feb.dat") + "\n");
     // The data file: header, 15 days before March, the marker, March.
     const std::string feb_15 = event_line("00000181CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
     size_t keep = original.find(feb_15);
@@ -140,7 +140,7 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     // A second start-up finds nothing old enough to archive.
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
@@ -191,7 +191,7 @@ TEST_F(ArchiveTest, TheNextMonthStartsAfterTheMarkerAndReportsTheBytesOfItsArchi
     // The byte count is the archive's size on the disk.
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" + name +
                        "'\nPlease wait ... " + std::to_string(archive.size()) +
-                       " bytes written to " + name);
+                       " bytes written to " + name + "\n");
     // A fresh header, then March from its first event: nothing of February
     // (archived the first time) again.
     const std::vector<std::string> lines = lines_of(archive);

@@ -378,6 +378,28 @@ TEST_F(LineEndToEnd, TheRawLogOnAFullDiskAndThenWithSpaceAgain) {
                   sent.end() - static_cast<std::ptrdiff_t>(records.messages.size()), sent.end()));
 }
 
+// The Quit question during a continuous feed: the messages are taken in
+// under it and the "y" typed a moment later ends the monitor (before, every
+// arriving character closed the question).  What was stored by then is the
+// reference's first lines.
+TEST_F(LineEndToEnd, TheQuitQuestionIsAnsweredWhileTheFeedComes) {
+    prepare("quit", 40);
+    ChildProcess feed, monitor;
+    testsupport::VirtualDisplay none;
+    const std::string pty = start_sender(feed, {Sender::kKfeedProgram, 9600}, 0);
+    ASSERT_FALSE(pty.empty()) << read_file(dir_ / "kfeed.err");
+    Busy busy;
+    busy.keys = "<wait 2500>Q<wait 400>y";
+    start_monitor(monitor, pty, busy, false, none);
+    EXPECT_EQ(monitor.wait_exit(60000ms), 0) << read_file(dir_ / "kestra.err");
+    feed.terminate();
+    const std::string got = read_file(dir_ / "kestra.dat");
+    EXPECT_GT(got.size(), header_length(reference_));
+    EXPECT_LT(got.size(), reference_.size()) << "the feed ended before the question";
+    const size_t whole_lines = got.rfind('\n') + 1;
+    EXPECT_EQ(got.substr(0, whole_lines), reference_.substr(0, whole_lines));
+}
+
 // kfeed killed (SIGKILL) during a send of 800 events, more than the
 // monitor's list holds, and started again: it sends again at most the last
 // second's messages, which the monitor takes as repeats, so every event is
