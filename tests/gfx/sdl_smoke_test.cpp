@@ -277,8 +277,9 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         });
         return got_mouse;
     };
-    auto is_click = [](const MouseAction& a, int x, int y, int clicks) {
-        return a.kind == MouseAction::Kind::click && a.x == x && a.y == y && a.clicks == clicks;
+    auto is_click = [](const MouseAction& a, int at_x, int at_y, int clicks) {
+        return a.kind == MouseAction::Kind::click && a.x == at_x && a.y == at_y &&
+               a.clicks == clicks;
     };
     std::vector<MouseAction> m = mouse("mousemove" + win + "201 101 click 1", 1);
     ASSERT_EQ(m.size(), 1u);
