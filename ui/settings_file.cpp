@@ -18,6 +18,7 @@
 #include "platform/read_only_file.h"
 #include "platform/replace_file.h"
 #include "platform/user_dirs.h"
+#include "ui/config_words.h"
 
 namespace kestra {
 
@@ -26,7 +27,6 @@ namespace {
 // A line is read in pieces of at most this many characters (its line end
 // counted), as KESTRA.INI's lines are.
 constexpr size_t kPieceLength = 254;
-constexpr const char* kSeparators = " \t\n,:";
 
 enum class Section : int { none, alarm, options, view, other };
 constexpr std::array<std::pair<const char*, Section>, 3> kHeaders = {
@@ -222,11 +222,9 @@ std::string entry_piece(std::string_view line, size_t from = 0) {
     return piece;
 }
 
-std::string first_word(const std::string& piece) {
-    const size_t b = piece.find_first_not_of(kSeparators);
-    if (b == std::string::npos) return {};
-    const size_t e = piece.find_first_of(kSeparators, b);
-    return piece.substr(b, e == std::string::npos ? std::string::npos : e - b);
+std::string_view first_word(std::string_view piece) {
+    const std::vector<EntryWord> w = entry_words(piece);
+    return w.empty() ? std::string_view() : w[0].text;
 }
 
 }  // namespace
@@ -261,23 +259,18 @@ SettingsParse parse_user_settings(std::string_view text) {
                 continue;
             }
             if (section == Section::none || section == Section::other) continue;
-            std::vector<std::string> words;
-            for (size_t i = piece.find_first_not_of(kSeparators); i != std::string::npos;) {
-                const size_t e = piece.find_first_of(kSeparators, i);
-                words.push_back(piece.substr(i, e == std::string::npos ? e : e - i));
-                i = e == std::string::npos ? e : piece.find_first_not_of(kSeparators, e);
-            }
+            const std::vector<EntryWord> words = entry_words(piece);
             if (words.empty()) continue;
-            const Key* k = find_key(section, words[0]);
+            const Key* k = find_key(section, words[0].text);
             if (!k) {
                 if (section == Section::alarm) out.alarm_lines.push_back(piece);
                 continue;
             }
-            if (words.size() < 2) return damage(number, "\"" + words[0] + "\" has no value");
-            const std::string why = store(*k, words[1], out.values);
+            const std::string key(words[0].text), value(words.size() > 1 ? words[1].text : "");
+            if (words.size() < 2) return damage(number, "\"" + key + "\" has no value");
+            const std::string why = store(*k, value, out.values);
             if (!why.empty())
-                return damage(number,
-                              "the value of \"" + words[0] + "\", \"" + words[1] + "\", " + why);
+                return damage(number, "the value of \"" + key + "\", \"" + value + "\", " + why);
         }
     }
     return out;
