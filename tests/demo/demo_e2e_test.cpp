@@ -30,6 +30,7 @@
 #include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_display.h"
 #include "ui/video.h"
 
 namespace kestra {
@@ -217,46 +218,7 @@ TEST(DemoEndToEnd, HeadlessTheFeedArrivesTheAlarmSoundsAndQuitEnds) {
     fs::remove_all(dir);
 }
 
-// An Xvfb server on a display it picks itself (-displayfd), ended with the
-// test.
-class VirtualDisplay {
-  public:
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::freopen("/dev/null", "w", stdout);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        return true;
-    }
-    const std::string& name() const { return name_; }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using testsupport::VirtualDisplay;
 
 // Runs of the alarm's first tone (divisor 800, about 1491 Hz) in a raw
 // recording of signed 16-bit mono samples at 44,100 Hz: stretches of at
@@ -298,7 +260,8 @@ TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
-    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    std::string why;
+    ASSERT_TRUE(x.start(&why)) << why;
     const fs::path dir = testsupport::stage_demo_kit("kestra-demo-window-");
     Child sim;
     const std::string pty = start_feed(sim, dir);
