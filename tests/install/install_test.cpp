@@ -135,12 +135,18 @@ TEST_P(ManPageTest, ManFindsNoFaultAndTheSectionsAreThere) {
     EXPECT_EQ(trimmed(page.section("NAME")[0]).rfind(GetParam() + " - ", 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn([] {
-                             std::vector<std::string> names;
-                             for (const auto& [name, file] : programs()) names.push_back(name);
-                             return names;
-                         }()),
-                         [](const auto& info) { return info.param; });
+std::vector<std::string> program_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, file] : programs()) names.push_back(name);
+    return names;
+}
+
+std::string program_name(const ::testing::TestParamInfo<std::string>& p) {
+    return p.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn(program_names()),
+                         program_name);
 
 // A program with GNU options: the options of its --help are the options of
 // its page, and the statuses its help names are the page's.
@@ -178,9 +184,11 @@ TEST_F(ManPageTest, UsageTextsAreInTheirPages) {
         ASSERT_NE(at, std::string::npos) << name << ": " << r.out;
         std::set<std::string> page;
         for (const auto& l : rendered(name, dir_).lines) page.insert(trimmed(l));
-        for (const auto& l : lines_of(r.out.substr(at)))
-            if (!trimmed(l).empty())
+        for (const auto& l : lines_of(r.out.substr(at))) {
+            if (!trimmed(l).empty()) {
                 EXPECT_TRUE(page.count(trimmed(l))) << name << ": \"" << l << "\"";
+            }
+        }
     }
 }
 
