@@ -10,8 +10,9 @@
 # script, kfeed --file on a fixture feed and kdecode on its messages, looks
 # up the manual pages with man -w, then purges the package and its
 # dependencies and checks that nothing of it is left.
-# ci: clones this repository's HEAD into the fresh system and runs .ci/run
-# there, timed.
+# ci: clones this repository's HEAD into the fresh system, installs the
+# packages (scripts/install-deps.sh --test) and runs .ci/run there, each
+# timed; KESTRA_CI_CPUS=0,1 runs .ci/run on those two processors only.
 #
 # Needs root (debootstrap, mount, chroot) and the network (debootstrap and
 # apt-get), so it is not one of the tests.  The fresh system gets this
@@ -99,10 +100,19 @@ if [ "$mode" = ci ]; then
   in_root update-ca-certificates >/dev/null 2>&1 || true
   git clone -q "$repo" "$root/root/kestra"
   git -C "$root/root/kestra" checkout -q "$(git -C "$repo" rev-parse HEAD)"
-  say ".ci/run in the fresh system, on $(git -C "$repo" rev-parse --short HEAD)"
+  # The packages first, timed on their own, so that .ci/run's time is that
+  # of the test command on a fresh clone with the packages present.
+  start=$(date +%s)
+  in_root sh -c 'cd /root/kestra && sh scripts/install-deps.sh --test' >"$root.deps.log" 2>&1 ||
+    { tail -20 "$root.deps.log" >&2; exit 1; }
+  say "scripts/install-deps.sh --test took $(( $(date +%s) - start )) s"
+  # KESTRA_CI_CPUS=0,1 runs it on those processors only (taskset).
+  pin=""
+  [ -z "${KESTRA_CI_CPUS:-}" ] || pin="taskset -c $KESTRA_CI_CPUS"
+  say ".ci/run in the fresh system, on $(git -C "$repo" rev-parse --short HEAD)${pin:+, $pin}"
   start=$(date +%s)
   status=0
-  in_root sh -c 'cd /root/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
+  in_root $pin sh -c 'cd /root/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
   took=$(( $(date +%s) - start ))
   tail -25 "$root.ci.log"
   say ".ci/run ended with status $status after $took s; the whole output is in $root.ci.log"
