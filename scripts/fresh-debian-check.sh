@@ -154,7 +154,7 @@ check "every program on the PATH, the data in /usr/share/kestra" '
   test -f /usr/lib/systemd/user/kestra-rxbuffer@.service && test -f /usr/lib/systemd/user/kestra-kfeed@.service'
 check "man -w kestra kfeed kexport kdecode rxbuffer" 'man -w kestra kfeed kexport kdecode rxbuffer'
 check "kestra headless on the installed demo kit, the demo feed played by pagersim" '
-  mkdir -p /tmp/run && cp -r /usr/share/kestra/demo/. /tmp/run/ && cd /tmp/run &&
+  mkdir -p /tmp/run && cp -r /usr/share/kestra/demo/. /tmp/run/ && cd /tmp/run || exit 1
   pagersim --pty --settings 9600,N,8,1 --shift-to now --speed 50 --linger 20000 ridgecrest-2019.txt >sim.out 2>sim.err &
   i=0; while ! grep -q "pager on" sim.out && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
   pty=$(sed -n "s/^pagersim: pager on //p" sim.out)
