@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 
 #include "platform/idle.h"
@@ -33,16 +35,31 @@ namespace {
 // How long one idle wait of read_key may block before it looks again.
 constexpr int64_t kReadKeyWaitMs = 20;
 
+// One entry of the queue: a key byte or a mouse action, and the number of
+// the input it belongs to (both bytes of an extended key have one).
+struct Input {
+    bool mouse = false;
+    uint8_t byte = 0;
+    MouseAction action;
+    uint64_t number = 0;
+};
+
+// The left button while it is held: where it went down, and whether the
+// pointer has since gone beyond the drag threshold.
+struct Press {
+    bool down = false;
+    int x = 0, y = 0, clicks = 1;
+    bool dragged = false;
+};
+
 struct KeyboardState {
     std::mutex mutex;
-    std::deque<uint8_t> queue;
-    // The number of the key each byte belongs to (both bytes of an
-    // extended key have one), and the keys queued so far.
-    std::deque<uint64_t> key_of;
-    uint64_t keys_pushed = 0;
+    std::deque<Input> queue;
+    uint64_t inputs_pushed = 0;  // the inputs queued so far
     std::atomic<bool> break_flag{false};
     void (*break_hook)(void*) = nullptr;
     void* break_user = nullptr;
+    Press press;  // only the back-end's polling thread touches it
 };
 
 KeyboardState& state() {
@@ -50,16 +67,91 @@ KeyboardState& state() {
     return s;
 }
 
+void note_motion(Press& p, int x, int y) {
+    if (std::abs(x - p.x) > kDragThreshold || std::abs(y - p.y) > kDragThreshold) p.dragged = true;
+}
+
 class Sink final : public InputSink {
   public:
     void key(uint8_t byte) override { push_key(byte); }
-    void extended_key(uint8_t scan) override { push_extended_key(scan); }
+    void extended_key(uint8_t scan) override {
+        if (scan == keys::kF12) {
+            screenshot_key();
+            return;
+        }
+        if (scan == keys::kF11) {
+            toggle_full_screen();
+            return;
+        }
+        push_extended_key(scan);
+    }
     void break_key() override { record_break(); }
+    void mouse_button(int button, bool down, int x, int y, int clicks) override {
+        if (button != 1) return;
+        Press& p = state().press;
+        if (down) {
+            p = Press{true, x, y, clicks < 1 ? 1 : clicks, false};
+            return;
+        }
+        if (!p.down) return;  // pressed outside the window
+        note_motion(p, x, y);
+        MouseAction a;
+        a.x = p.x;
+        a.y = p.y;
+        if (p.dragged) {
+            a.kind = MouseAction::Kind::drag;
+            a.end_x = x;
+            a.end_y = y;
+        } else {
+            a.clicks = p.clicks;
+        }
+        p = Press{};
+        push_mouse_action(a);
+    }
+    void mouse_motion(int x, int y) override {
+        Press& p = state().press;
+        if (p.down) note_motion(p, x, y);
+    }
+    void mouse_wheel(int steps, int x, int y) override {
+        if (steps == 0) return;
+        MouseAction a;
+        a.kind = MouseAction::Kind::wheel;
+        a.x = x;
+        a.y = y;
+        a.steps = steps;
+        push_mouse_action(a);
+    }
 };
+
+// Drops the mouse actions in front of the next key; true when a key waits.
+// The caller holds the lock.
+bool key_at_head(std::deque<Input>& q) {
+    while (!q.empty() && q.front().mouse) q.pop_front();
+    return !q.empty();
+}
+
+bool key_queued() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return key_at_head(state().queue);
+}
 
 bool queue_empty() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().queue.empty();
+}
+
+// Queues the entries of one input.
+void push(std::initializer_list<Input> inputs) {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        KeyboardState& k = state();
+        for (Input in : inputs) {
+            in.number = k.inputs_pushed;
+            k.queue.push_back(in);
+        }
+        ++k.inputs_pushed;
+    }
+    idle_wake();
 }
 
 }  // namespace
@@ -69,61 +161,70 @@ bool keys_queued() {
 }
 
 bool key_waiting() {
+    if (key_queued()) return true;
+    screen_pump();
+    return key_queued();
+}
+
+bool input_waiting() {
     if (!queue_empty()) return true;
     screen_pump();
     return !queue_empty();
 }
 
-uint8_t read_key() {
-    while (!key_waiting()) idle_wait(kReadKeyWaitMs);
+bool read_mouse_action(MouseAction& out) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    const uint8_t b = state().queue.front();
-    state().queue.pop_front();
-    state().key_of.pop_front();
-    return b;
+    std::deque<Input>& q = state().queue;
+    if (q.empty() || !q.front().mouse) return false;
+    out = q.front().action;
+    q.pop_front();
+    return true;
+}
+
+uint8_t read_key() {
+    for (;;) {
+        if (!key_waiting()) {
+            idle_wait(kReadKeyWaitMs);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(state().mutex);
+        std::deque<Input>& q = state().queue;
+        if (!key_at_head(q)) continue;
+        const uint8_t b = q.front().byte;
+        q.pop_front();
+        return b;
+    }
 }
 
 void discard_keys() {
     screen_pump();
     std::lock_guard<std::mutex> lock(state().mutex);
     state().queue.clear();
-    state().key_of.clear();
 }
 
 uint64_t key_mark() {
     screen_pump();
     std::lock_guard<std::mutex> lock(state().mutex);
-    return state().keys_pushed;
+    return state().inputs_pushed;
 }
 
 void discard_keys_before(uint64_t mark) {
     screen_pump();
     std::lock_guard<std::mutex> lock(state().mutex);
-    KeyboardState& k = state();
-    while (!k.key_of.empty() && k.key_of.front() < mark) {
-        k.queue.pop_front();
-        k.key_of.pop_front();
-    }
+    std::deque<Input>& q = state().queue;
+    while (!q.empty() && q.front().number < mark) q.pop_front();
 }
 
 void push_key(uint8_t byte) {
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.push_back(byte);
-        state().key_of.push_back(state().keys_pushed++);
-    }
-    idle_wake();
+    push({Input{false, byte, {}}});
 }
 
 void push_extended_key(uint8_t scan) {
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.push_back(0);
-        state().queue.push_back(scan);
-        state().key_of.push_back(state().keys_pushed);
-        state().key_of.push_back(state().keys_pushed++);
-    }
-    idle_wake();
+    push({Input{false, 0, {}}, Input{false, scan, {}}});
+}
+
+void push_mouse_action(const MouseAction& action) {
+    push({Input{true, 0, action}});
 }
 
 void record_break() {
@@ -153,8 +254,8 @@ void reset_keyboard() {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().queue.clear();
-        state().key_of.clear();
     }
+    state().press = Press{};
     state().break_flag = false;
 }
 
