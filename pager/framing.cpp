@@ -11,6 +11,7 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 
 namespace kestra {
 
@@ -18,6 +19,8 @@ namespace {
 
 FramingSettings g_settings;
 FramingHooks g_hooks;
+// The keyboard's mark as the live message being read began.
+std::optional<uint64_t> g_message_keys;
 
 // The live path's buffer, for the life of the program, and the start-up
 // path's own.
@@ -88,7 +91,7 @@ int16_t read_pager_message(const CharacterSource& source) {
             if (source.wait) source.wait(source.user, wait);
             continue;
         }
-        if (length == 0 && g_hooks.message_begins) g_hooks.message_begins(g_hooks.user);
+        if (length == 0) g_message_keys = key_mark();
         buffer[length++] = static_cast<char>(c);
         if (!started) {
             if (!is_line_char(c)) started = true;
@@ -115,7 +118,13 @@ int16_t read_pager_message(const CharacterSource& source) {
         log_raw(buffer, static_cast<size_t>(length));
         mark_pager_active();
     }
-    return process_message(buffer, length, message_has_line_end(buffer, length));
+    const int16_t result = process_message(buffer, length, message_has_line_end(buffer, length));
+    g_message_keys.reset();
+    return result;
+}
+
+std::optional<uint64_t> message_key_mark() {
+    return g_message_keys;
 }
 
 int16_t read_pager_message() {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kestra {
 
@@ -48,13 +49,10 @@ CharacterSource pager_port_source();
 // character, while_waiting (when registered) keeps the program's timed
 // work going and returns the longest the wait may last before it is called
 // again (-1: no limit).
-// message_begins (when registered) is called as the live framing takes a
-// message's first character.
 struct FramingHooks {
     void* user = nullptr;
     void (*log_raw)(void* user, const char* text, size_t length) = nullptr;
     int64_t (*while_waiting)(void* user) = nullptr;
-    void (*message_begins)(void* user) = nullptr;
 };
 void set_framing_hooks(const FramingHooks& hooks);
 void clear_framing_hooks();
@@ -65,6 +63,11 @@ void clear_framing_hooks();
 int16_t read_pager_message(const CharacterSource& source);
 // The same on the pager port.
 int16_t read_pager_message();
+// While a message of the live framing is processed: the keyboard's mark
+// (platform/keyboard.h) when its first character was taken, so that the
+// keys typed while it came in can be told from those typed before.  Empty
+// otherwise (a message handed to process_message directly).
+std::optional<uint64_t> message_key_mark();
 
 // The start-up framing over the resident buffer: reads next_character
 // (returning 0-255, or -1 when the buffer is empty) until it is empty,

@@ -82,12 +82,12 @@ const ReferencePlaces kPlaces;
 // its message came in stay: under a feed that never pauses every key would
 // be lost otherwise, and Quit or Esc would never be heard.  Nor does the
 // answer to an open question go: it was typed for the question.
-uint64_t g_message_keys = 0;  // the keys typed when the message began
-void message_begins(void*) {
-    g_message_keys = key_mark();
-}
 void discard_typed_keys() {
-    if (!question_open()) discard_keys_before(g_message_keys);
+    if (question_open()) return;
+    if (const std::optional<uint64_t> mark = message_key_mark())
+        discard_keys_before(*mark);
+    else
+        discard_keys();
 }
 
 // What a decoded message shows and sounds.
@@ -234,7 +234,6 @@ void register_screen_hooks() {
 
     FramingHooks framing;
     framing.while_waiting = keep_alarm_going;
-    framing.message_begins = message_begins;
     set_framing_hooks(framing);
 
     MapHooks map = map_hooks();
