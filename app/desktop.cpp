@@ -22,8 +22,8 @@ class StartedClock final : public Clock {
         : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()), speed_(speed) {}
     int64_t calendar_seconds() override {
         const int64_t ms =
-            start_ms_ + static_cast<int64_t>(
-                            static_cast<double>(system_.monotonic_ms() - began_ms_) * speed_);
+            start_ms_ +
+            static_cast<int64_t>(static_cast<double>(system_.monotonic_ms() - began_ms_) * speed_);
         return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     }
     int64_t monotonic_ms() override { return system_.monotonic_ms(); }

@@ -189,7 +189,8 @@ std::string describe_end(int status) {
     if (WIFSIGNALED(status)) {
         const int s = WTERMSIG(status);
         const char* name = ::strsignal(s);
-        return "was ended by signal " + std::to_string(s) + (name ? std::string(" (") + name + ")" : "");
+        return "was ended by signal " + std::to_string(s) +
+               (name ? std::string(" (") + name + ")" : "");
     }
     return "ended (wait status " + std::to_string(status) + ")";
 }

@@ -13,12 +13,12 @@
 namespace kestra {
 
 struct ChildSpec {
-    std::string program;             // the file to run
-    std::vector<std::string> argv;   // as the program sees them (argv[0] first)
-    std::vector<std::string> env;    // "NAME=value", added to (or replacing in) ours
-    std::string cwd;                 // empty: ours
-    bool pipe_stdout = false;        // its standard output on a pipe to us
-    bool quiet_stdout = false;       // its standard output to /dev/null
+    std::string program;            // the file to run
+    std::vector<std::string> argv;  // as the program sees them (argv[0] first)
+    std::vector<std::string> env;   // "NAME=value", added to (or replacing in) ours
+    std::string cwd;                // empty: ours
+    bool pipe_stdout = false;       // its standard output on a pipe to us
+    bool quiet_stdout = false;      // its standard output to /dev/null
     // In our process group with our standard input: a program that may ask
     // the user something (a password to install packages).
     bool foreground = false;

@@ -407,9 +407,9 @@ TEST_F(ProgramTest, NoDisplayEndsWithStatusSevenAndAHint) {
 
 struct DesktopCase {
     const char* name;
-    std::string headless;  // KESTRA_HEADLESS ("" unset), relative to the run's folder
-    std::string script;    // written to bad.keys
-    std::string clock;     // KESTRA_CLOCK ("" unset)
+    std::string headless;    // KESTRA_HEADLESS ("" unset), relative to the run's folder
+    std::string script;      // written to bad.keys
+    std::string clock;       // KESTRA_CLOCK ("" unset)
     std::string speed = "";  // KESTRA_CLOCK_SPEED ("" unset)
 };
 std::ostream& operator<<(std::ostream& o, const DesktopCase& c) {

@@ -87,7 +87,7 @@ TEST(KwatchFeeds, TheDefaultFeedFitsTheKitsRegion) {
         const char* box;
         const char* feed;
     };
-    for (const Case& c : {Case{"-180,-75,180,75", "usgs-2.5-day"},       // the world
+    for (const Case& c : {Case{"-180,-75,180,75", "usgs-2.5-day"},          // the world
                           Case{"-121.5,32.3,-115.5,36.7", "usgs-all-day"},  // Southern California
                           Case{"-160,55,-140,68", "usgs-all-day"},          // Alaska
                           Case{"6,36,19,48", "emsc"},                       // Italy
@@ -116,8 +116,8 @@ class KwatchFolders : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = testsupport::scratch_dir("kwatch_parts_");
-        for (const char* kit : {"user/world", "data/kits/world", "data/kits/japan", "data/demo",
-                                "mine"}) {
+        for (const char* kit :
+             {"user/world", "data/kits/world", "data/kits/japan", "data/demo", "mine"}) {
             fs::create_directories(dir / kit);
             write_file(dir / kit / "KESTRA.INI", std::string("; ") + kit + "\n");
         }

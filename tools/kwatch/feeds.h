@@ -24,12 +24,12 @@
 namespace kestra {
 
 struct NamedFeed {
-    std::string name;     // "usgs-all-day", "emsc"
-    std::string format;   // "GeoJSON" or "QuakeML"
-    std::string what;     // a line for --feeds
-    std::string live;     // the URL template of the polls
-    int live_days = 0;    // the polls' {start}: this many days back (0: none)
-    std::string history;  // the URL template of the history ({start} back --history days)
+    std::string name;             // "usgs-all-day", "emsc"
+    std::string format;           // "GeoJSON" or "QuakeML"
+    std::string what;             // a line for --feeds
+    std::string live;             // the URL template of the polls
+    int live_days = 0;            // the polls' {start}: this many days back (0: none)
+    std::string history;          // the URL template of the history ({start} back --history days)
     std::optional<double> level;  // the feed's own lowest magnitude
 };
 

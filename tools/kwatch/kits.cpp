@@ -129,8 +129,8 @@ bool default_kit(const KitPlaces& places, Kit& kit, std::string& error) {
 }
 
 bool is_working_file(const std::string& name) {
-    for (const char* w : {"kestra.dat", "kfeed.state", "kestra.msg", "history.txt", "kwatch.lock",
-                          "ksscreen.tmp"})
+    for (const char* w :
+         {"kestra.dat", "kfeed.state", "kestra.msg", "history.txt", "kwatch.lock", "ksscreen.tmp"})
         if (name == w) return true;
     // kfeed writes its state beside the file and renames it over it.
     return name.rfind("kfeed.state", 0) == 0;
@@ -146,8 +146,7 @@ bool link_kit_files(const std::string& kit_dir, const std::string& work_dir, std
     for (const fs::directory_entry& e : fs::directory_iterator(kit_dir, ec)) {
         const std::string name = e.path().filename().string();
         std::error_code ignored;
-        if (name.empty() || name[0] == '.' || is_working_file(name) ||
-            !e.is_regular_file(ignored))
+        if (name.empty() || name[0] == '.' || is_working_file(name) || !e.is_regular_file(ignored))
             continue;
         const fs::path link = fs::path(work_dir) / name;
         const fs::path target = fs::absolute(e.path(), ignored);

@@ -323,7 +323,8 @@ bool make_region_kit(const Region& region, const std::string& dir) {
                      std::strerror(errno));
         return false;
     }
-    const std::string building = (fs::path(dir).parent_path() / ("." + region.name + ".new")).string();
+    const std::string building =
+        (fs::path(dir).parent_path() / ("." + region.name + ".new")).string();
     std::error_code ec;
     fs::remove_all(building, ec);
     std::fprintf(stderr, "kwatch: making the kit of %s in %s (once; it is kept)\n",
@@ -401,9 +402,9 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
                   const std::string& kdecode, const std::string& work, bool& failed) {
     failed = false;
     std::error_code ec;
-    std::vector<std::string> args = {"kfeed", "--url", feed.history, "--once", "--lines",
-                                     "history.txt", "--state", "kfeed.state", "--ini",
-                                     "KESTRA.INI"};
+    std::vector<std::string> args = {"kfeed",   "--url",       feed.history, "--once",
+                                     "--lines", "history.txt", "--state",    "kfeed.state",
+                                     "--ini",   "KESTRA.INI"};
     if (feed.history.find("{start}") != std::string::npos) {
         args.push_back("--days");
         args.push_back(std::to_string(o.history_days));
@@ -434,8 +435,15 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
     if (!fs::exists(fs::path(work) / "history.txt", ec)) return true;
     Part decode{"kdecode", {}, false, false, 0, {}};
     spec.program = kdecode;
-    spec.argv = {"kdecode", "--ini",     "KESTRA.INI", "--data", "kestra.dat", "--history",
-                 std::to_string(o.history_days), "--lines", "history.txt"};
+    spec.argv = {"kdecode",
+                 "--ini",
+                 "KESTRA.INI",
+                 "--data",
+                 "kestra.dat",
+                 "--history",
+                 std::to_string(o.history_days),
+                 "--lines",
+                 "history.txt"};
     spec.quiet_stdout = true;
     if (!start_part(decode, spec)) return failed = true, false;
     if (!run_to_end(decode)) return false;
@@ -509,8 +517,7 @@ bool parse_kwatch_arguments(int argc, const char* const* argv, KwatchOptions& o,
     return true;
 }
 
-bool monitor_arguments(const KwatchOptions& o, std::vector<std::string>& args,
-                       std::string& error) {
+bool monitor_arguments(const KwatchOptions& o, std::vector<std::string>& args, std::string& error) {
     bool alarm_given = false, silence_given = false;
     for (const std::string& a : o.monitor) {
         const std::string rest = a.size() > 1 && a[0] == '/' ? a.substr(1) : std::string();
@@ -519,15 +526,17 @@ bool monitor_arguments(const KwatchOptions& o, std::vector<std::string>& args,
         if (letter == 'C' || starts_ignoring_case(rest, "NOC"))
             own = "kwatch gives the monitor its pager line itself";
         else if (letter == 'I' || letter == 'L')
-            own = "kwatch runs the monitor in the kit's working folder, on its KESTRA.INI and "
-                  "kestra.dat (choose the kit with --kit)";
+            own =
+                "kwatch runs the monitor in the kit's working folder, on its KESTRA.INI and "
+                "kestra.dat (choose the kit with --kit)";
         else if (letter == 'H')
             own = "give kwatch --history DAYS (the history fill and the monitor's /H)";
         if (own) {
             error = "\"" + a + "\": " + own;
             return false;
         }
-        if ((letter == 'A' && !equal_ignoring_case(rest, "ARC")) || starts_ignoring_case(rest, "NOA"))
+        if ((letter == 'A' && !equal_ignoring_case(rest, "ARC")) ||
+            starts_ignoring_case(rest, "NOA"))
             alarm_given = true;
         if (starts_ignoring_case(rest, "PL")) silence_given = true;
     }
@@ -634,8 +643,9 @@ int kwatch_main(int argc, const char* const* argv) {
         if (lock < 0)
             std::fprintf(stderr, "kwatch: %s: %s\n", lock_path.c_str(), std::strerror(errno));
         else
-            std::fprintf(stderr, "kwatch: the kit \"%s\" is watched already (by the kwatch "
-                                 "holding %s)\n",
+            std::fprintf(stderr,
+                         "kwatch: the kit \"%s\" is watched already (by the kwatch "
+                         "holding %s)\n",
                          kit.name.c_str(), lock_path.c_str());
         return 1;
     }
@@ -674,7 +684,12 @@ int kwatch_main(int argc, const char* const* argv) {
         std::fprintf(stderr, "kwatch: %s\n", error.c_str());
         return 1;
     }
-    const std::string runtime = runtime_base + "/kwatch-" + kit.name;
+    // Named by a hash of the kit's name, so that the socket's path stays short.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : kit.name) hash = (hash ^ c) * 16777619u;
+    char runtime_name[16];
+    std::snprintf(runtime_name, sizeof runtime_name, "kw-%08x", static_cast<unsigned>(hash));
+    const std::string runtime = runtime_base + "/" + runtime_name;
 
     std::fprintf(stderr, "kwatch: kit %s (%s), feed %s; working files in %s\n", kit.name.c_str(),
                  kit.dir.c_str(), feed.name.c_str(), work.c_str());
@@ -694,12 +709,21 @@ int kwatch_main(int argc, const char* const* argv) {
     {
         ChildSpec spec;
         spec.program = kfeed;
-        spec.argv = {"kfeed",   "--url",      feed.live,     "--interval",
-                     std::to_string(o.interval_s), "--pty", "--settings", kLineSettings,
-                     "--state", "kfeed.state", "--ini",     "KESTRA.INI",
-                     "--not-before", iso_time(list_floor_ms(work + "/kestra.dat",
-                                                            kDefaultListCapacity,
-                                                            o.history_days, calendar_now_ms())),
+        spec.argv = {"kfeed",
+                     "--url",
+                     feed.live,
+                     "--interval",
+                     std::to_string(o.interval_s),
+                     "--pty",
+                     "--settings",
+                     kLineSettings,
+                     "--state",
+                     "kfeed.state",
+                     "--ini",
+                     "KESTRA.INI",
+                     "--not-before",
+                     iso_time(list_floor_ms(work + "/kestra.dat", kDefaultListCapacity,
+                                            o.history_days, calendar_now_ms())),
                      "--activity"};
         if (feed.live.find("{start}") != std::string::npos) {
             spec.argv.push_back("--days");

@@ -29,11 +29,14 @@ without the Z (as some services write it).
 
     /control/down   every feed answers 503 from now on
     /control/up     and serves again
+    /control/bulk/N the USGS summary holds N more quakes in the demo's view,
+                    one every 60 s over the last N minutes (ids ci38000000 on)
 
 Each request is named on standard error with its query.  It runs until it
 is ended.
 """
 import http.server
+import json
 import os
 import re
 import sys
@@ -43,7 +46,7 @@ import time
 ROOT = sys.argv[1]
 START = time.time()
 counts = {}
-state = {"down": False}
+state = {"down": False, "bulk": 0}
 lock = threading.Lock()
 
 ROUTES = [
@@ -64,6 +67,24 @@ def timed(match):
         return str(int(t * 1000))
     iso = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(t)) + ".%03d" % (int(t * 1000) % 1000)
     return iso if kind == "isonz" else iso + "Z"
+
+
+def bulk(body):
+    feed = json.loads(body)
+    for i in range(state["bulk"]):
+        t = int((START - 60 * (state["bulk"] - i)) * 1000)
+        feed["features"].append({
+            "type": "Feature",
+            "id": "ci%08d" % (38000000 + i),
+            "properties": {
+                "mag": 1.0 + (i % 30) / 10, "place": "%d km N of Barstow, CA" % (i + 1),
+                "time": t, "updated": t + 60000, "status": "automatic", "net": "ci",
+                "code": "%08d" % (38000000 + i), "ids": ",ci%08d," % (38000000 + i),
+                "magType": "ml", "type": "earthquake"},
+            "geometry": {"type": "Point",
+                         "coordinates": [-117.0 + (i % 10) * 0.1, 34.0 + (i // 10) * 0.1, 5.0]},
+        })
+    return json.dumps(feed).encode("utf-8")
 
 
 def content(name, first):
@@ -87,6 +108,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             state["down"] = self.path == "/control/down"
             self.answer(200, b"ok\n", "text/plain")
             return
+        if self.path.startswith("/control/bulk/"):
+            state["bulk"] = int(self.path[len("/control/bulk/"):])
+            self.answer(200, b"ok\n", "text/plain")
+            return
         if state["down"]:
             self.answer(503, b"Service Unavailable\n", "text/plain")
             return
@@ -96,7 +121,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     n = counts.get(name, 0)
                     counts[name] = n + 1
                 kind = "application/json" if name.endswith("json") else "application/xml"
-                self.answer(200, content(name, n == 0), kind)
+                body = content(name, n == 0)
+                if name == "usgs-summary.geojson" and state["bulk"]:
+                    body = bulk(body)
+                self.answer(200, body, kind)
                 return
         self.answer(404, b"Not Found\n", "text/plain")
 
