@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/headless_screen.h"
 #include "platform/speaker.h"
 #include "ui/video.h"
@@ -24,7 +25,7 @@ class StartedClock final : public Clock {
         const int64_t ms =
             start_ms_ +
             static_cast<int64_t>(static_cast<double>(system_.monotonic_ms() - began_ms_) * speed_);
-        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        return floor_div(ms, 1000);
     }
     int64_t monotonic_ms() override { return system_.monotonic_ms(); }
 
