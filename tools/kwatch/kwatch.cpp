@@ -66,8 +66,8 @@ const char kUsage[] =
     "$XDG_DATA_HOME/kestra/KIT/ (default ~/.local/share/kestra/KIT/); kits made\n"
     "with --region in $XDG_DATA_HOME/kestra/kits/.\n"
     "Exit status: 0 the monitor quit, or kwatch was interrupted, terminated or\n"
-    "hung up; 1 a part could not start or ended by itself (told in one line);\n"
-    "2 usage error.\n";
+    "hung up; 1 a part could not start or ended by itself (told in one line), or\n"
+    "a kit or the working folder could not be used; 2 usage error.\n";
 
 // The pager line between kfeed and the monitor.
 const char kLineSettings[] = "9600,N,8,1";
@@ -132,21 +132,11 @@ std::string find_program(const std::string& name, const std::string& in_build_tr
     return {};
 }
 
-// The folder holding kits/ and demo/: <prefix>/share/kestra beside an
-// installed kwatch, else the source tree the build tree was made from.
-std::string data_dir() {
-    std::error_code ec;
-    const fs::path installed = fs::path(program_dir()).parent_path() / "share" / "kestra";
-    if (fs::is_directory(installed, ec)) return installed.string();
-    if (!build_tree().empty() && fs::is_directory(KESTRA_SOURCE_DIR, ec)) return KESTRA_SOURCE_DIR;
-    return {};
-}
-
 // The region-kit script: kestra-kit beside kwatch, else the source tree's.
 std::string find_kit_maker() {
     const fs::path beside = fs::path(program_dir()) / "kestra-kit";
     if (executable(beside)) return beside.string();
-    const fs::path script = fs::path(data_dir()) / "scripts" / "make-region-kit.sh";
+    const fs::path script = fs::path(program_data_dir()) / "scripts" / "make-region-kit.sh";
     std::error_code ec;
     return fs::is_regular_file(script, ec) ? script.string() : std::string();
 }
@@ -599,7 +589,7 @@ int kwatch_main(int argc, const char* const* argv) {
     }
 
     // The kit.
-    KitPlaces places{user_kits_dir(), data_dir()};
+    KitPlaces places{user_kits_dir(), program_data_dir()};
     Kit kit;
     if (!o.region.empty()) {
         Region region;

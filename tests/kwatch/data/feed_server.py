@@ -31,6 +31,7 @@ without the Z (as some services write it).
     /control/up     and serves again
     /control/bulk/N the USGS summary holds N more quakes in the demo's view,
                     one every 60 s over the last N minutes (ids ci38000000 on)
+    /control/history/N  the same in the USGS history
 
 Each request is named on standard error with its query.  It runs until it
 is ended.
@@ -46,7 +47,7 @@ import time
 ROOT = sys.argv[1]
 START = time.time()
 counts = {}
-state = {"down": False, "bulk": 0}
+state = {"down": False, "bulk": 0, "history": 0}
 lock = threading.Lock()
 
 ROUTES = [
@@ -69,10 +70,10 @@ def timed(match):
     return iso if kind == "isonz" else iso + "Z"
 
 
-def bulk(body):
+def bulk(body, n):
     feed = json.loads(body)
-    for i in range(state["bulk"]):
-        t = int((START - 60 * (state["bulk"] - i)) * 1000)
+    for i in range(n):
+        t = int((START - 60 * (n - i)) * 1000)
         feed["features"].append({
             "type": "Feature",
             "id": "ci%08d" % (38000000 + i),
@@ -82,7 +83,7 @@ def bulk(body):
                 "code": "%08d" % (38000000 + i), "ids": ",ci%08d," % (38000000 + i),
                 "magType": "ml", "type": "earthquake"},
             "geometry": {"type": "Point",
-                         "coordinates": [-117.0 + (i % 10) * 0.1, 34.0 + (i // 10) * 0.1, 5.0]},
+                         "coordinates": [-117.0 + (i % 10) * 0.1, 34.0 + (i // 10 % 25) * 0.1, 5.0]},
         })
     return json.dumps(feed).encode("utf-8")
 
@@ -108,10 +109,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             state["down"] = self.path == "/control/down"
             self.answer(200, b"ok\n", "text/plain")
             return
-        if self.path.startswith("/control/bulk/"):
-            state["bulk"] = int(self.path[len("/control/bulk/"):])
-            self.answer(200, b"ok\n", "text/plain")
-            return
+        for key in ("bulk", "history"):
+            if self.path.startswith("/control/%s/" % key):
+                state[key] = int(self.path[len("/control/%s/" % key):])
+                self.answer(200, b"ok\n", "text/plain")
+                return
         if state["down"]:
             self.answer(503, b"Service Unavailable\n", "text/plain")
             return
@@ -123,13 +125,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 kind = "application/json" if name.endswith("json") else "application/xml"
                 body = content(name, n == 0)
                 if name == "usgs-summary.geojson" and state["bulk"]:
-                    body = bulk(body)
+                    body = bulk(body, state["bulk"])
+                if name == "usgs-history.geojson" and state["history"]:
+                    body = bulk(body, state["history"])
                 self.answer(200, body, kind)
                 return
         self.answer(404, b"Not Found\n", "text/plain")
 
     def log_message(self, format, *args):
-        sys.stderr.write("feed_server: " + (format % args) + "\n")
+        # With the time to the millisecond, for the figures.
+        sys.stderr.write("feed_server: %.3f %s\n" % (time.time(), format % args))
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
