@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/long_options.h"
+
 namespace kestra {
 
 namespace fs = std::filesystem;
@@ -68,18 +70,7 @@ bool valid_kit_name(const std::string& name) {
 
 bool read_region(const std::string& text, Region& r) {
     double v[4];
-    const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
-        char* end = nullptr;
-        v[i] = std::strtod(p, &end);
-        if (end == p || !std::isfinite(v[i])) return false;
-        p = end;
-        if (i < 3) {
-            if (*p != '/') return false;
-            ++p;
-        }
-    }
-    if (*p != '\0') return false;
+    if (!read_number_list(text, '/', v, 4)) return false;
     const double w = v[0], e = v[1], s = v[2], n = v[3];
     if (!(w >= -360 && w < e && e <= 360 && e - w <= 360 && s >= -90 && s < n && n <= 90))
         return false;

@@ -384,6 +384,15 @@ void list_feeds() {
         "feeds.  The history of a GeoJSON summary comes from the USGS event service.\n");
 }
 
+// kfeed's --min-magnitude, when one is asked for.
+void add_magnitude(const KwatchOptions& o, std::vector<std::string>& args) {
+    if (!o.min_magnitude) return;
+    char m[32];
+    std::snprintf(m, sizeof m, "%g", *o.min_magnitude);
+    args.push_back("--min-magnitude");
+    args.push_back(m);
+}
+
 // One whole kfeed run of the history into history.txt, and kdecode of it
 // into the list data file.  False when kwatch is to end (a stop, or a data
 // file that cannot be written); a feed that cannot be read is told and
@@ -399,12 +408,7 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
         args.push_back("--days");
         args.push_back(std::to_string(o.history_days));
     }
-    if (o.min_magnitude) {
-        char m[32];
-        std::snprintf(m, sizeof m, "%g", *o.min_magnitude);
-        args.push_back("--min-magnitude");
-        args.push_back(m);
-    }
+    add_magnitude(o, args);
     std::fprintf(stderr, "kwatch: the last %lld days of the feed: %s\n",
                  static_cast<long long>(o.history_days), feed.history.c_str());
     Part history{"kfeed", {}, false, false, 0, {}};
@@ -719,30 +723,31 @@ int kwatch_main(int argc, const char* const* argv) {
             spec.argv.push_back("--days");
             spec.argv.push_back(std::to_string(feed.live_days));
         }
-        if (o.min_magnitude) {
-            char m[32];
-            std::snprintf(m, sizeof m, "%g", *o.min_magnitude);
-            spec.argv.push_back("--min-magnitude");
-            spec.argv.push_back(m);
-        }
+        add_magnitude(o, spec.argv);
         spec.cwd = work;
         spec.pipe_stdout = true;
         if (!start_part(feeder, spec)) return 1;
     }
+    // Waits for a part's line of its start; the status to end with when
+    // it does not come.
+    auto started = [&](Part& p, const std::string& wanted, std::string& line) -> int {
+        switch (wait_for_line(p, wanted, line)) {
+            case Wait::kFound:
+                return -1;
+            case Wait::kEnded:
+                return give_up(&p);
+            case Wait::kStopped:
+                return give_up(nullptr);
+            case Wait::kTimedOut:
+                std::fprintf(stderr, "kwatch: %s did not start within %d s\n", p.name.c_str(),
+                             kStartWaitMs / 1000);
+                give_up(nullptr);
+                return 1;
+        }
+        return 1;
+    };
     std::string pty;
-    switch (wait_for_line(feeder, "kfeed: pager on ", pty)) {
-        case Wait::kFound:
-            break;
-        case Wait::kEnded:
-            return give_up(&feeder);
-        case Wait::kStopped:
-            return give_up(nullptr);
-        case Wait::kTimedOut:
-            std::fprintf(stderr, "kwatch: kfeed named no pager line within %d s\n",
-                         kStartWaitMs / 1000);
-            give_up(nullptr);
-            return 1;
-    }
+    if (const int status = started(feeder, "kfeed: pager on ", pty); status >= 0) return status;
     const std::vector<std::string> line_env = {"KESTRA_COM1=" + pty,
                                                "KESTRA_RUNTIME_DIR=" + runtime};
 
@@ -760,19 +765,8 @@ int kwatch_main(int argc, const char* const* argv) {
         }
     }
     std::string installed;
-    switch (wait_for_line(resident, "Pager buffer installed.", installed)) {
-        case Wait::kFound:
-            break;
-        case Wait::kEnded:
-            return give_up(&resident);
-        case Wait::kStopped:
-            return give_up(nullptr);
-        case Wait::kTimedOut:
-            std::fprintf(stderr, "kwatch: rxbuffer did not start within %d s\n",
-                         kStartWaitMs / 1000);
-            give_up(nullptr);
-            return 1;
-    }
+    if (const int status = started(resident, "Pager buffer installed.", installed); status >= 0)
+        return status;
 
     // The monitor, in the working folder.  Started without a folder in its
     // name, it reads the kit's station databases from there.
