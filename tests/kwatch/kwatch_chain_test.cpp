@@ -395,16 +395,16 @@ TEST_F(KwatchChain, ARegionsKitIsMadeOnceAndKept) {
     const fs::path kit = dir / "data/kestra/kits/region_-117.3_-116.8_32.4_32.8";
     const std::string quit =
         "<wait 1500>Q<wait 300>y<wait 1000>Q<wait 300>y<wait 1000>Q<wait 300>y";
-    for (int run = 0; run < 2; ++run) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         testsupport::ChildProcess kwatch;
         start(kwatch, {"--region", region, "--feed", "usgs-all-day", "--interval", "30"}, quit);
         EXPECT_EQ(kwatch.wait_exit(120000ms), 0) << err();
         expect_nothing_left();
-        EXPECT_EQ(count_of(err(), "kwatch: making the kit of " + region), run == 0 ? 1 : 0)
+        EXPECT_EQ(count_of(err(), "kwatch: making the kit of " + region), attempt == 0 ? 1 : 0)
             << err();
         ASSERT_TRUE(fs::is_regular_file(kit / "KESTRA.INI")) << err();
         EXPECT_TRUE(fs::is_symlink(dir / "data/kestra/region_-117.3_-116.8_32.4_32.8/KESTRA.INI"));
-        fs::rename(dir / "kwatch.err", dir / ("run" + std::to_string(run) + ".err"));
+        fs::rename(dir / "kwatch.err", dir / ("run" + std::to_string(attempt) + ".err"));
     }
     // The history asked for the region's latitudes.
     EXPECT_NE(read_file(dir / "server.err").find("minlatitude=32.4000&maxlatitude=32.8000"),

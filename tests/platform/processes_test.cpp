@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,12 +50,13 @@ TEST(Processes, AChildRunsWithItsEnvironmentFolderAndOutput) {
                  "echo \"$KWATCH_TEST_A $HOME\"; pwd; read x || echo no input; "
                  "test \"$(cut -d' ' -f5 /proc/$$/stat)\" -eq $$ && echo own group"};
     spec.env = {"KWATCH_TEST_A=given", "HOME=/nowhere"};
-    spec.cwd = "/";
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    spec.cwd = folder;
     spec.pipe_stdout = true;
     Child c;
     std::string error;
     ASSERT_TRUE(start_child(spec, c, error)) << error;
-    EXPECT_EQ(output_of(c), "given /nowhere\n/\nno input\nown group\n");
+    EXPECT_EQ(output_of(c), "given /nowhere\n" + folder + "\nno input\nown group\n");
     EXPECT_EQ(describe_end(end_of(c)), "ended with status 0");
 }
 
