@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "map/map.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/png.h"
@@ -98,6 +99,7 @@ int differing_pixels(Display* dpy, Window w, const Surface& s) {
 }
 
 TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
+    MapContext map_;
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
@@ -113,7 +115,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
 
     keep_window_libraries_loaded();
     reset_keyboard();
-    reset_kit();
+    map_.kit.forget_screen();
     // Signals the program has not claimed stay as they were: SDL does not
     // take SIGINT or SIGTERM to turn them into the window's close (the Quit
     // key), so a terminal's Ctrl-C or a kill still reaches the program.
@@ -126,7 +128,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         sigaction(sig, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
     }
-    draw_test_card();
+    draw_test_card(map_.kit);
     screen_present(true);
 
     std::string id;
