@@ -1,11 +1,9 @@
 #include "ui/video.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "core/exit_steps.h"
-#include "core/list_file.h"
 #include "map/kit.h"
 #include "map/map.h"
 #include "platform/sdl_screen.h"
@@ -83,8 +81,6 @@ int open_video() {
         return kVideoErrorStatus;
     }
     g_video.active = true;
-    // The screenshot key saves beside the list data file.
-    set_screenshot_folder(std::filesystem::path(data_file_name()).parent_path().string());
     screen_painter().clear_screen();
     program_map().kit.forget_screen();
     program_map().kit.kit_ready();
