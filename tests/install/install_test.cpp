@@ -1,6 +1,8 @@
 // The installed layout, the manual pages against the programs themselves,
 // and the systemd user units, checked with the real tools (cmake --install,
 // man, systemd-analyze).
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -272,6 +274,25 @@ TEST(InstallTest, EverythingInItsPlaceAndTheUnitsVerify) {
     EXPECT_NE(kit.err.find("make-region-kit.sh"), std::string::npos) << kit.err;
     RunResult help = run_program((prefix / "bin/kdecode").string(), {"--help"}, "", dir);
     EXPECT_EQ(help.status, 0);
+    // kwatch runs installed: the demo kit from share/kestra, its parts beside
+    // it (the feed is down: the monitor starts on an empty list, then Quit).
+    write_file(dir / "keys.txt", "<wait 1500>Q<wait 300>y");
+    char run_template[] = "/tmp/kwatch-run.XXXXXX";
+    ASSERT_NE(::mkdtemp(run_template), nullptr);
+    RunResult watch = run_shell_in(
+        dir,
+        "XDG_DATA_HOME=" + quoted((dir / "data").string()) +
+            " KESTRA_RUNTIME_DIR=" + quoted(run_template) +
+            " KESTRA_HEADLESS=" + quoted((dir / "keys.txt").string()) + " timeout 60 " +
+            testsupport::command_words((prefix / "bin/kwatch").string(),
+                                       {"--kit", "demo", "--feed", "http://127.0.0.1:1/feed"}),
+        "");
+    fs::remove_all(run_template);
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    EXPECT_NE(watch.err.find("kwatch: kit demo (" + (prefix / "share/kestra/demo").string() + ")"),
+              std::string::npos)
+        << watch.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "data/kestra/demo/kestra.dat")) << watch.err;
 
     ASSERT_TRUE(have("systemd-analyze"))
         << "systemd-analyze is not installed (sh scripts/install-deps.sh --test)";
