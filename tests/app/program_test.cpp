@@ -262,8 +262,9 @@ TEST_F(ProgramTest, APipeADeviceOrAFolderAsTheConfigurationOrTheDataFileIsRefuse
             fs::remove_all(dir_ / name);
         ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
         fs::create_directory(dir_ / "folder");
-        if (std::string(c.made) == "pipe")
+        if (std::string(c.made) == "pipe") {
             ASSERT_EQ(mkfifo((dir_ / "KESTRA.INI").c_str(), 0600), 0);
+        }
         if (std::string(c.made) == "folder") fs::create_directory(dir_ / "kestra.dat");
         ProgramRun r = run(c.args);
         EXPECT_EQ(r.status, 2);
