@@ -21,6 +21,10 @@ FramingSettings g_settings;
 FramingHooks g_hooks;
 // The keyboard's mark as the live message being read began.
 std::optional<uint64_t> g_message_keys;
+// A message the resident buffer ended in the middle of (the monitor took
+// the line over while it came): its start, which the live framing reads
+// before the line's characters, so that the message is read whole.
+std::string g_carried_start;
 
 // The live path's buffer, for the life of the program, and the start-up
 // path's own.
@@ -77,11 +81,21 @@ int16_t read_pager_message(const CharacterSource& source) {
     bool started = false;
     int previous = -1;
     int64_t deadline = now_ms() + kInterCharacterTimeoutMs;
+    // The start of a message that the resident buffer held comes first.
+    size_t carried = 0;
+    const auto read = [&](bool take) {
+        if (carried < g_carried_start.size()) {
+            const int c = static_cast<unsigned char>(g_carried_start[carried]);
+            if (take) ++carried;
+            return c;
+        }
+        return source.read(source.user, take);
+    };
 
     while (source.read) {
         int64_t now = now_ms();
         if (now >= deadline || length >= kMessageMaxLength) break;
-        int c = source.read(source.user, first_line);
+        int c = read(first_line);
         if (c < 0) {
             int64_t wait = deadline - now;
             if (g_hooks.while_waiting) {
@@ -102,7 +116,7 @@ int16_t read_pager_message(const CharacterSource& source) {
                 if (first_line) {
                     first_line = false;
                 } else {
-                    source.read(source.user, true);  // the peeked line character
+                    read(true);  // the peeked line character
                 }
             } else if (!first_line) {
                 // The first character of the next message stays in the ring.
@@ -113,6 +127,7 @@ int16_t read_pager_message(const CharacterSource& source) {
         previous = c;
         deadline = now_ms() + kInterCharacterTimeoutMs;
     }
+    g_carried_start.erase(0, carried);
     buffer[length] = '\0';
     if (length > 0) {
         log_raw(buffer, static_cast<size_t>(length));
@@ -142,6 +157,14 @@ void drain_resident_messages(int (*next_character)(void* user), void* user) {
         int carried = -1;
         if (c < 0) {
             more = false;
+            // The buffer ends inside a line: the monitor took the line over
+            // while the message came, and the rest of it arrives live.  It
+            // is read with its rest, whole, instead of as two halves that
+            // no decoder takes.
+            if (state == 1 && length > 0) {
+                g_carried_start.assign(buffer, static_cast<size_t>(length));
+                break;
+            }
             state = 3;
         } else {
             buffer[length++] = static_cast<char>(c);

@@ -72,7 +72,10 @@ std::optional<uint64_t> message_key_mark();
 // The start-up framing over the resident buffer: reads next_character
 // (returning 0-255, or -1 when the buffer is empty) until it is empty,
 // logging and processing each message.  The drain logs one record even
-// when the buffer is empty from the start.
+// when the buffer is empty from the start.  A last message that the buffer
+// ends in the middle of its line (the line was taken over while it came) is
+// not processed as it is: the live framing reads it first, with the rest of
+// it from the line.
 void drain_resident_messages(int (*next_character)(void* user), void* user);
 // The same on the resident buffer service (resident_read).
 void drain_resident_messages();

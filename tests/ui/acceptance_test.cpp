@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, QuestionUnderMessages,
                                            QuestionCase{"Delete", "<Del>", false, 3, false, true},
                                            QuestionCase{"DeleteAllExcept", "ex", false, 1, true,
                                                         false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An information box keeps its way: a pager character closes it and waits
 // for the main loop.
