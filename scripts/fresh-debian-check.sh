@@ -98,12 +98,14 @@ if [ "$mode" = ci ]; then
   apt_in_root update
   apt_in_root install -y --no-install-recommends git ca-certificates >/dev/null
   in_root update-ca-certificates >/dev/null 2>&1 || true
-  git clone -q "$repo" "$root/root/kestra"
-  git -C "$root/root/kestra" checkout -q "$(git -C "$repo" rev-parse HEAD)"
+  # A folder every user may read: tests that check what an ordinary user
+  # meets run parts of themselves as nobody.
+  git clone -q "$repo" "$root/srv/kestra"
+  git -C "$root/srv/kestra" checkout -q "$(git -C "$repo" rev-parse HEAD)"
   # The packages first, timed on their own, so that .ci/run's time is that
   # of the test command on a fresh clone with the packages present.
   start=$(date +%s)
-  in_root sh -c 'cd /root/kestra && sh scripts/install-deps.sh --test' >"$root.deps.log" 2>&1 ||
+  in_root sh -c 'cd /srv/kestra && sh scripts/install-deps.sh --test' >"$root.deps.log" 2>&1 ||
     { tail -20 "$root.deps.log" >&2; exit 1; }
   say "scripts/install-deps.sh --test took $(( $(date +%s) - start )) s"
   # KESTRA_CI_CPUS=0,1 runs it on those processors only (taskset).
@@ -112,7 +114,7 @@ if [ "$mode" = ci ]; then
   say ".ci/run in the fresh system, on $(git -C "$repo" rev-parse --short HEAD)${pin:+, $pin}"
   start=$(date +%s)
   status=0
-  in_root $pin sh -c 'cd /root/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
+  in_root $pin sh -c 'cd /srv/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
   took=$(( $(date +%s) - start ))
   tail -25 "$root.ci.log"
   say ".ci/run ended with status $status after $took s; the whole output is in $root.ci.log"
