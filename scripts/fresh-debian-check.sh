@@ -100,8 +100,9 @@ if [ "$mode" = ci ]; then
   in_root update-ca-certificates >/dev/null 2>&1 || true
   # A folder every user may read: tests that check what an ordinary user
   # meets run parts of themselves as nobody.
+  commit=$(git -C "$repo" rev-parse --short HEAD)
   git clone -q "$repo" "$root/srv/kestra"
-  git -C "$root/srv/kestra" checkout -q "$(git -C "$repo" rev-parse HEAD)"
+  git -C "$root/srv/kestra" checkout -q "$commit"
   # The packages first, timed on their own, so that .ci/run's time is that
   # of the test command on a fresh clone with the packages present.
   start=$(date +%s)
@@ -111,7 +112,7 @@ if [ "$mode" = ci ]; then
   # KESTRA_CI_CPUS=0,1 runs it on those processors only (taskset).
   pin=""
   [ -z "${KESTRA_CI_CPUS:-}" ] || pin="taskset -c $KESTRA_CI_CPUS"
-  say ".ci/run in the fresh system, on $(git -C "$repo" rev-parse --short HEAD)${pin:+, $pin}"
+  say ".ci/run in the fresh system, on $commit${pin:+, $pin}"
   start=$(date +%s)
   status=0
   in_root $pin sh -c 'cd /srv/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
