@@ -57,6 +57,8 @@ fi
 
 root=${KESTRA_CHROOT_DIR:-}
 [ -n "$root" ] || root=$(mktemp -d /var/tmp/kestra-debian.XXXXXX)
+# The root of a system: every user may enter it (mktemp makes it 0700).
+chmod 755 "$root"
 mounted=""
 cleanup() {
   for m in $mounted; do umount -l "$root/$m" 2>/dev/null || true; done
