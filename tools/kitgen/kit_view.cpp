@@ -1,0 +1,106 @@
+#include "tools/kitgen/kit_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "map/view.h"
+
+namespace kestra::kitgen {
+
+namespace {
+
+constexpr double kKmPerDegree = 111.1950032;
+
+// The longitude span of a view with these edges, or 0 when it is refused.
+double span_of(double top, double bottom, double central) {
+    if (!install_kit_view(top, bottom, central)) return 0;
+    return map_view().longitude_span;
+}
+
+}  // namespace
+
+bool install_kit_view(double top, double bottom, double central) {
+    // 80 x 30 cells of 8 x 16 pixels, the menu bar shown; 640 / 480 x 0.75.
+    const MapRect r = map_rect_for(80, 30, 8, 16, true);
+    set_map_rect(r.left, r.top, r.right, r.bottom);
+    set_pixel_aspect(1.0);
+    return set_view(top, bottom, central);
+}
+
+double graticule_spacing(double longitude_span, double latitude_span) {
+    static constexpr double kSteps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5,
+                                        1,        2,        3,        5,         10,   15,
+                                        20,       30,       45,       60,        90};
+    const double longer = std::max(longitude_span, latitude_span);
+    for (double step : kSteps)
+        if (longer / step <= 8.5) return step;
+    return 90;
+}
+
+bool fit_kit_view(double west, double east, double south, double north, double margin,
+                  char resolution, KitView& v, std::string& error) {
+    if (!(west < east && east - west <= 360 && south < north && south >= -90 && north <= 90)) {
+        error = "the region must be WEST/EAST/SOUTH/NORTH in degrees, west < east, south < north";
+        return false;
+    }
+    if (!(margin >= 0 && margin <= 10)) {
+        error = "the margin must be between 0 and 10";
+        return false;
+    }
+    const double centre = 0.5 * (west + east), middle = 0.5 * (south + north);
+    const double wanted = east - west;
+    double half = 0.5 * (north - south);
+    if (span_of(middle + half, middle - half, centre) < wanted) {
+        // Too narrow for the region's width: a taller band (beyond the poles
+        // if need be, as for the whole world) makes the view wider.
+        double low = half, high = half;
+        while (span_of(middle + high, middle - high, centre) < wanted && high < 1000) high *= 2;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (low + high);
+            (span_of(middle + mid, middle - mid, centre) < wanted ? low : high) = mid;
+        }
+        half = high;
+        v.top = middle + half;
+        v.bottom = middle - half;
+    } else {
+        v.top = north;
+        v.bottom = south;
+    }
+    v.central = centre;
+    if (!install_kit_view(v.top, v.bottom, v.central)) {
+        error = "the region gives no map view";
+        return false;
+    }
+    const MapView& m = map_view();
+    // The view's own edges, about the centre as asked (not turned into
+    // -180..180), so that the data stay beside the region.
+    v.west = centre - 0.5 * m.longitude_span;
+    v.east = centre + 0.5 * m.longitude_span;
+    const double shown_top = std::min(v.top, 90.0), shown_bottom = std::max(v.bottom, -90.0);
+    const double width = m.longitude_span, height = shown_top - shown_bottom;
+    if (width * (1 + 2 * margin) >= 360) {
+        v.data.west = centre - 180;
+        v.data.east = centre + 180;
+    } else {
+        v.data.west = v.west - margin * width;
+        v.data.east = v.east + margin * width;
+    }
+    v.data.south = std::max(-90.0, shown_bottom - margin * height);
+    v.data.north = std::min(90.0, shown_top + margin * height);
+
+    // Kilometres a pixel at this view; the resolution whose detail is about a
+    // pixel two zooms in, and islands and lakes below a pixel there left out.
+    const double km_per_pixel = (v.top - v.bottom) * kKmPerDegree / map_rect().height;
+    const double detail = km_per_pixel / 4;
+    if (resolution) {
+        v.resolution = resolution;
+    } else {
+        v.resolution = detail >= 25 ? 'c' : detail >= 5 ? 'l' : detail >= 1 ? 'i' : 'h';
+    }
+    const double area = km_per_pixel * km_per_pixel / 64;
+    v.min_area_km2 = v.resolution == 'h' || v.resolution == 'f' || area < 1 ? 0 : std::round(area);
+    v.graticule = graticule_spacing(width, height);
+    return true;
+}
+
+}  // namespace kestra::kitgen
