@@ -216,6 +216,15 @@ std::vector<Ring> read_gmt_segments(std::istream& in) {
     return segments;
 }
 
+void unwrap_longitudes(std::vector<Ring>& pieces, const GeoBox& box) {
+    const double e = 1e-7;
+    for (Ring& r : pieces)
+        for (GeoPoint& p : r) {
+            if (p.lon < box.west - e && p.lon + 360 <= box.east + e) p.lon += 360;
+            if (p.lon > box.east + e && p.lon - 360 >= box.west - e) p.lon -= 360;
+        }
+}
+
 bool inside_ring(const Ring& r, GeoPoint p) {
     bool in = false;
     for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {

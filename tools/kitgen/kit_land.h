@@ -34,6 +34,11 @@ struct GeoBox {
 // Lines that do not read are skipped; empty segments are dropped.
 std::vector<Ring> read_gmt_segments(std::istream& in);
 
+// GMT writes longitudes within -180..180 whatever the region: each is moved
+// by a turn where that brings it into the box (a box across the 180 degree
+// meridian, such as -190/-130, is then one piece).
+void unwrap_longitudes(std::vector<Ring>& pieces, const GeoBox& box);
+
 // The polygons of one shoreline level inside `box`: `pieces` as read from
 // the dump, filled on their left (reverse a lake level's pieces first).
 // `box_inside` says whether the box's edge lies in the filled area; it is

@@ -233,7 +233,7 @@ std::string match_key(std::string_view utf8) {
 }
 
 int64_t population_floor(const std::vector<Town>& towns, size_t max_places) {
-    static constexpr int64_t kFloors[] = {1000,   2000,   5000,    10000,   20000,  50000,
+    static constexpr int64_t kFloors[] = {0,      1000,   2000,    5000,    10000,  20000,  50000,
                                           100000, 200000, 500000,  1000000, 2000000};
     for (int64_t floor : kFloors) {
         const auto n = std::count_if(towns.begin(), towns.end(),

@@ -48,7 +48,7 @@ std::string display_name(const Town& town);
 // UTF-8 text folded for comparing: letters without marks, in lower case.
 std::string match_key(std::string_view utf8);
 
-// The smallest population floor (1,000, 2,000, 5,000, 10,000, ...) that
+// The smallest population floor (none, 1,000, 2,000, 5,000, 10,000, ...) that
 // leaves at most `max_places` towns.
 int64_t population_floor(const std::vector<Town>& towns, size_t max_places);
 

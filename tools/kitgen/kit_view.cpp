@@ -76,17 +76,19 @@ bool fit_kit_view(double west, double east, double south, double north, double m
     // -180..180), so that the data stay beside the region.
     v.west = centre - 0.5 * m.longitude_span;
     v.east = centre + 0.5 * m.longitude_span;
+    // The data reach the margin beyond the region, and at least to the
+    // view's edges (a region taller than the map's shape gives a wider view).
     const double shown_top = std::min(v.top, 90.0), shown_bottom = std::max(v.bottom, -90.0);
     const double width = m.longitude_span, height = shown_top - shown_bottom;
-    if (width * (1 + 2 * margin) >= 360) {
+    const double dw = margin * (east - west), dh = margin * (north - south);
+    v.data.west = std::min(west - dw, v.west);
+    v.data.east = std::max(east + dw, v.east);
+    if (v.data.east - v.data.west >= 360) {
         v.data.west = centre - 180;
         v.data.east = centre + 180;
-    } else {
-        v.data.west = v.west - margin * width;
-        v.data.east = v.east + margin * width;
     }
-    v.data.south = std::max(-90.0, shown_bottom - margin * height);
-    v.data.north = std::min(90.0, shown_top + margin * height);
+    v.data.south = std::max(-90.0, std::min(south - dh, shown_bottom));
+    v.data.north = std::min(90.0, std::max(north + dh, shown_top));
 
     // Kilometres a pixel at this view; the resolution whose detail is about a
     // pixel two zooms in, and islands and lakes below a pixel there left out.
@@ -97,9 +99,10 @@ bool fit_kit_view(double west, double east, double south, double north, double m
     } else {
         v.resolution = detail >= 25 ? 'c' : detail >= 5 ? 'l' : detail >= 1 ? 'i' : 'h';
     }
-    const double area = km_per_pixel * km_per_pixel / 64;
+    const double area = km_per_pixel * km_per_pixel / 4;
     v.min_area_km2 = v.resolution == 'h' || v.resolution == 'f' || area < 1 ? 0 : std::round(area);
     v.graticule = graticule_spacing(width, height);
+    v.states = width <= 120;
     return true;
 }
 

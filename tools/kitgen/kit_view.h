@@ -18,6 +18,7 @@ struct KitView {
     char resolution = 'h';                    // GSHHG: c l i h f
     double min_area_km2 = 0;                  // smaller islands and lakes are left out
     double graticule = 1;                     // degrees between lines
+    bool states = true;                       // state borders (not for a view of the world)
 };
 
 // Installs the monitor's map rectangle of the 640 x 480 screen and the view
@@ -26,7 +27,8 @@ struct KitView {
 bool install_kit_view(double top, double bottom, double central);
 
 // The kit view of the region west/east/south/north with data reaching
-// `margin` times the view's size beyond each edge.  `resolution` 0 chooses
+// `margin` times the region's size beyond each edge (and at least to the
+// view's edges).  `resolution` 0 chooses
 // one from the view.  False, with a reason, for a region that gives no view.
 bool fit_kit_view(double west, double east, double south, double north, double margin,
                   char resolution, KitView& view, std::string& error);

@@ -115,9 +115,9 @@ int view_command(const std::vector<std::string>& args) {
     std::printf(
         "top=%.8f bottom=%.8f central=%.8f west=%.4f east=%.4f\n"
         "dwest=%.4f deast=%.4f dsouth=%.4f dnorth=%.4f\n"
-        "resolution=%c area=%g graticule=%.6g\n",
+        "resolution=%c area=%g graticule=%.6g states=%d\n",
         v.top, v.bottom, v.central, v.west, v.east, v.data.west, v.data.east, v.data.south,
-        v.data.north, v.resolution, v.min_area_km2, v.graticule);
+        v.data.north, v.resolution, v.min_area_km2, v.graticule, v.states ? 1 : 0);
     return 0;
 }
 
@@ -141,6 +141,7 @@ int land_command(const std::vector<std::string>& args) {
     }
     if (!have_box) return usage();
     std::vector<Ring> pieces = read_gmt_segments(std::cin);
+    unwrap_longitudes(pieces, box);
     if (reverse)
         for (Ring& r : pieces) std::reverse(r.begin(), r.end());
     const std::vector<Ring> polygons =
@@ -241,8 +242,11 @@ int towns_command(const std::vector<std::string>& args) {
         return 1;
     size_t kept = 0;
     for (const Town& t : towns) kept += t.population >= floor;
-    std::printf("make-region-kit: %zu reference places (%lld people or more), %zu marked towns\n",
-                kept, static_cast<long long>(floor), marks.size());
+    if (floor > 0)
+        std::printf("make-region-kit: %zu reference places (%lld people or more), %zu marked towns\n",
+                    kept, static_cast<long long>(floor), marks.size());
+    else
+        std::printf("make-region-kit: %zu reference places, %zu marked towns\n", kept, marks.size());
     return 0;
 }
 
