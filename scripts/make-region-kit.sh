@@ -22,7 +22,7 @@
 #   lakearea.bin   GSHHG lakes (level 2), closed polygons, filled with water
 #   isles.bin      islands in lakes (level 3), when the region has any
 #   coast.bin      GSHHG shorelines (level 1), polylines made by ovlconv
-#   lakes.bin      lake shores (level 2), polylines, drawn in the land's colour
+#   lakes.bin      lake shores (level 2), polylines
 #   nations.bin    national borders, polylines
 #   states.bin     state and province borders, polylines
 #   cities.sym     symbol overlay: the marked towns with their names
@@ -209,7 +209,7 @@ mapfiles() {  # the [mapfiles] lines, without the empty ones
   printf '%s\n' "land.bin     polygonbin  color 2" "lakearea.bin polygonbin  color 9" \
     "$isles_line" "coast.bin    polylinebin color 10" "lakes.bin    polylinebin color 11" "$states_line" \
     "nations.bin  polylinebin color 15 linestyle FF18" "cities.sym   symbol      color 15" \
-    "overlay towns.sym symbol color 14" | grep -v '^$'
+    "overlay towns.sym symbol color 15" | grep -v '^$'
 }
 
 # Reference places, the town dots and the marked towns.
@@ -241,9 +241,9 @@ graticule $graticule
 
 [mapfiles]
 ; Drawn in this order at every redraw: name, kind, colour and line style.
-; Land is filled green and lakes in the map's blue, their shores in the
-; land's green (a shore pixel is land), then the coast and the borders; the
-; line marked "overlay" is drawn only while View > Map overlay is on.
+; Land is filled green and lakes in the map's blue, the shores and the
+; borders drawn over them; the line marked "overlay" is drawn only while
+; View > Map overlay is on.
 $(mapfiles)
 
 [quakecolors]
@@ -281,7 +281,7 @@ Where the data of this kit come from (made by scripts/make-region-kit.sh)
 land.bin, lakearea.bin, GSHHG, the Global Self-consistent, Hierarchical,
 isles.bin, coast.bin,  High-resolution Geography Database (Wessel and Smith),
 lakes.bin              resolution "$resolution", $features,
-                       through GMT's coast module (Debian package $g).
+                       through GMT's coast module (Debian's GMT packages).
                        Licence: GNU LGPL 3 or later.  Changes: the
                        shorelines joined into closed polygons and cut into
                        tiles; the region $R.

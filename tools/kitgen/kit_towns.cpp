@@ -369,8 +369,8 @@ void write_town_dots(std::ostream& out, const std::vector<Town>& towns, int64_t 
     char line[64];
     for (const Town& t : towns) {
         if (t.population < floor) continue;
-        // A filled square of size 1: three pixels across.
-        std::snprintf(line, sizeof line, "%.5f %.5f 8 1\n", t.lon, t.lat);
+        // A plus of size 1: five pixels, three across.
+        std::snprintf(line, sizeof line, "%.5f %.5f 2 1\n", t.lon, t.lat);
         out << line;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/graticule.h"
 #include "map/view.h"
 
 namespace kestra::kitgen {
@@ -15,6 +16,34 @@ constexpr double kKmPerDegree = 111.1950032;
 double span_of(double top, double bottom, double central) {
     if (!install_kit_view(top, bottom, central)) return 0;
     return map_view().longitude_span;
+}
+
+// Whether, in the installed view, a parallel's label (upright, at the left
+// edge) and a meridian's (upward from the bottom edge) would overlap: the
+// lower left corner, where the two rows of labels meet.
+bool corner_labels_meet(double interval) {
+    constexpr int kAdvance = 5, kHeight = 8;  // the map font's cell
+    const MapView& v = map_view();
+    const MapRect& r = map_rect();
+    const bool minutes = interval != std::trunc(interval);
+    double s = std::trunc(v.west / interval) * interval;
+    while (s < v.west) s += interval;
+    for (; s < v.east; s += interval) {
+        const int x = to_screen(v.top, s).x;
+        const int length = static_cast<int>(graticule_label(s, minutes).size()) * kAdvance;
+        // The meridian's label: x - 1 - kHeight .. x - 1 across, H - 1 -
+        // length .. H - 1 down.
+        double p = std::trunc(v.bottom / interval) * interval;
+        while (p < v.bottom) p += interval;
+        for (; p <= v.top; p += interval) {
+            const int y = to_screen(p, v.west).y;
+            const int width = static_cast<int>(graticule_label(p, minutes).size()) * kAdvance;
+            const bool across = x - 1 - kHeight <= 2 + width && x - 1 >= 2;
+            const bool down = y - 1 - kHeight <= r.height - 1 && y - 1 >= r.height - 1 - length;
+            if (across && down) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,6 +100,19 @@ bool fit_kit_view(double west, double east, double south, double north, double m
         error = "the region gives no map view";
         return false;
     }
+    // A little more room above and below while the graticule's labels would
+    // meet in the lower left corner (a parallel on the bottom edge and a
+    // meridian near the left one).
+    for (int i = 0; i < 8; ++i) {
+        const MapView& m = map_view();
+        const double shown = std::min(m.top, 90.0) - std::max(m.bottom, -90.0);
+        if (!corner_labels_meet(graticule_spacing(m.longitude_span, shown))) break;
+        const double more = 0.02 * (v.top - v.bottom);
+        if (!install_kit_view(v.top + more, v.bottom - more, v.central)) break;
+        v.top += more;
+        v.bottom -= more;
+    }
+    install_kit_view(v.top, v.bottom, v.central);
     const MapView& m = map_view();
     // The view's own edges, about the centre as asked (not turned into
     // -180..180), so that the data stay beside the region.
