@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/headless_screen.h"
 #include "platform/speaker.h"
 #include "ui/video.h"
@@ -21,7 +22,7 @@ class StartedClock final : public Clock {
         : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()) {}
     int64_t calendar_seconds() override {
         const int64_t ms = start_ms_ + (system_.monotonic_ms() - began_ms_);
-        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        return floor_div(ms, 1000);
     }
     int64_t monotonic_ms() override { return system_.monotonic_ms(); }
 
@@ -117,11 +118,24 @@ std::string no_display_hint() {
 void start_desktop_video() {
     if (g_desktop.headless) set_video_backend(g_desktop.headless.get());
     start_video([] { std::fprintf(stderr, "%s\n", no_display_hint().c_str()); });
-    // Sound only in a window; the headless screen is silent.
+    // Sound in a window.  The headless screen is silent, but its speaker
+    // takes the tones' time as a sound device does (and writes them to
+    // KESTRA_SPEAKER_LOG when that names a file), so a headless run is
+    // paced like one in a window.
     if (!g_desktop.headless) {
-        g_desktop.speaker = make_sdl_speaker();
-        set_speaker(g_desktop.speaker.get());
+        std::string no_sound;
+        g_desktop.speaker = make_sdl_speaker(&no_sound);
+        if (!no_sound.empty()) std::fprintf(stderr, "kestra: %s\n", no_sound.c_str());
+    } else {
+        auto paced = std::make_unique<PacedSpeaker>();
+        // The headless speaker keeps no record beyond its log.
+        paced->keep_record = false;
+        const char* log = std::getenv("KESTRA_SPEAKER_LOG");
+        if (log && *log && !paced->open_log(log))
+            std::fprintf(stderr, "kestra: KESTRA_SPEAKER_LOG: \"%s\" cannot be written\n", log);
+        g_desktop.speaker = std::move(paced);
     }
+    set_speaker(g_desktop.speaker.get());
 }
 
 }  // namespace kestra

@@ -28,7 +28,7 @@ if [ -n "$need" ]; then
   # shellcheck disable=SC2086
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need
 fi
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh --test
 cmake --preset release >/dev/null
 cmake --build --preset release --target kestra_bench ovlconv >/dev/null
 

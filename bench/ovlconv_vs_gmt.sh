@@ -18,7 +18,7 @@ if ! command -v gmt >/dev/null 2>&1; then
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gmt
 fi
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh --test
 cmake --preset release >/dev/null
 cmake --build --preset release --target ovlconv >/dev/null
 

@@ -2,18 +2,14 @@
 
 #include <climits>
 
+#include "platform/floor_div.h"
+
 namespace kestra {
 
 namespace {
 
 constexpr int32_t kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 // The year before and after, skipping the year 0 that does not exist.
 int32_t previous_year(int32_t y) {

@@ -24,6 +24,15 @@
 
 namespace kestra {
 
+// A field of a fixed-column line or text: its first column (counted from
+// 0) and its width.  Layouts name their fields with it once, and their
+// readers and writers use the names.
+struct FixedField {
+    int column;
+    int width;
+    constexpr int end() const { return column + width; }
+};
+
 // White space for the readers that skip it: characters 9 to 13 and blank.
 constexpr bool is_field_space(char c) {
     return c == ' ' || (c >= 9 && c <= 13);

@@ -1,35 +1,14 @@
 // The list data file: a plain-text file of every event the monitor has
-// received, one line per event, deletion or note, in code page 437 (the
-// degree sign is byte F8h).
-//
-// Column layout of an event line (columns counted from 0):
-//
-//   column  width  content
-//   0       1      line type: E (0 is an old form), C, G; D deletion, M note
-//   1       1      blank; on D and M lines the kind (E, C, G) of the event meant
-//   2       8      event number
-//   10      2      source network code
-//   12      1      version letter; on G lines A, V or D (ground-motion kind)
-//   13      1      blank; on D and M lines the note text starts here
-//   14      21     GMT "yyyy/mm/dd hh:mm:ss.t"
-//   35      11     latitude  "ddd\370mm'ss\"N"
-//   46      12     longitude "dddd\370mm'ss\"E"
-//   58      6      depth "%6.1f" (" ?????" unknown)
-//   64      4      magnitude "%4.1f" (" ???" unknown, blanks on G lines)
-//   68      ...    the tail of the pager message: quality columns
-//                  68 Nst(4) 72 Nph(3) 75 Dmin(4) 79 Rmss(4) 83 Erhz(4)
-//                  87 Erzz(4) 91 Gp(2) 93 M(1) 94 Nm(2) 96 Em(2) 98 L(1);
-//                  on G lines the ground-motion value at 84 (5)
-//   after   ...    optional " $" and the note text
-//
-// A ";" anywhere ends the data part of a line; lines starting with ";" are
-// comments.
+// received, one line per event, deletion or note (the line's layout, reader
+// and writer are in core/list_line.h): its name, the appends, and the load
+// that rebuilds the quake list from it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/list_line.h"
 #include "core/quake.h"
 
 namespace kestra {
@@ -41,44 +20,6 @@ const std::string& data_file_name();
 bool set_data_file_name(const std::string& name);
 // Back to the default, for tests.
 void reset_data_file_name();
-
-// The four header lines written when an append creates the file.
-extern const char kDataFileHeader[];
-std::string_view data_file_header();
-
-// Lines are read in pieces of at most this many characters.
-constexpr int kListLineRoom = 254;
-
-// Fills `e` (a fresh event) from a list file line.  Returns 0 when the line
-// is not usable, else 16 plus one per optional field found.  The event's
-// source and note texts refer into `line`.  The line ends at its first NUL
-// byte or line feed.
-int parse_list_line(std::string_view line, QuakeEvent& e);
-
-// A line of the data file as the loader takes it (the line without its
-// line feed): one carriage return at its end dropped, then cut to
-// kListLineRoom characters.
-std::string_view list_line_content(std::string_view line);
-
-// What the loader does with a line that parse_list_line accepted, by its
-// first character: event lines (E, 0, C, G) are merged, D lines delete, M
-// lines replace the note; anything else is left alone.
-enum class ListLineAction { kNone, kMerge, kDelete, kNote };
-ListLineAction list_line_action(char line_type);
-
-// parse_list_line with the fields read the writer's way first: the same
-// event, sooner (for reading whole files).
-int parse_list_line_quick(std::string_view line, QuakeEvent& e);
-
-// Whether append_event writes a full event line for this event (else a
-// short deletion or note line).
-bool is_event_line_form(const QuakeEvent& e);
-// The line append_event writes, line feed included.  The event's source text
-// is shortened to the part the line keeps (a view, so nothing is lost).
-std::string format_event_line(QuakeEvent& e);
-// The same into a caller's string (cleared first), for writers that keep
-// one buffer.
-void format_event_line(QuakeEvent& e, std::string& out);
 
 // Appends the event's line to the data file, creating the file with the
 // header when it does not exist.  The line is written whole or not at all.

@@ -10,7 +10,7 @@ namespace {
 const ProgramInfoHook* g_hook = nullptr;
 }
 
-std::string program_information_text(int count, int capacity) {
+std::string program_information_text(int count, int capacity, uint64_t characters_lost) {
     char counts[128];
     std::snprintf(counts, sizeof counts,
                   "\n\n        Number of events in list: %4d"
@@ -26,6 +26,11 @@ std::string program_information_text(int count, int capacity) {
         "\nfor large earthquakes may be sent via pager about 30"
         "\nminutes after the event.";
     text += counts;
+    if (characters_lost > 0) {
+        std::snprintf(counts, sizeof counts, "\n        Pager characters lost:    %4llu",
+                      static_cast<unsigned long long>(characters_lost));
+        text += counts;
+    }
     text += "\n\n              Press any key when ready...";
     return text;
 }
@@ -35,8 +40,9 @@ void set_program_info_hook(const ProgramInfoHook* hook) {
 }
 
 int show_program_information() {
-    std::string text = program_information_text(list_count(), list_capacity());
     if (!g_hook || !g_hook->show_message_box) return 0;
+    const uint64_t lost = g_hook->characters_lost ? g_hook->characters_lost() : 0;
+    std::string text = program_information_text(list_count(), list_capacity(), lost);
     return g_hook->show_message_box(kProgramInfoRows, kProgramInfoColumns, text,
                                     kProgramInfoTimeoutSeconds);
 }

@@ -14,13 +14,17 @@ constexpr int32_t kProgramInfoTimeoutSeconds = 256;
 // The banner printed first at start-up.
 constexpr const char* kBanner = "\nTAVO Earthquake Pager, Version 2.8";
 
-// The box's text for a list holding `count` quakes of at most `capacity`.
-std::string program_information_text(int count, int capacity);
+// The box's text for a list holding `count` quakes of at most `capacity`;
+// when the pager line lost characters in this run, a line with their
+// number follows the counts.
+std::string program_information_text(int count, int capacity, uint64_t characters_lost = 0);
 
-// The screen's message box; with none registered no box is shown.
+// The screen's message box (with none registered no box is shown), and the
+// pager line's count of lost characters (none registered: 0).
 struct ProgramInfoHook {
     int (*show_message_box)(int rows, int columns, const std::string& text,
                             int32_t timeout_seconds) = nullptr;
+    uint64_t (*characters_lost)() = nullptr;
 };
 void set_program_info_hook(const ProgramInfoHook* hook);
 

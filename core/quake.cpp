@@ -69,6 +69,10 @@ void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {
         std::snprintf(depth, sizeof depth, "%5.1f", e.depth);
     }
     // Formatted in full, then cut to the text's room.
+    using namespace position_text;
+    static_assert(kMagnitude.column == 0 && kLatitude.column == kMagnitude.end() &&
+                  kLongitude.column == kLatitude.end() && kDepth.column == kLongitude.end() &&
+                  kDepth.end() < kPositionTextSize);
     char full[96];
     std::snprintf(full, sizeof full, "%s%2d\370%02d'%02d\"%c%3d\370%02d'%02d\"%c%s", magnitude,
                   lat.degrees, lat.minutes, lat.seconds,
@@ -82,27 +86,31 @@ void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {
 bool format_time_text(const QuakeEvent& e, char (&out)[kTimeTextSize]) {
     if (!e.gmt_known()) return false;
     std::memset(out, 0, sizeof out);
+    using namespace time_text;
+    constexpr size_t kGmtLength = kGmt.width;
     size_t n = format_time(out, kTimeTextSize, "%b %d, %y%m/%d %H:%M:%S", e.gmt);
-    if (n != 24) {
+    if (n != kGmtLength) {
         // Dates the fixed columns cannot hold (a year past 9999) are padded.
-        std::memset(out + n, ' ', 24 - (n < 24 ? n : 24));
-        n = 24;
+        std::memset(out + n, ' ', kGmtLength - (n < kGmtLength ? n : kGmtLength));
+        n = kGmtLength;
         out[n] = '\0';
     }
-    char* local = out + 24;
-    const size_t room = kTimeTextSize - 24;
+    static_assert(kLocal.column == kGmt.end() && kLocalHour12.end() == kLocal.end() &&
+                  kLocalMeridiem.column == kLocal.end());
+    char* local = out + kLocal.column;
+    const size_t room = kTimeTextSize - kLocal.column;
     if (!e.local_known()) {
         std::snprintf(local, room, "No localtime?? ??:???? ?? ???");
         return true;
     }
     size_t m = format_time(local, room > 36 ? 36 : room, "%b %d, %y%m/%d %H:%M%I", e.local);
-    if (m != 23) {
+    if (m != static_cast<size_t>(kLocal.width)) {
         std::snprintf(local, room, "No localtime?? ??:???? ?? ???");
         return true;
     }
-    if (local[21] == '0') local[21] = ' ';
-    std::snprintf(local + 23, room - 23, " %s %s", e.local.hour < 12 ? "am" : "pm",
-                  zone_name(e.local.daylight > 0).c_str());
+    if (out[kLocalHour12.column] == '0') out[kLocalHour12.column] = ' ';
+    std::snprintf(out + kLocalMeridiem.column, kTimeTextSize - kLocalMeridiem.column, " %s %s",
+                  e.local.hour < 12 ? "am" : "pm", zone_name(e.local.daylight > 0).c_str());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/fields.h"
 #include "platform/clock.h"
 
 namespace kestra {
@@ -96,6 +97,33 @@ int32_t list_cutoff();
 constexpr int kPositionTextSize = 32;
 constexpr int kTimeTextSize = 60;
 constexpr int kNoteTextSize = 60;
+
+// The position text, as format_position_text writes it:
+// "%4.1f" magnitude, latitude "%2d\370%02d'%02d\"%c", longitude
+// "%3d\370%02d'%02d\"%c", "%5.1f" depth (blanks when unknown).
+namespace position_text {
+inline constexpr FixedField kMagnitude{0, 4};
+inline constexpr FixedField kLatitude{4, 10};
+inline constexpr FixedField kLongitude{14, 11};
+inline constexpr FixedField kDepth{25, 5};
+}  // namespace position_text
+
+// The date/time text, as format_time_text writes it: the GMT part
+// "%b %d, %y%m/%d %H:%M:%S", then the local part "%b %d, %y%m/%d %H:%M%I"
+// (the 12-hour clock's leading zero blanked) and " am ZONE" or " pm ZONE".
+namespace time_text {
+inline constexpr FixedField kGmt{0, 24};
+inline constexpr FixedField kGmtDate{0, 10};        // "Jul 04, 19"
+inline constexpr FixedField kGmtListStamp{10, 11};  // "07/04 13:25"
+inline constexpr FixedField kGmtClock{16, 8};       // "13:25:07"
+inline constexpr FixedField kGmtSeconds{21, 3};     // ":07"
+inline constexpr FixedField kLocal{24, 23};         // up to the 12-hour clock's hour
+inline constexpr FixedField kLocalDate{24, 10};
+inline constexpr FixedField kLocalListStamp{34, 11};
+inline constexpr FixedField kLocalMinutes{42, 3};   // ":25"
+inline constexpr FixedField kLocalHour12{45, 2};    // " 1"
+inline constexpr FixedField kLocalMeridiem{47, 7};  // " pm PDT"
+}  // namespace time_text
 
 // Magnitude, latitude and longitude in degrees, minutes and seconds, depth.
 void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]);

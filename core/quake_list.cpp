@@ -10,6 +10,7 @@
 #include "core/exit_steps.h"
 #include "core/list_file.h"
 #include "core/list_settings.h"
+#include "platform/floor_div.h"
 
 namespace kestra {
 
@@ -424,7 +425,7 @@ int32_t list_age_days(int32_t t) {
     // the cutoff form does for the entries it keeps.
     const int64_t midnight = g_list.cutoff_held ? g_list.held_midnight : list_cutoff(0);
     const int64_t since = int64_t{t} - midnight;
-    const int64_t days = since >= 0 ? since / 1440 : -((-since + 1439) / 1440);
+    const int64_t days = floor_div(since, 1440);
     return clamp32(-days);
 }
 

@@ -60,8 +60,6 @@ int distance_unit_name(std::string* name) {
 namespace kestra {
 
 namespace {
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr double kKmPerDegree = 111.1950032;
 constexpr double kMilesPerKm = 0.621371192;
 constexpr int kBlack = 3;
 constexpr char kDegreeSign = '\xF8';

@@ -9,6 +9,7 @@
 
 #include "core/fields.h"
 #include "map/graticule.h"
+#include "map/view.h"
 #include "platform/read_only_file.h"
 
 namespace kestra {
@@ -19,8 +20,6 @@ const char kDefaultPlaceFile[] = "POINTS.DAT";
 
 std::string g_place_file = kDefaultPlaceFile;
 
-constexpr double kDegToRad = 0.0174532925199433;
-constexpr double kRadToDeg = 57.29577951308231;
 constexpr int kLineRoom = 127;  // a line of at most 126 characters and its terminator
 constexpr size_t kDescriptionMax = 127;
 
@@ -79,8 +78,8 @@ void reset_place_file() {
 }
 
 double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2) {
-    double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
-    double dl = (lon2 - lon1) * kDegToRad;
+    double phi1 = lat1 * kRadiansPerDegree, phi2 = lat2 * kRadiansPerDegree;
+    double dl = (lon2 - lon1) * kRadiansPerDegree;
     double dphi = phi2 - phi1;
     double sl = std::sin(dl * 0.5), sp = std::sin(dphi * 0.5);
     double h = sl * sl * std::cos(phi1) * std::cos(phi2) + sp * sp;
@@ -89,12 +88,12 @@ double great_circle_distance_m(double lat1, double lon1, double lat2, double lon
 }
 
 double initial_bearing_deg(double lat_from, double lon_from, double lat_to, double lon_to) {
-    double pp = lat_from * kDegToRad, pq = lat_to * kDegToRad;
-    double dl = (lon_to - lon_from) * kDegToRad;
+    double pp = lat_from * kRadiansPerDegree, pq = lat_to * kRadiansPerDegree;
+    double dl = (lon_to - lon_from) * kRadiansPerDegree;
     double y = std::sin(dl) * std::cos(pq);
     double x = std::sin(pq) * std::cos(pp) - std::cos(dl) * std::cos(pq) * std::sin(pp);
     if (y == 0.0 && x == 0.0) return 0.0;
-    return std::atan2(y, x) * kRadToDeg;
+    return std::atan2(y, x) * kDegreesPerRadian;
 }
 
 bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,

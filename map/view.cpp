@@ -10,8 +10,6 @@ namespace kestra {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-constexpr double kKmPerDegree = 111.1950032;
 constexpr double kDegreesPerKm = 0.008993209867545558;
 // The closed form of the weighted mean cosine uses these two constants
 // (pi^2/4 + 2 and pi^2/4).

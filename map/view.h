@@ -15,6 +15,12 @@
 
 namespace kestra {
 
+// Degrees and radians, and the kilometres of one degree of a great circle,
+// as the projection, the scale bar and the place distances all use them.
+constexpr double kRadiansPerDegree = 0.0174532925199433;
+constexpr double kDegreesPerRadian = 57.29577951308231;
+constexpr double kKmPerDegree = 111.1950032;
+
 struct MapViewSettings {
     double configured_top = 36.66666667;          // degrees, north positive
     double configured_bottom = 32.33333333;       // degrees

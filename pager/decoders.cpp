@@ -16,6 +16,7 @@
 #include "pager/pager_status.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 
 // Message layouts (positions from 0, after the cleaning and the bracket
 // rule; numbers right-aligned and blank-padded, each field read only when
@@ -296,11 +297,6 @@ int64_t base95(const char* p, int digits) {
     return v;
 }
 
-int64_t floor_div64(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 void write_sentence(char* out, size_t room, const char* prefix, double shown,
                     const GroundQuantity& q, const char* orientation, const char* station,
                     const char* channel) {
@@ -475,14 +471,12 @@ int64_t compact_clock_time(int64_t written_seconds, int64_t now) {
     const int64_t first = kCompactClockEpoch + written_seconds;
     // Nearest period: the distance to now rounded to whole spans (a tie
     // takes the later one).
-    const int64_t periods = floor_div64(now - first + kCompactClockSpan / 2, kCompactClockSpan);
+    const int64_t periods = floor_div(now - first + kCompactClockSpan / 2, kCompactClockSpan);
     return first + std::max<int64_t>(periods, 0) * kCompactClockSpan;
 }
 
 int64_t compact_clock_digits(int64_t t) {
-    const int64_t tens = floor_div64(t - kCompactClockEpoch, 10);
-    const int64_t r = tens % kCompactClockSteps;
-    return r < 0 ? r + kCompactClockSteps : r;
+    return floor_mod(floor_div(t - kCompactClockEpoch, 10), kCompactClockSteps);
 }
 
 int16_t decode_station_motion_message(char* text) {

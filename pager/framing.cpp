@@ -1,5 +1,6 @@
 #include "pager/framing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,7 +80,12 @@ int16_t read_pager_message(const CharacterSource& source) {
         if (now >= deadline || length >= kMessageMaxLength) break;
         int c = source.read(source.user, first_line);
         if (c < 0) {
-            if (source.wait) source.wait(source.user, deadline - now);
+            int64_t wait = deadline - now;
+            if (g_hooks.while_waiting) {
+                const int64_t most = g_hooks.while_waiting(g_hooks.user);
+                if (most >= 0) wait = std::min(wait, std::max<int64_t>(most, 1));
+            }
+            if (source.wait) source.wait(source.user, wait);
             continue;
         }
         buffer[length++] = static_cast<char>(c);

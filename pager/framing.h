@@ -44,10 +44,14 @@ CharacterSource pager_port_source();
 
 // Where collected messages go besides the processing.  With nothing
 // registered they go to the raw message log (log_raw_message), which writes
-// only when the log is enabled.
+// only when the log is enabled.  While the live framing waits for the next
+// character, while_waiting (when registered) keeps the program's timed
+// work going and returns the longest the wait may last before it is called
+// again (-1: no limit).
 struct FramingHooks {
     void* user = nullptr;
     void (*log_raw)(void* user, const char* text, size_t length) = nullptr;
+    int64_t (*while_waiting)(void* user) = nullptr;
 };
 void set_framing_hooks(const FramingHooks& hooks);
 void clear_framing_hooks();

@@ -31,6 +31,13 @@ struct LinkState {
     ResidentClient resident;
     int (*read_key)() = read_stdin_key;
     std::string raw_log_file = "kestra.msg";
+    // The losses counted while the port was open: the device's own count
+    // (when it keeps one) and the ring's, each from where it stood at
+    // opening; what earlier openings of this run lost.
+    bool device_counts_losses = false;
+    uint64_t device_lost_at_open = 0;
+    uint64_t ring_dropped_at_open = 0;
+    uint64_t lost_before_close = 0;
 };
 LinkState g_link;
 
@@ -60,7 +67,27 @@ int baud_code(int16_t number) {
     return -1;
 }
 
+// The port's exit step: closes it and, when the line lost characters in
+// this run, says how many (messages may be missing or damaged).
+void close_port_and_tell_losses() {
+    const std::string device = g_link.port.path;
+    port_close();
+    if (const uint64_t lost = pager_characters_lost())
+        std::fprintf(stderr, "%s", pager_losses_text(lost, device).c_str());
+}
+
 }  // namespace
+
+std::string pager_losses_text(uint64_t lost, const std::string& device) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "kestra: %llu character%s from the pager line%s%s%s were lost before the "
+                  "program could read them (the device's overrun or a full system buffer); "
+                  "messages may be missing\n",
+                  static_cast<unsigned long long>(lost), lost == 1 ? "" : "s",
+                  device.empty() ? "" : " (", device.c_str(), device.empty() ? "" : ")");
+    return text;
+}
 
 PagerLinkSettings& pager_link_settings() {
     return g_settings;
@@ -216,10 +243,12 @@ uint16_t port_open(int index) {
         return 0;
     }
     g_ring.clear();
-    bool started = g_link.receiver.start(g_link.port.fd, [](const uint8_t* data, size_t n) {
-        for (size_t i = 0; i < n; ++i) g_ring.put(data[i]);
-    });
-    if (!started) {
+    // What the device lost before this program had it is not this run's.
+    uint64_t lost_before = 0;
+    g_link.device_counts_losses = serial_lost_count(g_link.port, lost_before);
+    g_link.device_lost_at_open = lost_before;
+    g_link.ring_dropped_at_open = g_ring.dropped();
+    if (!g_link.receiver.start(g_link.port.fd, g_ring)) {
         serial_close(g_link.port);
         if (g_link.resident.holds_port) resident_give_back_port(g_link.resident);
         return 0;
@@ -236,6 +265,7 @@ void port_set_line(uint8_t settings) {
 void port_close() {
     if (!port_is_open()) return;
     g_link.receiver.stop();
+    g_link.lost_before_close = pager_characters_lost();
     serial_close(g_link.port);
     g_link.open_index = -1;
     // The service takes the line again once it sees the connection close.
@@ -246,12 +276,23 @@ bool port_is_open() {
     return g_link.open_index >= 0;
 }
 
+uint64_t pager_characters_lost() {
+    if (!port_is_open()) return g_link.lost_before_close;
+    uint64_t lost = g_ring.dropped() - g_link.ring_dropped_at_open;
+    uint64_t device = 0;
+    if (g_link.device_counts_losses && serial_lost_count(g_link.port, device) &&
+        device >= g_link.device_lost_at_open)
+        lost += device - g_link.device_lost_at_open;
+    return g_link.lost_before_close + lost;
+}
+
 bool port_wait(int64_t timeout_ms) {
     return g_ring.wait_for_data(timeout_ms);
 }
 
 void reset_pager_link() {
     port_close();
+    g_link.lost_before_close = 0;
     resident_client_close(g_link.resident);
     g_link.read_key = read_stdin_key;
     g_link.raw_log_file = "kestra.msg";
@@ -272,7 +313,7 @@ void open_pager_port() {
         return;
     }
     if (port_open(index) != 0) {
-        register_exit_step("port_close", port_close);
+        register_exit_step("port_close", close_port_and_tell_losses);
         port_set_line(g_settings.line_settings);
         mark_pager_active();
         return;

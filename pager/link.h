@@ -73,6 +73,15 @@ void port_set_line(uint8_t settings);
 // to the resident buffer service.
 void port_close();
 bool port_is_open();
+// Characters the line delivered that never reached the ring in this run:
+// the device's own losses (its receiver overrun, or the system's buffer
+// overflowing on a line without flow control) where its driver counts
+// them, and any the ring dropped.  The receiver itself never drops one: it
+// leaves them with the device while the ring is full.
+uint64_t pager_characters_lost();
+// The line the exit step writes to standard error when characters were
+// lost, line end included.
+std::string pager_losses_text(uint64_t lost, const std::string& device);
 // Blocks until a character waits in the ring or `timeout_ms` passes; true
 // when one waits.
 bool port_wait(int64_t timeout_ms);

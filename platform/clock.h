@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/floor_div.h"
+
 namespace kestra {
 
 // Broken-down time: nine signed 16-bit fields in the order the records keep
@@ -46,7 +48,7 @@ class FakeClock final : public Clock {
   public:
     explicit FakeClock(int64_t calendar_seconds = 0, int64_t monotonic_ms = 0)
         : calendar_ms_(calendar_seconds * 1000), monotonic_ms_(monotonic_ms) {}
-    int64_t calendar_seconds() override { return floor_div_1000(calendar_ms_); }
+    int64_t calendar_seconds() override { return floor_div(calendar_ms_, 1000); }
     int64_t monotonic_ms() override { return monotonic_ms_; }
     void set_calendar_seconds(int64_t s) { calendar_ms_ = s * 1000; }
     // Moves both clocks forward together.
@@ -56,7 +58,6 @@ class FakeClock final : public Clock {
     }
 
   private:
-    static int64_t floor_div_1000(int64_t v) { return v >= 0 ? v / 1000 : -((-v + 999) / 1000); }
     int64_t calendar_ms_;
     int64_t monotonic_ms_;
 };

@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -161,57 +162,88 @@ void serial_close(SerialPort& port) {
     port = SerialPort{};
 }
 
+bool serial_lost_count(const SerialPort& port, uint64_t& lost) {
+    lost = 0;
+    if (port.fd < 0) return false;
+    serial_icounter_struct counts{};
+    if (::ioctl(port.fd, TIOCGICOUNT, &counts) != 0) return false;
+    lost = static_cast<uint64_t>(static_cast<unsigned>(counts.overrun)) +
+           static_cast<unsigned>(counts.buf_overrun);
+    return true;
+}
+
 SerialReceiver::~SerialReceiver() {
     stop();
 }
 
-bool SerialReceiver::start(int fd, Sink sink) {
+bool SerialReceiver::start(int fd, ReceiveRing& ring) {
     stop();
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd_ < 0) return false;
     fd_ = fd;
-    sink_ = std::move(sink);
+    ring_ = &ring;
     stopping_.store(false);
+    ring.set_room_waker(&SerialReceiver::wake, this);
     thread_ = std::thread([this] { run(); });
     return true;
+}
+
+void SerialReceiver::wake(void* self) {
+    auto* receiver = static_cast<SerialReceiver*>(self);
+    uint64_t one = 1;
+    ssize_t n = ::write(receiver->wake_fd_, &one, sizeof one);
+    (void)n;
 }
 
 void SerialReceiver::stop() {
     if (thread_.joinable()) {
         stopping_.store(true);
-        uint64_t one = 1;
-        ssize_t n = ::write(wake_fd_, &one, sizeof one);
-        (void)n;
+        wake(this);
         thread_.join();
     }
+    if (ring_) ring_->set_room_waker(nullptr, nullptr);
+    ring_ = nullptr;
     if (wake_fd_ >= 0) ::close(wake_fd_);
     wake_fd_ = -1;
     fd_ = -1;
-    sink_ = nullptr;
 }
 
 void SerialReceiver::run() {
-    uint8_t chunk[256];
+    uint8_t chunk[ReceiveRing::kCapacity];
     bool device_ok = true;
     while (!stopping_.load()) {
+        // A full ring: the device is not looked at until the reader has
+        // made room (it wakes this thread), so the characters wait in the
+        // system's buffer instead of being read and dropped.
+        const bool room = ring_->room_or_wake_me();
+        if (!room) full_waits_.fetch_add(1);
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
         // After a hang-up the device is only looked at again every 200 ms,
         // so a dead line does not make the thread spin.
-        int count = device_ok ? 2 : 1;
-        int r = ::poll(fds, static_cast<nfds_t>(count), device_ok ? -1 : 200);
+        const bool watch_device = room && device_ok;
+        const int timeout_ms = room && !device_ok ? 200 : -1;
+        int r = ::poll(fds, watch_device ? 2 : 1, timeout_ms);
         if (r < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents) break;
+        if (fds[0].revents) {
+            // Stopping, or room made: the loop's checks tell which.
+            uint64_t count = 0;
+            ssize_t n = ::read(wake_fd_, &count, sizeof count);
+            (void)n;
+            continue;
+        }
+        if (!room) continue;
         if (!device_ok) {
             device_ok = true;
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            const int space = ring_->room();
+            ssize_t n = ::read(fd_, chunk, static_cast<size_t>(space));
             if (n > 0) {
-                sink_(chunk, static_cast<size_t>(n));
+                for (ssize_t i = 0; i < n; ++i) ring_->put(chunk[i]);
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;

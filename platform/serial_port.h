@@ -1,5 +1,5 @@
 // A serial device through termios, and the receiver thread that feeds a
-// ring from it.
+// ring from it without ever dropping a character.
 //
 // COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1 unless the variables
 // KESTRA_COM1 and KESTRA_COM2 name other devices (a USB adapter, a
@@ -13,9 +13,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
+
+#include "platform/serial_ring.h"
 
 namespace kestra {
 
@@ -59,30 +60,41 @@ bool serial_set_line(SerialPort& port, const SerialLine& line);
 // Puts back the settings and modem lines as found, releases the lock and
 // closes.  Nothing happens when the port is not open.
 void serial_close(SerialPort& port);
+// Characters the device itself has lost since it was started (its
+// receiver's overruns and the system's buffer overflowing), as the driver
+// counts them; false when the device keeps no such count (a
+// pseudo-terminal, whose writer waits instead).
+bool serial_lost_count(const SerialPort& port, uint64_t& lost);
 
-// Reads an open descriptor on its own thread and hands every chunk of
-// characters to a sink.  It blocks in poll() on the descriptor and on a
-// wake descriptor, so it never spins; stop() wakes and joins it.
+// Reads an open descriptor on its own thread into a ring.  It takes from
+// the device only as many characters as the ring has room for; while the
+// ring is full it leaves them there (held by the system's buffer and the
+// line's flow control) and sleeps until the ring's reader makes room.  It
+// blocks in poll() on the descriptor and on a wake descriptor, so it never
+// spins; stop() wakes and joins it.
 class SerialReceiver {
   public:
-    using Sink = std::function<void(const uint8_t* data, size_t length)>;
-
     SerialReceiver() = default;
     SerialReceiver(const SerialReceiver&) = delete;
     SerialReceiver& operator=(const SerialReceiver&) = delete;
     ~SerialReceiver();
 
-    bool start(int fd, Sink sink);
+    bool start(int fd, ReceiveRing& ring);
     void stop();
     bool running() const { return thread_.joinable(); }
+    // How many times the ring was found full (the device then held the
+    // characters).
+    uint64_t full_waits() const { return full_waits_.load(); }
 
   private:
     void run();
+    static void wake(void* self);
 
     int fd_ = -1;
     int wake_fd_ = -1;
-    Sink sink_;
+    ReceiveRing* ring_ = nullptr;
     std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> full_waits_{0};
     std::thread thread_;
 };
 

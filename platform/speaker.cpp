@@ -1,10 +1,13 @@
 #include "platform/speaker.h"
 
-#include "platform/screen.h"
+#include <algorithm>
+
+#include "platform/clock.h"
 
 namespace kestra {
 
 namespace {
+// The one speaker of the process, as the machine has one.
 SpeakerBackend* g_speaker = nullptr;
 
 void play(std::initializer_list<ToneSegment> tones) {
@@ -18,6 +21,42 @@ double tone_hz_at(const ToneSegment& tone, double fraction) {
     const double d0 = kTimerClockHz / tone.start_hz;
     const double d1 = kTimerClockHz / tone.end_hz;
     return kTimerClockHz / (d0 + (d1 - d0) * fraction);
+}
+
+PacedSpeaker::~PacedSpeaker() {
+    if (log_) std::fclose(log_);
+}
+
+bool PacedSpeaker::open_log(const std::string& path) {
+    if (log_) std::fclose(log_);
+    log_ = std::fopen(path.c_str(), "a");
+    return log_ != nullptr;
+}
+
+void PacedSpeaker::play(std::span<const ToneSegment> tones) {
+    ++calls;
+    int64_t at = std::max(busy_until_ms_, now_ms());
+    for (const ToneSegment& t : tones) {
+        if (keep_record) {
+            played.push_back(t);
+            started_ms.push_back(at);
+        }
+        if (log_)
+            std::fprintf(log_, "%lld %.3f %.3f %d\n", static_cast<long long>(at), t.start_hz,
+                         t.end_hz, t.duration_ms);
+        at += std::max(t.duration_ms, 0);
+    }
+    if (log_) std::fflush(log_);
+    busy_until_ms_ = at;
+}
+
+int64_t PacedSpeaker::queued_ms() {
+    return std::max<int64_t>(0, busy_until_ms_ - now_ms());
+}
+
+void PacedSpeaker::hush() {
+    ++hushes;
+    busy_until_ms_ = std::min(busy_until_ms_, now_ms());
 }
 
 void set_speaker(SpeakerBackend* s) {
@@ -39,9 +78,7 @@ void sound_signal(int kind) {
                   {divisor_hz(2700), divisor_hz(2700), 50}});
             break;
         case kSignalAlarm:
-            play({{divisor_hz(800), divisor_hz(800), 55}});
-            set_screen_palette(0, {0, 42, 42});
-            play({{divisor_hz(1200), divisor_hz(1200), 55}});
+            play({kAlarmHighTone, kAlarmLowTone});
             break;
         default:
             break;

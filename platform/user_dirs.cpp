@@ -92,6 +92,32 @@ std::string program_dir() {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string program_data_dir() {
+    return program_data_dir_for(program_dir());
+}
+
+std::string program_data_dir_for(const std::string& folder) {
+    // Set by the build: the install layout relative to the prefix (bin,
+    // share/kestra), the configured prefix's data folder, and the trees.
+    const std::string bin = KESTRA_INSTALL_BINDIR;
+    const std::string data = KESTRA_INSTALL_DATADIR;
+    const std::string build_tree = KESTRA_BUILD_TREE;
+    if (!folder.empty() && bin.front() != '/' && data.front() != '/') {
+        std::string suffix = "/" + bin;
+        if (folder.size() > suffix.size() &&
+            folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            std::string candidate = folder.substr(0, folder.size() - suffix.size()) + "/" + data;
+            if (is_folder(candidate)) return candidate;
+        }
+    }
+    if (!folder.empty() && (folder == build_tree || folder.rfind(build_tree + "/", 0) == 0) &&
+        is_folder(KESTRA_SOURCE_TREE)) {
+        return KESTRA_SOURCE_TREE;
+    }
+    if (is_folder(KESTRA_INSTALL_FULL_DATADIR)) return KESTRA_INSTALL_FULL_DATADIR;
+    return {};
+}
+
 bool make_user_dirs(const std::string& path) {
     if (path.empty()) {
         errno = ENOENT;

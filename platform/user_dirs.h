@@ -25,6 +25,19 @@ std::string user_pictures_dir();
 // executable), or empty when it cannot be told.
 std::string program_dir();
 
+// The folder holding the program's own data: the map kits (kits/NAME/) and
+// the demo kit (demo/).  Read-only to the programs: a kit is copied before
+// it is used.  It is, in this order:
+//   - <prefix>/share/kestra when the program runs from <prefix>/bin, the
+//     prefix found from the program's own folder, so that an install moved
+//     elsewhere (or unpacked under another root) still finds its data;
+//   - the source tree, for a program run from its build tree;
+//   - the data folder of the prefix the build was configured with;
+// each only when that folder exists.  Empty when none does.
+std::string program_data_dir();
+// The same for a program in `folder` (program_dir() above), for the tests.
+std::string program_data_dir_for(const std::string& folder);
+
 // Makes `path` and any missing parents; new folders are readable by their
 // user only.  True when the folder exists afterwards; errno tells why not.
 bool make_user_dirs(const std::string& path);

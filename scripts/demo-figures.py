@@ -2,10 +2,14 @@
 """Speed figures of the demo, on a built tree (build/release):
 
   python3 scripts/demo-figures.py [BUILD]
+  python3 scripts/demo-figures.py --fresh [COMMIT]
 
 - start: from `sh scripts/demo.sh` (headless, everything already built and
   installed) to the first drawn screen, the first snapshot of a key script
   whose first step is a snapshot;
+- fresh: the same on a fresh clone of this tree (at COMMIT, default HEAD),
+  packages present and nothing built, the clone's build included; run it
+  under `taskset -c 0,1` for the figure on two cores;
 - idle: processor time of the running monitor, headless and in a window
   under Xvfb, over 30 s after the whole feed has arrived (no pager traffic),
   from /proc/PID/stat;
@@ -53,8 +57,13 @@ def monitor_pid(work):
     return None
 
 
-def start_figure():
+def start_figure(commit=None):
     work = tempfile.mkdtemp(prefix="kestra-figures-")
+    tree = ROOT
+    if commit:
+        tree = os.path.join(work, "clone")
+        subprocess.check_call(["git", "clone", "-q", "--no-checkout", ROOT, tree])
+        subprocess.check_call(["git", "-C", tree, "checkout", "-q", commit])
     keys = os.path.join(work, "keys.txt")
     with open(keys, "w") as f:
         f.write("<snap first.png>")
@@ -63,7 +72,7 @@ def start_figure():
     env.pop("WAYLAND_DISPLAY", None)
     first = os.path.join(work, "w", "first.png")
     t0 = time.monotonic()
-    p = subprocess.Popen(["sh", os.path.join(ROOT, "scripts", "demo.sh")], cwd=ROOT, env=env,
+    p = subprocess.Popen(["sh", os.path.join(tree, "scripts", "demo.sh")], cwd=tree, env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while not os.path.exists(first) and p.poll() is None:
         time.sleep(0.002)
@@ -125,6 +134,11 @@ def idle_figure(window):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--fresh":
+        commit = sys.argv[2] if len(sys.argv) > 2 else "HEAD"
+        print("first drawn screen after sh scripts/demo.sh on a fresh clone at %s: %.1f s"
+              % (commit, start_figure(commit)))
+        sys.exit(0)
     print("first drawn screen after sh scripts/demo.sh: %.2f s" % start_figure())
     for window in (False, True):
         cpu, hwm, rss = idle_figure(window)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# The demo: installs what is missing, builds the programs, and plays the 2019
+# The demo: installs what is missing, builds the three programs it runs
+# (kestra, pagersim and kdecode, with GCC, in build/programs), and plays the 2019
 # Ridgecrest earthquake sequence (demo/ridgecrest-2019.txt) through a
 # simulated pager line into the monitor, on the Southern California kit of
 # demo/: a scratch working folder, the pager simulator on a pseudo-terminal
@@ -17,6 +18,6 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 sh scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
-exec sh scripts/replay.sh --speed "${KESTRA_DEMO_SPEED:-1}" demo/ridgecrest-2019.txt -- /A6.8 /NOGA "$@"
+cmake --preset programs >/dev/null
+cmake --build --preset demo
+KESTRA_BUILD=$repo/build/programs exec sh scripts/replay.sh --speed "${KESTRA_DEMO_SPEED:-1}" demo/ridgecrest-2019.txt -- /A6.8 /NOGA "$@"

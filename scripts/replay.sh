@@ -15,10 +15,11 @@
 # one under /tmp) holding the map kit (--kit, default demo/), in a window,
 # or headless with snapshots when there is no display.  Quitting the monitor
 # (Q, then y) stops the simulator; nothing is left running.
-#   KESTRA_BUILD   build folder with the programs (default build/release)
+#   KESTRA_BUILD   build folder with the programs (default build/programs,
+#                  made by: cmake --preset programs && cmake --build --preset demo)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${KESTRA_BUILD:-$repo/build/release}
+build=${KESTRA_BUILD:-$repo/build/programs}
 kit=$repo/demo
 own_time=""
 speed=1
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
     --pause) [ $# -ge 2 ] || usage; pause=$2; shift 2 ;;
     --raw) raw=--raw; shift ;;
     --kit) [ $# -ge 2 ] || usage; kit=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     -*) usage ;;
     *) break ;;
   esac
@@ -51,7 +52,7 @@ if [ ! -f "$feed" ] || [ ! -r "$feed" ]; then
 fi
 for p in app/kestra tools/pagersim/pagersim tools/kdecode/kdecode; do
   if [ ! -x "$build/$p" ]; then
-    echo "replay: $build/$p is not built (cmake --preset release && cmake --build --preset release)" >&2
+    echo "replay: $build/$p is not built (cmake --preset programs && cmake --build --preset demo)" >&2
     exit 1
   fi
 done

@@ -6,7 +6,7 @@
 # as errors.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh --test
 sh scripts/check-format.sh
 cmake --preset release
 cmake --build --preset release

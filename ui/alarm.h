@@ -5,8 +5,29 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/speaker.h"
 
 namespace kestra {
+
+// An alarm's sound as data.  One cycle of steps is played back to back for
+// as long as the alarm sounds, except in its silent seconds: of every
+// `period_seconds` calendar seconds (counted from a multiple of the period)
+// the first `silent_seconds` are silent.  While a step with `flash` sounds,
+// the screen's background shows yellow.
+struct AlarmStep {
+    ToneSegment tone;
+    bool flash = false;
+};
+struct AlarmPattern {
+    std::vector<AlarmStep> steps;
+    int period_seconds = 3;
+    int silent_seconds = 1;
+};
+// The alarm of a large quake: the high tone on yellow, the low tone on
+// cyan, 55 ms each, two seconds of every three.
+const AlarmPattern& standard_alarm_pattern();
 
 struct AlarmSettings {
     bool enabled = true;            // /NOA switches it off
@@ -17,9 +38,20 @@ struct AlarmSettings {
 AlarmSettings& alarm_settings();
 void reset_alarm_settings();
 
+// A step of the pattern queued on the speaker, on the monotonic clock.
+struct QueuedAlarmStep {
+    int64_t start_ms = 0, end_ms = 0;
+    bool flash = false;
+};
 struct AlarmState {
     bool sounding = false;
     int64_t end_time = 0;  // calendar seconds
+    AlarmPattern pattern;
+    // The steps queued and not yet over, oldest first; the next step of
+    // the cycle; whether the background shows yellow.
+    std::vector<QueuedAlarmStep> queued;
+    size_t next_step = 0;
+    bool flashing = false;
 };
 AlarmState& alarm_state();
 void reset_alarm_state();
@@ -36,12 +68,21 @@ int32_t set_alarm_duration(int64_t seconds);
 int32_t alarm_duration();
 
 // The alarm itself: start_alarm discards waiting keys and, when the alarm is
-// enabled, sounds it for its duration; alarm_step flashes and beeps while it
-// sounds and stops it when the time is over; stop_alarm silences it (Esc).
+// enabled, sounds it for its duration (with the standard pattern, or the
+// one given); alarm_step keeps it going on the clock while it sounds --
+// the next steps of the pattern queued on the speaker a little ahead, the
+// background yellow or cyan as the step sounding now asks -- and stops it
+// when the time is over; stop_alarm silences it at once (Esc).  Nothing
+// here waits for a tone to end.
 void start_alarm();
+void start_alarm(const AlarmPattern& pattern);
 void alarm_step();
 void stop_alarm();
 bool alarm_sounding();
+// Milliseconds until the sounding alarm next needs alarm_step (a step ends:
+// the background changes and the speaker is topped up); -1 when it needs
+// nothing before the next second.
+int64_t alarm_ms_to_next_step();
 // Stores the flag as alarm enabled (false also silences it) and redraws the
 // status line's alarm field.
 void draw_alarm_status(bool enabled);

@@ -9,6 +9,7 @@
 #include "map/map.h"
 #include "map/places.h"
 #include "pager/decoders.h"
+#include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/keyboard.h"
@@ -100,12 +101,21 @@ int message_box(void*, const char* text, int rows, int columns, int64_t timeout_
     return show_message_box(rows, columns, text, timeout_seconds);
 }
 
+// --- The live framing ------------------------------------------------------
+
+// While a message comes in (the framing waits up to half a second for each
+// character), the alarm keeps its tones and its flash in time.
+int64_t keep_alarm_going(void*) {
+    alarm_step();
+    return alarm_ms_to_next_step();
+}
+
 // --- The program information box -----------------------------------------
 
 int information_box(int rows, int columns, const std::string& text, int32_t timeout_seconds) {
     return show_message_box(rows, columns, text.c_str(), timeout_seconds);
 }
-const ProgramInfoHook kProgramInfo{information_box};
+const ProgramInfoHook kProgramInfo{information_box, pager_characters_lost};
 
 // --- The map ---------------------------------------------------------------
 
@@ -197,6 +207,10 @@ void register_screen_hooks() {
 
     set_program_info_hook(&kProgramInfo);
 
+    FramingHooks framing;
+    framing.while_waiting = keep_alarm_going;
+    set_framing_hooks(framing);
+
     MapHooks map = map_hooks();
     map.screen_colour = colour_by_index;
     map.configuration_file = configuration;
@@ -209,8 +223,6 @@ void register_screen_hooks() {
     reading.show_count = reading_count;
     reading.show_warning = reading_warning;
     set_load_progress_hooks(reading);
-
-    register_menu_hooks();
 }
 
 }  // namespace kestra

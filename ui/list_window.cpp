@@ -44,7 +44,7 @@ bool can_draw() {
 void xor_bar(int row) {
     const ScreenLayout& l = screen_layout();
     const int x1 = (l.list_column - 1) * l.cell_width - 1;
-    const int x2 = (l.list_column + 14) * l.cell_width - 1;
+    const int x2 = (l.list_column + list_line::kWidth - 1) * l.cell_width - 1;
     const int y1 = (l.heading_row + row - 1) * l.cell_height;
     const int y2 = (l.heading_row + row) * l.cell_height - 2;
     Painter& p = screen_painter();
@@ -58,7 +58,7 @@ void xor_bar(int row) {
 void blank_row(int row) {
     const ScreenLayout& l = screen_layout();
     const int y = l.heading_row + row - 1;
-    clear_cells(y, l.list_column - 1, y, l.list_column + 13);
+    clear_cells(y, l.list_column - 1, y, l.list_column + list_line::kWidth - 2);
 }
 
 void draw_end_line(int row) {
@@ -115,24 +115,30 @@ void show_empty() {
 void draw_list_line(int row, int index) {
     if (!screen_is_open() || index < 0 || index >= count()) return;
     const QuakeEntry& e = list_entry(index);
-    std::string line(15, ' ');
-    const int from = time_zone_local() ? 34 : 10;
-    for (int i = 0; i < 11; ++i) {
-        const char c = e.time_text[from + i];
-        line[static_cast<size_t>(i)] = c ? c : ' ';
+    using namespace list_line;
+    std::string line(kWidth, ' ');
+    const FixedField stamp =
+        time_zone_local() ? time_text::kLocalListStamp : time_text::kGmtListStamp;
+    static_assert(time_text::kGmtListStamp.width == kStamp.width &&
+                  position_text::kMagnitude.width == kMagnitude.width);
+    for (int i = 0; i < kStamp.width; ++i) {
+        const char c = e.time_text[stamp.column + i];
+        line[static_cast<size_t>(kStamp.column + i)] = c ? c : ' ';
     }
-    auto copy = [&](const char* text, size_t size, int at, int n) {
-        for (int i = 0; i < n && static_cast<size_t>(i) < size; ++i) {
-            if (text[i] == '\0') break;
-            line[static_cast<size_t>(at + i)] = text[i];
+    // Characters of an entry text into the line, up to its first NUL.
+    auto copy = [&](const char* text, FixedField from, FixedField to) {
+        for (int i = 0; i < to.width; ++i) {
+            const char c = text[from.column + i];
+            if (c == '\0') break;
+            line[static_cast<size_t>(to.column + i)] = c;
         }
     };
     if (e.record.kind == 'G') {
-        line[11] = '\x04';
-        copy(e.note_text, kNoteTextSize, 12, 3);
+        line[kMark.column] = kReadingMark;
+        copy(e.note_text, {0, kReading.width}, kReading);
     } else {
-        copy(e.position_text, kPositionTextSize, 11, 4);
-        if (e.record.kind == 'C') line[11] = '*';
+        copy(e.position_text, position_text::kMagnitude, kMagnitude);
+        if (e.record.kind == 'C') line[kMark.column] = kCentroidMark;
     }
     const unsigned char method = static_cast<unsigned char>(e.record.location_method);
     const int colour =

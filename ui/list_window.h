@@ -9,9 +9,26 @@
 
 #include <string_view>
 
+#include "core/quake.h"
+
 namespace kestra {
 
 inline constexpr std::string_view kEndOfListLine = " <end of list> ";
+
+// The list line, 15 characters: the month, day and time of the quake
+// (GMT or local), then its magnitude; a centroid's magnitude begins with a
+// "*" instead, and a ground-motion reading shows a diamond and the first
+// three characters of its note.  To change the line, change this table and
+// draw_list_line (list_window.cpp).
+namespace list_line {
+inline constexpr int kWidth = 15;
+inline constexpr FixedField kStamp{0, 11};
+inline constexpr FixedField kMagnitude{11, 4};
+inline constexpr FixedField kMark{11, 1};  // "*" of a centroid, the diamond of a reading
+inline constexpr FixedField kReading{12, 3};
+inline constexpr char kCentroidMark = '*';
+inline constexpr char kReadingMark = '\x04';
+}  // namespace list_line
 
 void redraw_list();
 // Redraws the rows of the window and the cursor bar, nothing else.

@@ -26,10 +26,6 @@ struct MainLoopState {
 };
 MainLoopState g_state;
 
-// How long a pass sleeps at most while the alarm sounds (it flashes and
-// beeps on its own beat).
-constexpr int64_t kAlarmStepMs = 20;
-
 bool yes(int key) {
     return key == 'y' || key == 'Y';
 }
@@ -202,11 +198,11 @@ bool main_loop_pass() {
     check_inactive_pager();
     if (!key_waiting()) {
         // Nothing to do until a key, a pager character or the next second
-        // (the alarm keeps its own, shorter, beat).
+        // (or the alarm's next step, which comes sooner).
         if (!received && poll_pager(0) == 0) {
             redraw_map_after_removals();
             ++g_state.idle_waits;
-            wait_idle(alarm_sounding() ? kAlarmStepMs : -1);
+            wait_idle(alarm_ms_to_next_step());
         }
         return g_state.running;
     }

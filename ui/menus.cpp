@@ -229,11 +229,6 @@ void help_key(int c) {
     menu_bar_key(c);
 }
 
-int program_information_box(int rows, int columns, const std::string& text, int32_t timeout) {
-    return show_message_box(rows, columns, text.c_str(), timeout);
-}
-constexpr ProgramInfoHook kProgramInfoBox{program_information_box};
-
 void draw_menu(int m, int x1, int y1, int x2, int y2) {
     Painter& p = screen_painter();
     PainterStateSaver saved(p);
@@ -355,10 +350,6 @@ void menu_key(int c) {
         default:
             menu_bar_key(c);
     }
-}
-
-void register_menu_hooks() {
-    set_program_info_hook(&kProgramInfoBox);
 }
 
 void release_menu_area() {

@@ -51,8 +51,4 @@ bool menu_box(int menu, int& x1, int& y1, int& x2, int& y2);
 // The exit step: releases the saved area of a menu left open.
 void release_menu_area();
 
-// Help, About shows the program information in a message box: registers
-// the box with the program information (at start-up, with the other hooks).
-void register_menu_hooks();
-
 }  // namespace kestra

@@ -11,6 +11,7 @@
 #include "map/kit.h"
 #include "map/map.h"
 #include "pager/pager_status.h"
+#include "platform/floor_div.h"
 #include "platform/painter.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -25,13 +26,6 @@ namespace kestra {
 namespace {
 
 PanelState g_state;
-
-// Division rounding toward minus infinity ("signed halving").
-int floor_div(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 uint8_t colour_of(ScreenColor which) {
     return static_cast<uint8_t>(screen_colour(which) & 0x7F);
@@ -218,53 +212,68 @@ void draw_detail_labels() {
 
 void draw_detail_panel() {
     if (!screen_is_open()) return;
+    using namespace detail_panel;
     const int R = L().rows, C = L().columns;
     const int text = colour_of(kColorDataText);
+    auto put = [&](PanelField f, const std::string& value, int colour) {
+        put_plain(R - f.rows_up, f.column, value, colour);
+    };
     const QuakeList& list = quake_list();
     const int s = list.selection;
     // The note row is cleared first (columns 8 ... C - 17).
-    if (C - 17 >= 8) clear_cells(R - 2, 7, R - 2, C - 18);
+    if (C - 17 >= kNote.column)
+        clear_cells(R - kNote.rows_up - 1, kNote.column - 1, R - kNote.rows_up - 1, C - 18);
     if (list.count <= 0 || s < 0 || s >= list.count || !quake_list_allocated()) {
-        put_plain(R - 3, 8, std::string(20, ' '), text);
-        put_plain(R - 2, 8, std::string(20, ' '), text);
-        put_plain(R - 3, 38, "    ", text);
-        put_plain(R - 3, 50, std::string(11, ' '), text);
-        put_plain(R - 2, 51, std::string(10, ' '), text);
-        put_plain(R - 2, 34, std::string(5, ' '), text);
-        put_plain(R - 2, 40, "  ", text);
-        if (list.count <= 0) put_plain(R - 1, 8, kNoQuakesText, text);
+        for (PanelField f : {kDate, kTime})
+            put(f, std::string(static_cast<size_t>(kEmptyDateTimeWidth), ' '), text);
+        for (PanelField f : {kMagnitude, kLongitude, kLatitude, kDepth, kDepthUnit})
+            put(f, std::string(static_cast<size_t>(f.width), ' '), text);
+        if (list.count <= 0) put(kNote, kNoQuakesText, text);
         return;
     }
     const QuakeEntry& e = list_entry(s);
     const char* tt = e.time_text;
     const char* pt = e.position_text;
-    constexpr size_t tn = kTimeTextSize, pn = kPositionTextSize;
+    auto time_part = [&](FixedField p) {
+        return slice(tt, kTimeTextSize, static_cast<size_t>(p.column),
+                     static_cast<size_t>(p.width));
+    };
+    auto position_part = [&](FixedField p) {
+        return slice(pt, kPositionTextSize, static_cast<size_t>(p.column),
+                     static_cast<size_t>(p.width));
+    };
     const bool local = time_zone_local();
-    put_plain(R - 3, 8, slice(tt, tn, local ? 24 : 0, 10), text);
+    put(kDate, time_part(local ? time_text::kLocalDate : time_text::kGmtDate), text);
     const unsigned char method = static_cast<unsigned char>(e.record.location_method);
     if (method >= 97 && method <= 127)
-        put_plain(R - 3, 18, " VERIFIED", colour_of(kColorDataVerified));
+        put(kVerified, " VERIFIED", colour_of(kColorDataVerified));
     else
-        put_plain(R - 3, 18, std::string(9, ' '), text);
+        put(kVerified, std::string(static_cast<size_t>(kVerified.width), ' '), text);
     std::string time;
     if (local) {
-        time = slice(tt, tn, 45, 2) + slice(tt, tn, 42, 3) + slice(tt, tn, 21, 3) +
-               slice(tt, tn, 47, 7);
+        // The 12-hour clock's hour, the local minutes, the seconds (the
+        // same in every zone), then am or pm and the zone's name.
+        time = time_part(time_text::kLocalHour12) + time_part(time_text::kLocalMinutes) +
+               time_part(time_text::kGmtSeconds) + time_part(time_text::kLocalMeridiem);
     } else {
-        time = slice(tt, tn, 16, 8) + " GMT   ";
+        time = time_part(time_text::kGmtClock) + " GMT   ";
     }
-    put_plain(R - 2, 8, time, text);
-    put_plain(R - 3, 38, e.record.kind == 'G' ? std::string(4, ' ') : slice(pt, pn, 0, 4), text);
-    put_plain(R - 3, 50, slice(pt, pn, 14, 11), text);
-    put_plain(R - 2, 51, slice(pt, pn, 4, 10), text);
-    put_plain(R - 2, 34, slice(pt, pn, 25, 5), text);
-    const char d = pt[29];
-    put_plain(R - 2, 40, (d == ' ' || d == 'A' || d == '\0') ? "  " : "km", text);
-    const int room = std::min(53, C - 17 - 8 + 1);
+    put(kTime, time, text);
+    put(kMagnitude,
+        e.record.kind == 'G' ? std::string(static_cast<size_t>(kMagnitude.width), ' ')
+                             : position_part(position_text::kMagnitude),
+        text);
+    put(kLongitude, position_part(position_text::kLongitude), text);
+    put(kLatitude, position_part(position_text::kLatitude), text);
+    put(kDepth, position_part(position_text::kDepth), text);
+    // No unit for an unknown depth (its last character a blank).
+    const char d = pt[position_text::kDepth.end() - 1];
+    put(kDepthUnit, (d == ' ' || d == 'A' || d == '\0') ? "  " : "km", text);
+    const int room = std::min(kNote.width, C - 17 - kNote.column + 1);
     if (room > 0) {
         std::string note(e.note_text, strnlen(e.note_text, kNoteTextSize));
         if (static_cast<int>(note.size()) > room) note.resize(static_cast<size_t>(room));
-        put_plain(R - 1, 8, note, text);
+        put(kNote, note, text);
     }
 }
 

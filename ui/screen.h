@@ -27,6 +27,27 @@ struct PanelState {
 PanelState& panel_state();
 void reset_panel_state();
 
+// The detail panel's value fields: rows counted up from the status line
+// (row R), 1-based columns, widths.  The labels' texts leave room for them.
+struct PanelField {
+    int rows_up;
+    int column;
+    int width;
+};
+namespace detail_panel {
+inline constexpr PanelField kDate{3, 8, 10};
+inline constexpr PanelField kVerified{3, 18, 9};
+inline constexpr PanelField kTime{2, 8, 15};
+inline constexpr PanelField kMagnitude{3, 38, 4};
+inline constexpr PanelField kLongitude{3, 50, 11};
+inline constexpr PanelField kLatitude{2, 51, 10};
+inline constexpr PanelField kDepth{2, 34, 5};
+inline constexpr PanelField kDepthUnit{2, 40, 2};
+inline constexpr PanelField kNote{1, 8, 53};  // to column C - 17 at most
+// With no quake the date and time rows are blanked this wide.
+inline constexpr int kEmptyDateTimeWidth = 20;
+}  // namespace detail_panel
+
 // The warning text of the box beside the detail panel.
 inline constexpr const char* kWarningText =
     "WARNING: Quake data may contain errors in magnitude, location, or time.";

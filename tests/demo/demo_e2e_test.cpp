@@ -30,6 +30,7 @@
 #include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "ui/video.h"
 
 namespace kestra {
 namespace {
@@ -108,7 +109,14 @@ int differing_pixels(const Surface& a, const Surface& b, int columns = 80, int r
             if (y >= (rows - 1) * ch && x >= (columns - 16) * cw) continue;
             n += a.at(x, y) != b.at(x, y);
         }
-    for (size_t i = 0; i < 16; ++i) n += a.palette[i] == b.palette[i] ? 0 : 1;
+    // The alarm sounds while the pictures are taken: entry 0 may show the
+    // flash's yellow instead of the background's cyan in either of them.
+    auto flash_free = [](Rgb6 c) { return c == kAlarmYellow ? kBackgroundCyan : c; };
+    for (size_t i = 0; i < 16; ++i) {
+        const bool same = i == 0 ? flash_free(a.palette[i]) == flash_free(b.palette[i])
+                                 : a.palette[i] == b.palette[i];
+        n += same ? 0 : 1;
+    }
     return n;
 }
 

@@ -166,6 +166,61 @@ TEST(Feeder, FiltersTakeNewEventsOnly) {
     EXPECT_EQ(kinds(f.poll({e}, 1120, r)), (Kinds{"E1", "M"}));
 }
 
+// Events outside the box are counted in the first reading that holds
+// them, of the magnitude asked for only, with the largest and its place.
+TEST(Feeder, EventsOutsideTheBoxAreCountedOnceWithTheLargest) {
+    FeedState state;
+    FeedFilters filters;
+    filters.min_magnitude = 3.0;
+    GeoBox box;
+    ASSERT_TRUE(read_geo_box("-121.5,32.3,-115.5,36.7", box));
+    filters.box = box;
+    Feeder f(state, filters, false);
+    auto far = [](const std::string& id, std::optional<double> mag, const std::string& place) {
+        FeedEvent e = quake(id, 100);
+        e.magnitude = mag;
+        e.latitude = -21.2;
+        e.longitude = -175.2;
+        e.place = place;
+        return e;
+    };
+    PollReport r;
+    const std::vector<FeedEvent> first = {
+        far("us1", 6.1, "120 km SW of Neiafu,\x1b[2J Tonga\xc2\x9b"), far("us2", 4.5, "Fiji"),
+        far("us3", std::nullopt, "no magnitude"), far("us4", 2.0, "too small"),
+        quake("ci5", 100, 3.5)};
+    EXPECT_EQ(kinds(f.poll(first, 1000, r)), (Kinds{"E0", "M"}));
+    EXPECT_EQ(r.outside, 2);
+    EXPECT_EQ(outside_summary(r, "the view"),
+              "2 outside the view, largest M6.1 120 km SW of Neiafu, [2J Tonga ");
+    // The same again: nothing new outside; one more, smaller, is told alone.
+    std::vector<FeedEvent> second = first;
+    second.push_back(far("us6", 3.4, "Samoa"));
+    EXPECT_TRUE(f.poll(second, 1060, r).empty());
+    EXPECT_EQ(outside_summary(r, "the box"), "1 outside the box, largest M3.4 Samoa");
+    EXPECT_TRUE(f.poll(second, 1120, r).empty());
+    EXPECT_EQ(outside_summary(r, "the box"), "");
+    // Without a magnitude filter an event without one counts, and is never
+    // the largest.
+    FeedState other;
+    Feeder g(other, {std::nullopt, box, std::nullopt}, false);
+    g.poll({far("us3", std::nullopt, "no magnitude")}, 1000, r);
+    EXPECT_EQ(outside_summary(r, "the view"), "1 outside the view");
+}
+
+TEST(Feeder, NewEventsBeforeTheFloorAreNotSent) {
+    FeedState state;
+    FeedFilters filters;
+    filters.not_before_ms = 1798696964480;  // the time of quake()
+    Feeder f(state, filters, false);
+    PollReport r;
+    FeedEvent old = quake("ci1", 100), at = quake("ci2", 100);
+    *old.time_ms -= 1;
+    EXPECT_EQ(kinds(f.poll({old, at}, 1000, r)), (Kinds{"E0", "M"}));
+    EXPECT_EQ(r.filtered, 1);
+    EXPECT_EQ(state.events.count("ci2"), 1u);
+}
+
 TEST(Feeder, GeoBoxes) {
     GeoBox b;
     ASSERT_TRUE(read_geo_box("170,-50,-170,-30", b));  // across the 180 degree meridian

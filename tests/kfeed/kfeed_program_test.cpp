@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/kfeed/kfeed.h"
 
 namespace kestra {
 namespace {
@@ -55,6 +57,10 @@ TEST_F(Kfeed, FileFeedsDecodeToTheFixturesValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     // Alaska and Hawaii are outside the view.
     EXPECT_NE(r.err.find("4 new, 0 revised, 0 deleted, 2 not in the filters"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("day1.geojson: 2 outside the view, largest M3.2 31 km E of P\xc4\x81hala, "
+                         "Hawaii\n"),
+              std::string::npos)
         << r.err;
     std::vector<std::string> lines = decoded();
     EXPECT_EQ(cut_like(lines, kDay1), kDay1);
@@ -174,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--file", "x", "--pty", "--settings", "1200,N,6"}, "7 or 8 data"},
                       UsageCase{{"--file", "x", "--ini", "missing.ini"}, "missing.ini"},
                       UsageCase{{"--file", "x", "--min-magnitude", "big"}, "--min-magnitude"},
-                      UsageCase{{"--file", "x", "--frobnicate"}, "unknown option"}));
+                      UsageCase{{"--file", "x", "--frobnicate"}, "unknown option"},
+                      UsageCase{{"--file", "x", "--once"}, "--once goes with --url"},
+                      UsageCase{{"--url", "http://127.0.0.1:1/", "--days", "2"}, "holds {start}"},
+                      UsageCase{{"--url", "http://127.0.0.1:1/?s={start}"}, "give --days"},
+                      UsageCase{{"--url", "http://127.0.0.1:1/?s={start}", "--days", "0"},
+                                "--days"},
+                      UsageCase{{"--file", "x", "--not-before", "yesterday"}, "--not-before"}));
 
 TEST_F(Kfeed, AnUnreadableOrBrokenFileEndsWithStatus1) {
     auto r = kfeed({"--file", "missing.geojson", "--bbox", "-180,-90,180,90"});
@@ -204,6 +216,71 @@ TEST_F(Kfeed, PollsAFeedThatChangesBetweenPolls) {
     std::vector<std::string> both = kDay1;
     both.insert(both.end(), kDay2.begin(), kDay2.end());
     EXPECT_EQ(cut_like(lines, both), both);
+}
+
+// One poll and the end: what the feed holds goes out; a poll that fails
+// ends with status 1; an FDSN service's "no content" is a feed without
+// events.
+TEST_F(Kfeed, PollsOnceWithOnce) {
+    FeedServer server;
+    ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
+    auto once = [&](const std::string& path) {
+        return kfeed({"--url", server.url(path), "--once", "--ini", kIni, "--lines", "messages.txt",
+                      "--timeout", "2"});
+    };
+    auto r = once("/changing");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cut_like(decoded(), kDay1), kDay1);
+    r = once("/nocontent");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("/nocontent"), std::string::npos) << r.err;
+    for (const char* path : {"/error", "/broken"}) {
+        r = once(path);
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_NE(r.err.find(server.url(path) + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("next poll"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(lines_of(read_file(dir / "messages.txt")).size(), kDay1.size());
+}
+
+// {start} becomes the time --days before each poll; --activity sends a
+// pager activity page after each poll that reached the feed.
+TEST_F(Kfeed, AsksForTheLastDaysAndTellsThatTheFeedIsUp) {
+    FeedServer server;
+    ASSERT_TRUE(server.start(dir)) << read_file(dir / "server.err");
+    testsupport::ChildProcess feeder;
+    ASSERT_TRUE(
+        feeder.start({kKfeed, "--url", server.url("/query?starttime={start}&x=1"), "--days", "3",
+                      "--interval", "1", "--activity", "--ini", kIni, "--lines", "messages.txt"},
+                     {}, dir, dir / "kfeed.out", dir / "kfeed.err"));
+    const std::string page = std::string(kActivityPage) + "\n";
+    auto pages = [&] {
+        const std::string text = read_file(dir / "messages.txt");
+        int n = 0;
+        for (size_t at = text.find(page); at != std::string::npos; at = text.find(page, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(testsupport::eventually([&] { return pages() >= 2; }, 20000ms))
+        << read_file(dir / "kfeed.err");
+    const int64_t asked_at = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_EQ(feeder.terminate(), 0) << read_file(dir / "kfeed.err");
+    // The feed's messages, then a page after each poll.
+    const std::vector<std::string> sent = lines_of(read_file(dir / "messages.txt"));
+    ASSERT_GE(sent.size(), kDay1.size() + 2);
+    EXPECT_EQ(sent[kDay1.size()], kActivityPage);
+    EXPECT_EQ(cut_like(decoded(), kDay1), kDay1);
+    // The last request's start: three days before it, to the second.
+    const std::string log = read_file(dir / "server.err");
+    const size_t at = log.rfind("GET /query?starttime=");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string start = log.substr(at + 21, 19);
+    std::tm t{};
+    ASSERT_NE(strptime(start.c_str(), "%Y-%m-%dT%H:%M:%S", &t), nullptr) << start;
+    EXPECT_EQ(log.substr(at + 40, 4), "&x=1");
+    const int64_t days_before = asked_at - static_cast<int64_t>(timegm(&t));
+    EXPECT_GE(days_before, 3 * 86400 - 2);
+    EXPECT_LE(days_before, 3 * 86400 + 3);
 }
 
 // The server's ETag goes back with the next poll, and its "not modified"

@@ -152,22 +152,55 @@ TEST_F(LinkPortTest, CharactersArriveInOrderWithTakeAndPeek) {
     EXPECT_EQ(port_read(true), -1);
 }
 
-TEST_F(LinkPortTest, AFullRingDropsThe256thCharacter) {
+// A full ring is not read into: the rest stays with the device (for a
+// pseudo-terminal, in its buffer) until the reader makes room, and then
+// follows, in order, with nothing dropped and nothing counted lost.
+TEST_F(LinkPortTest, AFullRingLeavesTheRestWithTheDeviceUntilThereIsRoom) {
     ASSERT_NE(port_open(0), 0);
     std::string sent;
     for (int i = 0; i < 300; ++i) sent += static_cast<char>('0' + i % 64);
     const uint64_t before = pager_ring().arrived();
     com1_.write(sent);
-    // Every character has been offered to the ring, the dropped ones too,
-    // before anything is taken out of it.
-    ASSERT_TRUE(eventually([&] { return pager_ring().arrived() - before == sent.size(); }));
-    EXPECT_EQ(pager_ring().count(), 255);
+    ASSERT_TRUE(eventually([] { return pager_ring().count() == 255; }));
+    ASSERT_TRUE(eventually([&] { return com1_.unread() == 45; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pager_ring().arrived() - before, 255u);  // nothing offered to a full ring
+    EXPECT_EQ(com1_.unread(), 45);
     std::string got;
-    for (int c; (c = port_read(true)) >= 0;) got += static_cast<char>(c);
-    EXPECT_EQ(got, sent.substr(0, 255));
-    com1_.write("Z");
-    ASSERT_TRUE(eventually([] { return pager_ring().count() == 1; }));
-    EXPECT_EQ(port_read(true), 'Z');
+    while (got.size() < sent.size()) {
+        const int c = port_read(true);
+        if (c >= 0) {
+            got += static_cast<char>(c);
+        } else if (!port_wait(20000)) {
+            break;
+        }
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(pager_ring().dropped(), 0u);
+    EXPECT_EQ(pager_characters_lost(), 0u);
+}
+
+// A long stream past a reader that stops for a while now and then: every
+// character comes through once, in order.
+TEST_F(LinkPortTest, AStreamPastAReaderThatStallsLosesNothing) {
+    ASSERT_NE(port_open(0), 0);
+    std::string sent;
+    for (int i = 0; i < 20000; ++i) sent += static_cast<char>(32 + (i * 7) % 95);
+    std::thread pager([&] { com1_.write(sent); });
+    std::string got;
+    while (got.size() < sent.size()) {
+        const int c = port_read(true);
+        if (c < 0) {
+            if (!port_wait(20000)) break;
+            continue;
+        }
+        got += static_cast<char>(c);
+        if (got.size() % 4000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    pager.join();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    EXPECT_EQ(pager_ring().dropped(), 0u);
 }
 
 TEST_F(LinkPortTest, WaitingReturnsWhenACharacterComes) {

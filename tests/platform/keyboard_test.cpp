@@ -283,18 +283,27 @@ TEST(Signal, SteadyToneKeepsItsFrequency) {
     EXPECT_DOUBLE_EQ(tone_hz_at(t, 0.5), 1193182.0 / 900);
 }
 
-TEST(Signal, AlarmToneSetsTheBackgroundBackToCyan) {
-    HeadlessScreen screen;
-    ScreenCloser closer;
-    ASSERT_TRUE(open_screen(0x12, &screen));
-    set_screen_palette(0, {63, 63, 21});
-    RecordingSpeaker rec;
+// A speaker never holds its caller: tones are queued behind what still
+// sounds and play on the clock.
+TEST(Signal, APacedSpeakerQueuesOnTheClockAndReturnsAtOnce) {
+    FakeClock fake(1700000000, 5000);
+    set_clock(&fake);
+    PacedSpeaker rec;
     set_speaker(&rec);
-    sound_signal(kSignalAlarm);
+    sound_signal(kSignalError);
+    EXPECT_EQ(rec.queued_ms(), 340);
+    fake.advance_ms(100);
+    EXPECT_EQ(rec.queued_ms(), 240);
+    sound_signal(kSignalClick);  // after the sweep, not over it
+    EXPECT_EQ(rec.started_ms.back(), 5000 + 340);
+    rec.hush();
+    EXPECT_EQ(rec.queued_ms(), 0);
+    fake.advance_ms(1000);
+    sound_signal(kSignalClick);  // a silent speaker starts at once
+    EXPECT_EQ(rec.started_ms.back(), 6100);
+    EXPECT_EQ(rec.queued_ms(), 3);
     set_speaker(nullptr);
-    EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
-    EXPECT_EQ(rec.calls, 2);
-    close_screen();
+    set_clock(nullptr);
 }
 
 TEST(Signal, WithoutASpeakerIsSilent) {

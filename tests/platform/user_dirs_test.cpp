@@ -130,5 +130,27 @@ TEST(UserDirsTest, ProgramDirIsTheFolderOfThisTestProgram) {
     EXPECT_TRUE(fs::exists(fs::path(dir) / "platform_tests"));
 }
 
+TEST(UserDirsTest, DataDirIsTheInstallBesideTheProgramElseTheSourceTree) {
+    fs::path dir = testsupport::scratch_dir("kestra-user-dirs-");
+    fs::path prefix = dir / "moved" / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "kestra" / "demo");
+    // An install found from the program's own folder, wherever it was moved.
+    EXPECT_EQ(program_data_dir_for((prefix / "bin").string()),
+              (prefix / "share" / "kestra").string());
+    // A bin folder without the data beside it is no install.
+    fs::create_directories(dir / "bare" / "bin");
+    EXPECT_NE(program_data_dir_for((dir / "bare" / "bin").string()),
+              (dir / "bare" / "share" / "kestra").string());
+    // Run from the build tree: the source tree, which holds the demo kit.
+    const std::string build = KESTRA_BINARY_DIR;
+    EXPECT_EQ(program_data_dir_for(build + "/app"), KESTRA_SOURCE_DIR);
+    EXPECT_EQ(program_data_dir(), KESTRA_SOURCE_DIR);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(program_data_dir()) / "demo" / "KESTRA.INI"));
+    // A folder that merely begins with the build tree's name is outside it.
+    EXPECT_NE(program_data_dir_for(build + "-other/app"), KESTRA_SOURCE_DIR);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kestra

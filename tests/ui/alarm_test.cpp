@@ -1,36 +1,23 @@
 // The alarm: two seconds of every three for its duration, the two tones
-// with the background flashing yellow, Esc, switching it off, and its
-// status-line text.
+// with the background flashing yellow, kept on the clock, Esc, switching it
+// off, and its status-line text.
 #include "ui/alarm.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <vector>
 
 #include "tests/ui/ui_time_fixture.h"
+#include "ui/video.h"
 
 namespace kestra {
 namespace {
 
-// Notes the screen's background colour as each tone starts.
-class PaletteProbeSpeaker final : public SpeakerBackend {
-  public:
-    void play(std::span<const ToneSegment> tones) override {
-        for (const ToneSegment& t : tones) {
-            played.push_back(t);
-            background.push_back(screen_palette(0));
-        }
-    }
-    std::vector<ToneSegment> played;
-    std::vector<Rgb6> background;
-};
-
 class AlarmTest : public test::UiFixture {
   protected:
     // Runs the alarm with a pass every 50 ms for `seconds`; the calendar
-    // seconds in which a tone was played.
+    // seconds in which a tone was queued.
     std::set<int64_t> sounding_seconds(int seconds) {
         std::set<int64_t> heard;
         for (int i = 0; i < seconds * 20; ++i) {
@@ -41,12 +28,16 @@ class AlarmTest : public test::UiFixture {
         }
         return heard;
     }
+    // A second that is a multiple of three, plus one: the first of two
+    // sounding seconds.
+    void at_first_sounding_second() {
+        clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1);
+    }
 };
 
 TEST_F(AlarmTest, SoundsTwoSecondsOfEveryThreeForItsDuration) {
-    // A second that is a multiple of three, plus one.
-    const int64_t t0 = (test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1;
-    clock_.set_calendar_seconds(t0);
+    at_first_sounding_second();
+    const int64_t t0 = now_seconds();
     start_alarm();
     ASSERT_TRUE(alarm_sounding());
     const std::set<int64_t> heard = sounding_seconds(40);
@@ -55,6 +46,77 @@ TEST_F(AlarmTest, SoundsTwoSecondsOfEveryThreeForItsDuration) {
         if (s % 3 != 0) expected.insert(s);
     EXPECT_EQ(heard, expected);
     EXPECT_FALSE(alarm_sounding());
+}
+
+// The warble is kept on the clock, whenever the passes come: the high and
+// the low tone alternate back to back, 55 ms each, the background yellow
+// exactly while a high tone sounds, and no pass waits for a tone.
+TEST_F(AlarmTest, TheToneAndTheFlashKeepTimeHoweverThePassesCome) {
+    open_headless();
+    at_first_sounding_second();
+    start_alarm();
+    const int64_t begin = now_ms();
+    // Passes at uneven moments, each at the latest when the alarm asks.
+    const int gaps[] = {1, 7, 13, 3, 29, 2, 17, 5, 11, 19};
+    for (int i = 0; now_ms() - begin < 900; ++i) {
+        alarm_step();
+        const size_t n = speaker_.played.size();
+        ASSERT_GT(n, 0u);
+        // The tone sounding now decides the background.
+        const int64_t into = now_ms() - begin;
+        const bool high = (into / 55) % 2 == 0;
+        EXPECT_EQ(screen_palette(0), high ? kAlarmYellow : kBackgroundCyan) << into << " ms";
+        // Queued a little ahead, never more than a step and a bit.
+        EXPECT_LE(speaker_.queued_ms(), 55 + 60) << into << " ms";
+        const int64_t next = alarm_ms_to_next_step();
+        ASSERT_GE(next, 0);
+        clock_.advance_ms(std::max<int64_t>(1, std::min<int64_t>(gaps[i % 10], next)));
+    }
+    ASSERT_GE(speaker_.played.size(), 16u);
+    for (size_t i = 0; i < speaker_.played.size(); ++i) {
+        const ToneSegment expected = i % 2 == 0 ? kAlarmHighTone : kAlarmLowTone;
+        EXPECT_EQ(speaker_.played[i].start_hz, expected.start_hz) << i;
+        EXPECT_EQ(speaker_.played[i].duration_ms, 55) << i;
+        EXPECT_EQ(speaker_.started_ms[i], begin + 55 * static_cast<int64_t>(i)) << i;
+    }
+}
+
+// A pass that comes late (a long redraw) finds the tones it missed over:
+// they are not played late, the cycle starts again from the high tone.
+TEST_F(AlarmTest, APassThatComesLateStartsTheCycleAfreshInsteadOfCatchingUp) {
+    open_headless();
+    at_first_sounding_second();
+    start_alarm();
+    alarm_step();
+    const size_t before = speaker_.played.size();
+    clock_.advance_ms(400);
+    alarm_step();
+    ASSERT_GT(speaker_.played.size(), before);
+    EXPECT_EQ(speaker_.played[before].start_hz, kAlarmHighTone.start_hz);
+    EXPECT_EQ(speaker_.started_ms[before], now_ms());
+    EXPECT_LE(speaker_.played.size() - before, 2u);
+    EXPECT_EQ(screen_palette(0), kAlarmYellow);
+}
+
+TEST_F(AlarmTest, APatternIsDataAndAnotherOneCanBeGiven) {
+    open_headless();
+    at_first_sounding_second();
+    const ToneSegment beep{divisor_hz(1000), divisor_hz(1000), 100};
+    const ToneSegment rest{0, 0, 150};
+    start_alarm(AlarmPattern{{{beep, true}, {rest, false}}, 1, 0});
+    const int64_t begin = now_ms();
+    for (int i = 0; i < 100; ++i) {
+        alarm_step();
+        const int64_t into = now_ms() - begin;
+        EXPECT_EQ(screen_palette(0), into % 250 < 100 ? kAlarmYellow : kBackgroundCyan) << into;
+        clock_.advance_ms(10);
+    }
+    ASSERT_GE(speaker_.played.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(speaker_.played[i].duration_ms, i % 2 == 0 ? 100 : 150);
+        EXPECT_EQ(speaker_.started_ms[i],
+                  begin + 250 * static_cast<int64_t>(i / 2) + (i % 2 == 0 ? 0 : 100));
+    }
 }
 
 TEST_F(AlarmTest, ADayLongAlarmForANegativeDuration) {
@@ -70,31 +132,17 @@ TEST_F(AlarmTest, ADayLongAlarmForANegativeDuration) {
     EXPECT_FALSE(alarm_sounding());
 }
 
-TEST_F(AlarmTest, EachPassPlaysTheHighToneOnYellowThenTheLowToneOnCyan) {
-    open_headless();
-    PaletteProbeSpeaker probe;
-    set_speaker(&probe);
-    clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1);
-    start_alarm();
-    alarm_step();
-    ASSERT_EQ(probe.played.size(), 2u);
-    EXPECT_NEAR(probe.played[0].start_hz, 1193182.0 / 800, 1e-6);
-    EXPECT_NEAR(probe.played[0].end_hz, 1193182.0 / 800, 1e-6);
-    EXPECT_EQ(probe.played[0].duration_ms, 55);
-    EXPECT_NEAR(probe.played[1].start_hz, 1193182.0 / 1200, 1e-6);
-    EXPECT_EQ(probe.played[1].duration_ms, 55);
-    EXPECT_EQ(probe.background[0], (Rgb6{63, 63, 21}));
-    EXPECT_EQ(probe.background[1], (Rgb6{0, 42, 42}));
-    EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
-    set_speaker(&speaker_);
-}
-
 TEST_F(AlarmTest, EscStopsItAtOnce) {
-    clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1);
+    open_headless();
+    at_first_sounding_second();
     start_alarm();
     alarm_step();
     ASSERT_FALSE(speaker_.played.empty());
+    ASSERT_EQ(screen_palette(0), kAlarmYellow);
     stop_alarm();
+    // What was queued is dropped: the speaker is silent now.
+    EXPECT_EQ(speaker_.queued_ms(), 0);
+    EXPECT_EQ(screen_palette(0), kBackgroundCyan);
     speaker_.played.clear();
     EXPECT_TRUE(sounding_seconds(5).empty());
     EXPECT_FALSE(alarm_sounding());
@@ -114,8 +162,9 @@ TEST_F(AlarmTest, StartingDiscardsWaitingKeysAndADisabledAlarmStaysQuiet) {
 
 TEST_F(AlarmTest, SwitchingItOffSilencesItAndShowsOff) {
     set_alarm_magnitude(4.5);
-    clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1);
+    at_first_sounding_second();
     start_alarm();
+    alarm_step();
     EXPECT_EQ(alarm_status_text(),
               "Mag\xF2"
               "4.5");
@@ -123,6 +172,8 @@ TEST_F(AlarmTest, SwitchingItOffSilencesItAndShowsOff) {
     EXPECT_FALSE(alarm_sounding());
     EXPECT_FALSE(alarm_enabled());
     EXPECT_EQ(alarm_status_text(), "OFF    ");
+    EXPECT_EQ(speaker_.queued_ms(), 0);
+    speaker_.played.clear();
     EXPECT_TRUE(sounding_seconds(3).empty());
     draw_alarm_status(true);
     EXPECT_TRUE(alarm_enabled());

@@ -247,6 +247,8 @@ TEST_F(MenusScreen, TheAlarmFlash) {
             }
             (void)tones;
         }
+        int64_t queued_ms() override { return 0; }
+        void hush() override {}
         bool taken = false;
         Surface seen;
     } probe;
@@ -256,6 +258,9 @@ TEST_F(MenusScreen, TheAlarmFlash) {
     alarm_step();
     set_speaker(&speaker_);
     ASSERT_TRUE(probe.taken);
+    // Yellow while the high tone sounds, cyan again once the alarm stops.
+    EXPECT_EQ(screen_palette(0), kAlarmYellow);
+    stop_alarm();
     EXPECT_EQ(screen_palette(0), kBackgroundCyan);
     compare("alarm_flash", probe.seen);
 }

@@ -154,6 +154,7 @@ FetchResult FeedFetcher::fetch(const std::string& url, long timeout_s,
     last_modified_ = t.last_modified;
     validated_url_ = url;
     r.ok = true;
+    r.no_content = r.http_status == 204;
     r.body = std::move(t.body);
     return r;
 }

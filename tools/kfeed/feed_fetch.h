@@ -12,6 +12,7 @@ namespace kestra {
 struct FetchResult {
     bool ok = false;            // a body arrived (2xx)
     bool not_modified = false;  // 304: the feed is as it was
+    bool no_content = false;    // 204: nothing matches (an FDSN service's "no events")
     long http_status = 0;
     std::string body;
     std::string error;  // why not, for the user

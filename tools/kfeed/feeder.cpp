@@ -63,17 +63,52 @@ void Feeder::note(PollReport& report, const std::string& key, const std::string&
     if (told_.insert(key).second) report.notes.push_back(text);
 }
 
-bool Feeder::passes_filters(const FeedEvent& e) const {
-    if (filters_.min_magnitude) {
-        // As the monitor's own minimum: an event without a magnitude passes
-        // only a minimum of 0 or less.
-        if (e.magnitude ? *e.magnitude < *filters_.min_magnitude : *filters_.min_magnitude > 0)
-            return false;
+bool Feeder::passes_magnitude(const FeedEvent& e) const {
+    // As the monitor's own minimum: an event without a magnitude passes
+    // only a minimum of 0 or less.
+    if (!filters_.min_magnitude) return true;
+    return e.magnitude ? *e.magnitude >= *filters_.min_magnitude : *filters_.min_magnitude <= 0;
+}
+
+bool Feeder::inside_box(const FeedEvent& e) const {
+    return !filters_.box || !e.latitude || !e.longitude ||
+           filters_.box->contains(*e.latitude, *e.longitude);
+}
+
+void Feeder::count_outside(PollReport& report, const FeedEvent& e) {
+    if (!outside_told_.insert(e.id).second) return;
+    ++report.outside;
+    if (!e.magnitude) return;
+    if (report.largest_outside_magnitude && *report.largest_outside_magnitude >= *e.magnitude)
+        return;
+    report.largest_outside_magnitude = e.magnitude;
+    // The place goes to a terminal: no control character of the feed's
+    // reaches it (C0, DEL and the C1 range in UTF-8).
+    std::string place;
+    for (size_t i = 0; i < e.place.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(e.place[i]);
+        if (c == 0xC2 && i + 1 < e.place.size() &&
+            static_cast<unsigned char>(e.place[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(e.place[i + 1]) <= 0x9F) {
+            place += ' ';
+            ++i;
+        } else {
+            place += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+        }
     }
-    if (filters_.box && e.latitude && e.longitude &&
-        !filters_.box->contains(*e.latitude, *e.longitude))
-        return false;
-    return true;
+    report.largest_outside_place = place;
+}
+
+std::string outside_summary(const PollReport& report, const std::string& where) {
+    if (report.outside == 0) return {};
+    std::string text = std::to_string(report.outside) + " outside " + where;
+    if (report.largest_outside_magnitude) {
+        char m[32];
+        std::snprintf(m, sizeof m, "M%.1f", *report.largest_outside_magnitude);
+        text += ", largest " + std::string(m);
+        if (!report.largest_outside_place.empty()) text += " " + report.largest_outside_place;
+    }
+    return text;
 }
 
 std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int64_t now,
@@ -181,7 +216,10 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
             }
         } else {
             if (e.deleted) continue;  // never sent: nothing to delete
-            if (!passes_filters(e)) {
+            const bool magnitude_passes = passes_magnitude(e);
+            if (magnitude_passes && !inside_box(e)) count_outside(report, e);
+            if (!magnitude_passes || !inside_box(e) ||
+                (filters_.not_before_ms && e.time_ms && *e.time_ms < *filters_.not_before_ms)) {
                 ++report.filtered;
                 continue;
             }

@@ -27,8 +27,9 @@ struct GeoBox {
 bool read_geo_box(const std::string& text, GeoBox& box);
 
 struct FeedFilters {
-    std::optional<double> min_magnitude;  // new events below it are not sent
-    std::optional<GeoBox> box;            // new events outside it are not sent
+    std::optional<double> min_magnitude;   // new events below it are not sent
+    std::optional<GeoBox> box;             // new events outside it are not sent
+    std::optional<int64_t> not_before_ms;  // new events before it are not sent
 };
 
 struct PollReport {
@@ -38,7 +39,17 @@ struct PollReport {
     int filtered = 0;  // new events outside the filters
     int unchanged = 0;
     std::vector<std::string> notes;  // each told once per run and event
+    // New events outside the box (of the magnitude asked for), each
+    // counted in the first reading that holds it, and the largest of them.
+    int outside = 0;
+    std::optional<double> largest_outside_magnitude;
+    std::string largest_outside_place;  // UTF-8, control characters made blanks
 };
+
+// The count of events outside the box and the largest, for the log:
+// "3 outside the view, largest M6.1 120 km SW of Neiafu, Tonga"; empty when
+// there were none.  `where` is "the view" or "the box".
+std::string outside_summary(const PollReport& report, const std::string& where);
 
 // Keeps the notes it has told, so each is told once.
 class Feeder {
@@ -54,12 +65,15 @@ class Feeder {
 
   private:
     void note(PollReport& report, const std::string& key, const std::string& text);
-    bool passes_filters(const FeedEvent& e) const;
+    bool passes_magnitude(const FeedEvent& e) const;
+    bool inside_box(const FeedEvent& e) const;
+    void count_outside(PollReport& report, const FeedEvent& e);
 
     FeedState& state_;
     FeedFilters filters_;
     bool seven_bits_;
     std::set<std::string> told_;
+    std::set<std::string> outside_told_;  // feed ids counted outside the box
 };
 
 }  // namespace kestra

@@ -36,7 +36,8 @@ const char kUsage[] =
     "Usage: kfeed (--url URL [--interval S] [--timeout S] | --file FILE [--follow])\n"
     "             [--pty | --device PATH | --port COMn[:settings] | --lines FILE]\n"
     "             [--settings S] [--state FILE] [--ini FILE] [--bbox W,S,E,N]\n"
-    "             [--min-magnitude M]\n"
+    "             [--min-magnitude M] [--not-before TIME] [--once] [--days D]\n"
+    "             [--activity]\n"
     "Turn a public earthquake feed (GeoJSON or QuakeML 1.2) into the broadcast's\n"
     "messages and write them to the monitor's pager line.\n"
     "\n"
@@ -59,6 +60,15 @@ const char kUsage[] =
     "  --bbox W,S,E,N       send new events inside this box only (degrees; a west\n"
     "                       above the east crosses the 180 degree meridian)\n"
     "  --min-magnitude M    send new events of magnitude M or more only\n"
+    "  --not-before TIME    send new events of that time (YYYY-MM-DDTHH:MM:SSZ) or\n"
+    "                       later only\n"
+    "  --once               with --url: poll once and end (status 1 when the poll\n"
+    "                       failed)\n"
+    "  --days D             {start} in the URL becomes the time D days before each\n"
+    "                       poll (an FDSN query's starttime={start})\n"
+    "  --activity           after every poll that reached the feed, send a pager\n"
+    "                       activity page, so that the monitor's silence warning\n"
+    "                       (/PL) tells of a feed that is down\n"
     "  --help               show this help and exit\n"
     "\n"
     "Exit status: 0 done (or ended by a signal), 1 a file, the line or the state\n"
@@ -208,6 +218,18 @@ constexpr int64_t kForgetDays = 30;
 
 }  // namespace
 
+std::string url_with_start(const std::string& url, int64_t start_s) {
+    const std::time_t t = static_cast<std::time_t>(start_s);
+    std::tm g{};
+    char text[32] = "";
+    if (gmtime_r(&t, &g)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &g);
+    std::string out = url;
+    const std::string key = "{start}";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at))
+        out.replace(at, key.size(), text), at += std::strlen(text);
+    return out;
+}
+
 bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, std::string& error) {
     int targets = 0;
     for (int i = 1; i < argc; ++i) {
@@ -295,6 +317,20 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
             if (!v || !*v || *end != '\0' || !std::isfinite(m) || m < -10 || m > 10)
                 return error = "--min-magnitude: a magnitude from -10 to 10", false;
             o.min_magnitude = m;
+        } else if (a == "--not-before") {
+            const char* v = value();
+            const std::optional<int64_t> t = v ? read_iso_time_ms(v) : std::nullopt;
+            if (!t) return error = "--not-before: a time as 2026-12-31T08:00:00Z", false;
+            o.not_before_ms = t;
+        } else if (a == "--once") {
+            o.once = true;
+        } else if (a == "--days") {
+            int64_t d = 0;
+            if (!read_count(value(), 1, 36500, d))
+                return error = "--days: a whole number of days, 1 to 36500", false;
+            o.days = d;
+        } else if (a == "--activity") {
+            o.activity = true;
         } else {
             return error = a + ": unknown option", false;
         }
@@ -303,6 +339,10 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
     if (o.url.empty() == o.file.empty())
         return error = "give exactly one of --url and --file", false;
     if (o.follow && o.file.empty()) return error = "--follow goes with --file", false;
+    if (o.once && o.url.empty()) return error = "--once goes with --url", false;
+    const bool has_start = o.url.find("{start}") != std::string::npos;
+    if (o.days && !has_start) return error = "--days goes with a URL that holds {start}", false;
+    if (has_start && !o.days) return error = "the URL holds {start}: give --days", false;
     if (targets > 1)
         return error = "give at most one of --pty, --device, --port and --lines", false;
     if ((o.create_pty || !o.device.empty()) && (o.settings & 0x03) < 2)
@@ -353,6 +393,7 @@ int kfeed_main(int argc, const char* const* argv) {
 
     FeedFilters filters;
     filters.min_magnitude = o.min_magnitude;
+    filters.not_before_ms = o.not_before_ms;
     if (o.box) {
         filters.box = o.box;
     } else {
@@ -411,13 +452,24 @@ int kfeed_main(int argc, const char* const* argv) {
         // One reading of the feed.
         std::string text;
         bool have_text = false;
+        bool reached = false;     // the feed answered (also "not modified")
+        bool no_content = false;  // an FDSN service's answer when nothing matches
         if (!o.url.empty()) {
-            FetchResult f = fetcher.fetch(o.url, static_cast<long>(o.timeout_s), stop_asked);
+            const std::string url =
+                o.days ? url_with_start(o.url, now_s() - *o.days * 86400) : o.url;
+            FetchResult f = fetcher.fetch(url, static_cast<long>(o.timeout_s), stop_asked);
             if (stop_asked()) break;
+            reached = f.ok || f.not_modified;
             if (f.ok) {
                 text = std::move(f.body);
+                no_content = f.no_content;
                 have_text = true;
             } else if (!f.not_modified) {
+                if (o.once) {
+                    std::fprintf(stderr, "kfeed: %s: %s\n", o.url.c_str(), f.error.c_str());
+                    status = 1;
+                    break;
+                }
                 std::fprintf(stderr, "kfeed: %s: %s; next poll in %lld s\n", o.url.c_str(),
                              f.error.c_str(), static_cast<long long>(o.interval_s));
             }
@@ -447,16 +499,21 @@ int kfeed_main(int argc, const char* const* argv) {
             }
         }
         if (have_text) {
-            FeedParseResult feed = parse_feed(text);
+            FeedParseResult feed;
+            if (no_content)
+                feed.ok = true;  // a feed without events
+            else
+                feed = parse_feed(text);
             if (!feed.ok) {
-                if (o.url.empty())
+                reached = false;
+                if (o.url.empty() || o.once)
                     std::fprintf(stderr, "kfeed: %s: not a feed: %s\n", source.c_str(),
                                  feed.error.c_str());
                 else
                     std::fprintf(stderr, "kfeed: %s: not a feed: %s; next poll in %lld s\n",
                                  source.c_str(), feed.error.c_str(),
                                  static_cast<long long>(o.interval_s));
-                if (o.file.size() && !o.follow) {
+                if ((o.file.size() && !o.follow) || o.once) {
                     status = 1;
                     break;
                 }
@@ -497,6 +554,10 @@ int kfeed_main(int argc, const char* const* argv) {
                                      "filters\n",
                                      source.c_str(), report.new_events, report.revised,
                                      report.deleted, report.filtered);
+                    const std::string outside =
+                        outside_summary(report, o.box ? "the box" : "the view");
+                    if (!outside.empty())
+                        std::fprintf(stderr, "kfeed: %s: %s\n", source.c_str(), outside.c_str());
                     forget_old_events(state, now, kForgetDays);
                     // Written when anything but the times last seen changed,
                     // and once an hour for those.
@@ -519,6 +580,16 @@ int kfeed_main(int argc, const char* const* argv) {
                 if (status != 0) break;
             }
         }
+        // A sign of life for the monitor's silence warning: the feed is up,
+        // whether or not it held anything new.
+        if (reached && o.activity && !stop_asked()) {
+            if (!out.send(kActivityPage, error) || !out.flush(error)) {
+                std::fprintf(stderr, "kfeed: %s\n", error.c_str());
+                status = 1;
+                break;
+            }
+        }
+        if (o.once) break;
         if (!o.file.empty() && !o.follow) break;
         // Until the next poll, or until the file changes.
         if (!o.url.empty()) {

@@ -24,10 +24,22 @@ struct KfeedOptions {
     std::string state = "kfeed.state";  // --state
     std::string ini = "KESTRA.INI";     // --ini
     bool ini_given = false;
-    std::optional<GeoBox> box;            // --bbox
-    std::optional<double> min_magnitude;  // --min-magnitude
+    std::optional<GeoBox> box;             // --bbox
+    std::optional<double> min_magnitude;   // --min-magnitude
+    bool once = false;                     // --once
+    std::optional<int64_t> days;           // --days: {start} in the URL
+    std::optional<int64_t> not_before_ms;  // --not-before
+    bool activity = false;                 // --activity
     bool help = false;
 };
+
+// The URL with every "{start}" replaced by the GMT time `start_s` (seconds
+// since 1970) as YYYY-MM-DDTHH:MM:SS.
+std::string url_with_start(const std::string& url, int64_t start_s);
+
+// The pager activity page kfeed sends after every poll that reached the
+// feed with --activity: the monitor takes it as a sign of life only.
+inline constexpr char kActivityPage[] = "A kfeed polled";
 
 // Reads the command line; false with `error` set when it is not usable.
 bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& options,

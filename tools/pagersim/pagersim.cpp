@@ -18,6 +18,7 @@
 #include "pager/decoders.h"
 #include "pager/link.h"
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/line_writer.h"
 
 namespace kestra {
@@ -73,10 +74,6 @@ void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp + (mp < 10 ? 3 : -9);
     y = yoe + era * 400 + (m <= 2);
-}
-
-int64_t floor_div(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 // A right-aligned decimal field: blanks, then at least one digit.
@@ -352,8 +349,7 @@ bool shift_message(std::string& message, int64_t seconds) {
         write_field(body, f.at + yw + 8, 3, in_day % 60 * 10 + f.tenth);
     } else if (compact_message(body)) {
         // The clock wraps: the moved time is written modulo its span.
-        int64_t v = (base95(body, 7, 4) + floor_div(seconds, 10)) % kCompactClockSteps;
-        if (v < 0) v += kCompactClockSteps;
+        int64_t v = floor_mod(base95(body, 7, 4) + floor_div(seconds, 10), kCompactClockSteps);
         for (int k = 3; k >= 0; --k, v /= 95)
             body[7 + static_cast<size_t>(k)] = static_cast<char>(32 + v % 95);
     } else {

@@ -14,6 +14,9 @@ line of its own, and serves:
     /broken     a GeoJSON answer cut short (broken JSON)
     /etag       DIR/day1.geojson with an ETag; 304 Not Modified to a request
                 that sends that ETag back in If-None-Match
+    /query?...  DIR/day1.geojson, whatever the query (the request, with its
+                query, is named on standard error)
+    /nocontent  HTTP 204, as an FDSN service answers when nothing matches
 
 Each request is named on standard error.  It runs until it is ended.
 """
@@ -67,6 +70,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
+        elif self.path.startswith("/query?"):
+            self.answer(200, read("day1.geojson"))
+        elif self.path == "/nocontent":
+            self.send_response(204)
+            self.end_headers()
         elif self.path == "/broken":
             self.answer(200, read("day1.geojson")[:700])
         else:
