@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 constexpr int64_t kDemoNow = 1798704030;
 constexpr const char* kDemoTarget = "2026-12-31T08:00:00Z";
 
-
 class DemoScene {
   public:
     // False when a step fails; `error` says which.
@@ -41,8 +40,8 @@ class DemoScene {
         for (const auto& f : fs::directory_iterator(fs::path(KESTRA_SOURCE_DIR) / "demo")) {
             if (!f.is_regular_file()) continue;
             std::error_code ec;
-            fs::copy_file(f.path(), dir / f.path().filename(),
-                          fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing,
+                          ec);
             if (ec) return error = "cannot copy " + f.path().filename().string(), false;
         }
         before_ = fs::current_path();

@@ -82,7 +82,8 @@ class RegionKit : public ::testing::Test {
             " KITGEN=" + testsupport::quoted(bin + "/tools/kitgen/kitgen") +
             " OVLCONV=" + testsupport::quoted(bin + "/tools/ovlconv/ovlconv") +
             " STATAB=" + testsupport::quoted(bin + "/tools/statab/statab") +
-            " sh scripts/make-region-kit.sh -s demo/stations.txt -c 'San Diego,Tia Juana,Chula Vsta' " +
+            " sh scripts/make-region-kit.sh -s demo/stations.txt -c 'San Diego,Tia Juana,Chula "
+            "Vsta' " +
             kRegion + " " + testsupport::quoted(dir_->string()) + " > " +
             testsupport::quoted((*dir_ / "make.out").string()) + " 2>&1";
         status_ = shell(command);
@@ -218,10 +219,10 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
             for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
         return n;
     };
-    EXPECT_GT(count(9), 0);      // the sea
-    EXPECT_GT(count(2), 0);      // the land
-    EXPECT_GT(count(10), 0);     // the coast
-    EXPECT_GT(count(11), 0);     // the lakes
+    EXPECT_GT(count(9), 0);       // the sea
+    EXPECT_GT(count(2), 0);       // the land
+    EXPECT_GT(count(10), 0);      // the coast
+    EXPECT_GT(count(11), 0);      // the lakes
     const int white = count(15);  // the border and the marked towns; the towns
     EXPECT_GT(white, 0);          // overlay is off ...
     set_map_overlay_shown(true);

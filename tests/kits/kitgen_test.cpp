@@ -25,7 +25,8 @@ namespace {
 // Signed area (counter-clockwise positive) of a closed ring.
 double area(const Ring& r) {
     double a = 0;
-    for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].lon * r[i + 1].lat - r[i + 1].lon * r[i].lat;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        a += r[i].lon * r[i + 1].lat - r[i + 1].lon * r[i].lat;
     return a / 2;
 }
 double total_area(const std::vector<Ring>& rings) {
@@ -82,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2},
         // An island that never meets the edge, and a box wholly on land.
         AssemblyCase{"island", {{{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}}}, false, 4, 1},
-        AssemblyCase{"all land", {}, true, 100, 1},
-        AssemblyCase{"all sea", {}, false, 0, 0}));
+        AssemblyCase{"all land", {}, true, 100, 1}, AssemblyCase{"all sea", {}, false, 0, 0}));
 
 TEST(Land, LongitudesFromGmtAreBroughtIntoABoxAcrossTheDateLine) {
     std::vector<Ring> pieces = {{{175, 60}, {180, 61}}, {{-180, 61}, {-175, 62}}};
@@ -123,14 +123,13 @@ std::string geonames(const std::string& name, const std::string& ascii, const st
 }
 
 TEST(Towns, TheTableIsReadIntoTheBoxNamesInCodePage437) {
-    std::istringstream table("# a comment\n" +
-                             geonames("Tōbetsu", "Tobetsu", "", 43.22, 141.52, "PPL", 17000) +
-                             "\n" + geonames("Zürich", "Zurich", "", 47.37, 8.55, "PPLA", 341730) +
-                             "\n" + geonames("東京", "Tokyo", "Edo", 35.69, 139.69, "PPLC", 8336599) +
-                             "\n" + geonames("Old", "Old", "", 40, 140, "PPLH", 5000) + "\n" +
-                             geonames("Far", "Far", "", 10, 10, "PPL", 5000) + "\n" +
-                             "not a place\n" +
-                             geonames("Dateline", "Dateline", "", 40, -179, "PPL", 2000) + "\n");
+    std::istringstream table(
+        "# a comment\n" + geonames("Tōbetsu", "Tobetsu", "", 43.22, 141.52, "PPL", 17000) + "\n" +
+        geonames("Zürich", "Zurich", "", 47.37, 8.55, "PPLA", 341730) + "\n" +
+        geonames("東京", "Tokyo", "Edo", 35.69, 139.69, "PPLC", 8336599) + "\n" +
+        geonames("Old", "Old", "", 40, 140, "PPLH", 5000) + "\n" +
+        geonames("Far", "Far", "", 10, 10, "PPL", 5000) + "\n" + "not a place\n" +
+        geonames("Dateline", "Dateline", "", 40, -179, "PPL", 2000) + "\n");
     const std::vector<Town> towns = read_towns(table, {0, 190, 30, 50});
     ASSERT_EQ(towns.size(), 4u);  // the historical place and the one outside left out
     EXPECT_EQ(display_name(towns[0]), "Z\x81rich");  // code page 437 has the u with dots
@@ -189,11 +188,11 @@ TEST_F(OnTheMap, TheLargestTownsAreMarkedWhereTheirLabelsFit) {
     const std::vector<Town> towns = {
         town("Small", 142, 43, 1000),
         town("Tokyo", 139.69, 35.69, 8000000),
-        town("Yokohama", 139.64, 35.44, 3500000),     // its label would touch Tokyo's
+        town("Yokohama", 139.64, 35.44, 3500000),              // its label would touch Tokyo's
         town("Shinjuku", 139.70, 35.69, 9000000, "", "PPLX"),  // a part of Tokyo
         town("Osaka", 135.50, 34.69, 2500000),
-        town("Corner", 124.2, 31.2, 5000000),          // under the scale bar
-        town("Outside", 160, 40, 9000000),             // off the map
+        town("Corner", 124.2, 31.2, 5000000),  // under the scale bar
+        town("Outside", 160, 40, 9000000),     // off the map
     };
     const std::vector<Mark> marks = marks_by_size(towns, 3);
     std::vector<std::string> names;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "map/view.h"
+#include "platform/png.h"
 #include "platform/screen.h"
 #include "tests/kits/kit_scene.h"
 #include "tests/support/golden_png.h"
@@ -67,9 +68,8 @@ KitData read_kit_data(const fs::path& ini) {
             if (w == "toplatitude") d.top = v;
             if (w == "bottomlatitude") d.bottom = v;
             if (w == "centralmeridian") d.central = v;
-        } else if (section == "[mapfiles]" &&
-                   (line.find("polygonbin") != std::string::npos || w == "coast.bin" ||
-                    w == "lakes.bin")) {
+        } else if (section == "[mapfiles]" && (line.find("polygonbin") != std::string::npos ||
+                                               w == "coast.bin" || w == "lakes.bin")) {
             d.fills.push_back(line);
         }
     }
@@ -94,7 +94,8 @@ struct Ppm {
     std::string rgb;
     bool red_at(int x, int y) const {
         const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
-        const auto r = static_cast<unsigned char>(rgb[i]), b = static_cast<unsigned char>(rgb[i + 2]);
+        const auto r = static_cast<unsigned char>(rgb[i]),
+                   b = static_cast<unsigned char>(rgb[i + 2]);
         return r > b;
     }
 };
@@ -119,12 +120,14 @@ bool read_ppm(const fs::path& p, Ppm& img) {
     img.height = values[1];
     img.rgb.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 3);
     in.read(img.rgb.data(), static_cast<std::streamsize>(img.rgb.size()));
-    return n == 3 && values[2] == 255 && in.gcount() == static_cast<std::streamsize>(img.rgb.size());
+    return n == 3 && values[2] == 255 &&
+           in.gcount() == static_cast<std::streamsize>(img.rgb.size());
 }
 
 TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
     if (std::system("gmt --version >/dev/null 2>&1 && gs --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "gmt or ghostscript is not installed (scripts/install-deps.sh installs them)";
+        GTEST_SKIP()
+            << "gmt or ghostscript is not installed (scripts/install-deps.sh installs them)";
     const fs::path kit = kits_dir() / GetParam();
     const KitData d = read_kit_data(kit / "KESTRA.INI");
     ASSERT_FALSE(d.region.empty()) << "no data line in the kit's KESTRA.INI";
@@ -176,8 +179,11 @@ TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
         ASSERT_EQ(h.image.height, hp);
     }
 
+    // Agreeing land green, agreeing water blue; land only in GMT's fill
+    // yellow, only in ours red (written for a person to look at when the
+    // check fails).
     long agree = 0, total = 0;
-    std::vector<int> diff(640 * 480, 0);
+    std::vector<uint8_t> picture(static_cast<size_t>(r.width + 1) * (r.height + 1) * 3, 0);
     for (int y = 0; y <= r.height; ++y) {
         // A row that a pole cuts is on the earth and off it: it counts for neither.
         if (y == y0 - 1 || y == y1 + 1) continue;
@@ -189,22 +195,26 @@ TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
             if (ours != kLand && ours != kWater) continue;
             const Half& h = halves[x > split];
             const bool land = y >= y0 && y <= y1 && h.image.red_at(x - h.first, y - y0);
-            agree += land == (ours == kLand);
+            const bool same = land == (ours == kLand);
+            agree += same;
             ++total;
-            if (std::getenv("KESTRA_FILL_DIFF"))
-                diff[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] =
-                    land == (ours == kLand) ? (land ? 1 : 0) : (land ? 2 : 3);
+            static constexpr uint8_t kShown[4][3] = {
+                {0, 0, 200}, {0, 160, 0}, {255, 0, 0}, {255, 255, 0}};
+            const uint8_t* c = kShown[same ? land : 2 + land];
+            std::copy(c, c + 3,
+                      picture.begin() + static_cast<std::ptrdiff_t>(
+                                            (static_cast<size_t>(y) * (r.width + 1) + x) * 3));
         }
-    }
-    if (std::getenv("KESTRA_FILL_DIFF")) {
-        std::ofstream o(std::string(std::getenv("KESTRA_FILL_DIFF")) + GetParam() + ".ppm", std::ios::binary);
-        o << "P6\n640 480\n255\n";
-        const char c[4][3] = {{0, 0, (char)200}, {0, (char)160, 0}, {(char)255, (char)255, 0}, {(char)255, 0, 0}};
-        for (int i = 0; i < 640 * 480; ++i) o.write(c[diff[static_cast<size_t>(i)]], 3);
     }
     const double share = static_cast<double>(agree) / static_cast<double>(total);
     std::printf("%s: %.2f %% of %ld pixels agree\n", GetParam().c_str(), 100 * share, total);
     EXPECT_GE(share, 0.99) << GetParam();
+    if (share < 0.99) {
+        const fs::path out = fs::path(KESTRA_BINARY_DIR) / "test-output";
+        fs::create_directories(out);
+        write_rgb_png((out / (GetParam() + ".fill.png")).string(), r.width + 1, r.height + 1,
+                      picture.data());
+    }
     EXPECT_GT(total, static_cast<long>(r.width) * r.height * 8 / 10);
     fs::remove_all(dir);
 }

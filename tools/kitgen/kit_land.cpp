@@ -24,8 +24,8 @@ bool same_point(GeoPoint a, GeoPoint b) {
 
 bool on_edge(const GeoBox& b, GeoPoint p) {
     const double e = 1e-7;
-    const bool in = p.lon >= b.west - e && p.lon <= b.east + e && p.lat >= b.south - e &&
-                    p.lat <= b.north + e;
+    const bool in =
+        p.lon >= b.west - e && p.lon <= b.east + e && p.lat >= b.south - e && p.lat <= b.north + e;
     return in && (std::fabs(p.lon - b.west) <= e || std::fabs(p.lon - b.east) <= e ||
                   std::fabs(p.lat - b.south) <= e || std::fabs(p.lat - b.north) <= e);
 }
@@ -324,10 +324,11 @@ std::vector<Ring> clip_polygon(const Ring& ring, const GeoBox& b) {
             chains.push_back({std::move(cur)});
         }
     }
-    std::erase_if(chains, [](const Chain& c) { return c.points.size() < 2 || all_one_point(c.points); });
+    std::erase_if(chains,
+                  [](const Chain& c) { return c.points.size() < 2 || all_one_point(c.points); });
     if (chains.empty())
         return inside_ring(ring, {b.west, b.south}) ? std::vector<Ring>{box_ring(b)}
-                                                     : std::vector<Ring>{};
+                                                    : std::vector<Ring>{};
     return close_along_edge(std::move(chains), b);
 }
 

@@ -233,8 +233,8 @@ std::string match_key(std::string_view utf8) {
 }
 
 int64_t population_floor(const std::vector<Town>& towns, size_t max_places) {
-    static constexpr int64_t kFloors[] = {0,      1000,   2000,    5000,    10000,  20000,  50000,
-                                          100000, 200000, 500000,  1000000, 2000000};
+    static constexpr int64_t kFloors[] = {0,     1000,   2000,   5000,   10000,   20000,
+                                          50000, 100000, 200000, 500000, 1000000, 2000000};
     for (int64_t floor : kFloors) {
         const auto n = std::count_if(towns.begin(), towns.end(),
                                      [&](const Town& t) { return t.population >= floor; });
@@ -271,9 +271,8 @@ std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count) {
     std::vector<size_t> order;
     for (size_t i = 0; i < towns.size(); ++i)
         if (!section(towns[i].feature) && in_view(towns[i])) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return towns[a].population > towns[b].population;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return towns[a].population > towns[b].population; });
     std::vector<Mark> marks;
     std::vector<Box> taken;
     for (size_t i : order) {
@@ -311,7 +310,7 @@ bool find_mark(const std::vector<Town>& towns, const MarkRequest& request,
         // has characters the code page lacks).
         bool whole = false;
         label = matched == towns[i].name || matched == towns[i].ascii ? std::string()
-                                                                       : to_cp437(matched, whole);
+                                                                      : to_cp437(matched, whole);
         if (!whole) label = display_name(towns[i]);
     }
     if (best == towns.size()) return false;
@@ -360,8 +359,8 @@ void write_place_file(std::ostream& out, const std::vector<Town>& towns, int64_t
         // Longitude, latitude, five further fields (country, first and second
         // administrative division, two unused), then the name.
         std::snprintf(line, sizeof line, "%.5f %.5f ", lon, t.lat);
-        out << line << word(t.country) << ' ' << word(t.admin1) << ' ' << word(t.admin2)
-            << " - - " << display_name(t) << '\n';
+        out << line << word(t.country) << ' ' << word(t.admin1) << ' ' << word(t.admin2) << " - - "
+            << display_name(t) << '\n';
     }
 }
 

@@ -55,7 +55,7 @@ int64_t population_floor(const std::vector<Town>& towns, size_t max_places);
 // A marked town: its name on the map and the side of its label.
 struct Mark {
     size_t town = 0;
-    std::string label;      // code page 437
+    std::string label;  // code page 437
     bool label_left = false;
 };
 

@@ -57,9 +57,8 @@ bool install_kit_view(double top, double bottom, double central) {
 }
 
 double graticule_spacing(double longitude_span, double latitude_span) {
-    static constexpr double kSteps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5,
-                                        1,        2,        3,        5,         10,   15,
-                                        20,       30,       45,       60,        90};
+    static constexpr double kSteps[] = {
+        1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1, 2, 3, 5, 10, 15, 20, 30, 45, 60, 90};
     const double longer = std::max(longitude_span, latitude_span);
     for (double step : kSteps)
         if (longer / step <= 8.5) return step;

@@ -226,8 +226,7 @@ int towns_command(const std::vector<std::string>& args) {
             for (const std::string& n : nearest_names(towns, r.name, 3))
                 near += (near.empty() ? "" : ", ") + n;
             std::fprintf(stderr, "make-region-kit: no town named \"%s\" in the region%s%s\n",
-                         r.name.c_str(), near.empty() ? "" : "; the nearest names: ",
-                         near.c_str());
+                         r.name.c_str(), near.empty() ? "" : "; the nearest names: ", near.c_str());
         }
     }
     const int64_t floor = population_floor(towns, max_places);
@@ -243,10 +242,12 @@ int towns_command(const std::vector<std::string>& args) {
     size_t kept = 0;
     for (const Town& t : towns) kept += t.population >= floor;
     if (floor > 0)
-        std::printf("make-region-kit: %zu reference places (%lld people or more), %zu marked towns\n",
-                    kept, static_cast<long long>(floor), marks.size());
+        std::printf(
+            "make-region-kit: %zu reference places (%lld people or more), %zu marked towns\n", kept,
+            static_cast<long long>(floor), marks.size());
     else
-        std::printf("make-region-kit: %zu reference places, %zu marked towns\n", kept, marks.size());
+        std::printf("make-region-kit: %zu reference places, %zu marked towns\n", kept,
+                    marks.size());
     return 0;
 }
 
