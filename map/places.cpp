@@ -143,24 +143,31 @@ const char* compass_name(double azimuth) {
     return kCompass[sector];
 }
 
+double distance_in_unit(double metres, int distance_unit, const char** unit_name) {
+    const char* unit = "km";
+    double value = metres * 0.001;  // km, and meters given as km
+    switch (distance_unit) {
+        case kUnitMiles:
+            value = metres * 0.000621371192237334;
+            unit = "miles";
+            break;
+        case kUnitFeet:
+            value = metres * 3.280839895013123;
+            unit = "feet";
+            break;
+        default:
+            break;
+    }
+    if (unit_name) *unit_name = unit;
+    return value;
+}
+
 std::string describe_location(double latitude, double longitude, int distance_unit) {
     double distance = 0.0, azimuth = 0.0;
     std::string name;
     if (!nearest_place(latitude, longitude, distance, azimuth, name)) return std::string();
-    const char* unit = "km";
-    switch (distance_unit) {
-        case kUnitMiles:
-            distance *= 0.000621371192237334;
-            unit = "miles";
-            break;
-        case kUnitFeet:
-            distance *= 3.280839895013123;
-            unit = "feet";
-            break;
-        default:  // km, and meters given as km
-            distance *= 0.001;
-            break;
-    }
+    const char* unit = nullptr;
+    distance = distance_in_unit(distance, distance_unit, &unit);
     char text[kDescriptionMax + 1];
     std::snprintf(text, sizeof text, "%1.0f %s %s of %s", distance, unit, compass_name(azimuth),
                   name.c_str());

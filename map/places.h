@@ -43,6 +43,10 @@ double initial_bearing_deg(double lat_from, double lon_from, double lat_to, doub
 bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,
                    std::string& name);
 
+// A distance in metres in a distance unit, with the unit's name in the
+// place descriptions ("km", "miles", "feet"; meters are given as km).
+double distance_in_unit(double metres, int distance_unit, const char** unit_name);
+
 // The compass name of an azimuth in degrees, 16 sectors from "N" clockwise.
 const char* compass_name(double azimuth_deg);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ bool LineWriter::open_pty(const SerialLine& line, std::string& name, std::string
     if (flags >= 0) ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
     fd_ = master;
     pty_ = true;
+    far_name_ = name;
     if (hold_far_end)
         pty_far_ = far_end;
     else
@@ -132,6 +134,39 @@ bool LineWriter::write_paced(std::string_view text, const std::function<bool()>&
                                                   static_cast<double>(sent) * character_ns_)));
     }
     return true;
+}
+
+bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms) {
+    if (!pty_ || fd_ < 0) return true;
+    // What waits for the reader is counted at the far end.
+    int far = pty_far_;
+    if (far < 0) far = ::open(far_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (far < 0) return false;
+    using Clock = std::chrono::steady_clock;
+    int last = -1;
+    auto progress = Clock::now();
+    bool taken = false;
+    int empty_looks = 0;
+    while (!(stop && stop())) {
+        int waiting = 0;
+        if (::ioctl(far, FIONREAD, &waiting) != 0) break;
+        // Twice empty, a moment apart: the system may still be passing the
+        // last characters on to the reader's side the first time.
+        if (waiting == 0 && ++empty_looks == 2) {
+            taken = true;
+            break;
+        }
+        if (waiting != 0) empty_looks = 0;
+        if (waiting != last) {
+            last = waiting;
+            progress = Clock::now();
+        } else if (Clock::now() - progress > std::chrono::milliseconds(patience_ms)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (far != pty_far_) ::close(far);
+    return taken;
 }
 
 void LineWriter::close() {

@@ -4,6 +4,7 @@
 // its pages to the monitor.  The simulator and the feed reader share it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,11 +49,19 @@ class LineWriter {
     // Nanoseconds one character takes on the line.
     double character_ns() const { return character_ns_; }
 
+    // A pseudo-terminal throws away what its reader has not taken when it
+    // closes: this waits until the reader has taken everything written, and
+    // returns true then.  It gives up (false) when `stop` returns true or
+    // the reader takes nothing for `patience_ms`.  True at once for a
+    // device (close waits for it to send everything).
+    bool wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms = 10000);
+
     // Waits until a device has sent everything, puts it back as found and
     // closes it; closes both ends of a pseudo-terminal.
     void close();
 
   private:
+    std::string far_name_;
     int fd_ = -1;
     int pty_far_ = -1;
     bool pty_ = false;

@@ -30,6 +30,7 @@
 #include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_display.h"
 #include "ui/video.h"
 
 namespace kestra {
@@ -146,22 +147,12 @@ void expect_golden(const fs::path& snapshot, const std::string& name) {
 // The simulator playing the feed four times as fast at 9600 baud, starting
 // after the monitor is up; the name of its pseudo-terminal.
 std::string start_feed(Child& sim, const fs::path& dir) {
-    if (!sim.start({kBinary + "/tools/pagersim/pagersim", "--pty", "--settings", "9600,N,8,1",
-                    "--shift-to", kFeedTarget, "--speed", "4", "--start-delay", "3000", "--linger",
-                    "600000", kSource + "/demo/ridgecrest-2019.txt"},
-                   {}, dir, dir / "pagersim.out", dir / "pagersim.err"))
-        return "";
-    std::string pty;
-    eventually(
-        [&] {
-            const std::string out = read_file(dir / "pagersim.out");
-            const std::string prefix = "pagersim: pager on ";
-            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
-            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
-            return true;
-        },
-        10000ms);
-    return pty;
+    return testsupport::start_line_sender(
+        sim,
+        {kBinary + "/tools/pagersim/pagersim", "--pty", "--settings", "9600,N,8,1", "--shift-to",
+         kFeedTarget, "--speed", "4", "--start-delay", "3000", "--linger", "600000",
+         kSource + "/demo/ridgecrest-2019.txt"},
+        dir, "pagersim");
 }
 
 std::vector<std::string> monitor_environment(const fs::path& dir, const std::string& pty) {
@@ -217,88 +208,15 @@ TEST(DemoEndToEnd, HeadlessTheFeedArrivesTheAlarmSoundsAndQuitEnds) {
     fs::remove_all(dir);
 }
 
-// An Xvfb server on a display it picks itself (-displayfd), ended with the
-// test.
-class VirtualDisplay {
-  public:
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            std::freopen("/dev/null", "w", stdout);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        name_ = ":" + number;
-        return true;
-    }
-    const std::string& name() const { return name_; }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-// Runs of the alarm's first tone (divisor 800, about 1491 Hz) in a raw
-// recording of signed 16-bit mono samples at 44,100 Hz: stretches of at
-// least 40 ms whose sign changes come at that tone's half period.
-int alarm_tones(const std::string& raw) {
-    const size_t n = raw.size() / 2;
-    std::vector<int16_t> s(n);
-    std::memcpy(s.data(), raw.data(), n * 2);
-    const double half_period = 44100.0 / (1193182.0 / 800) / 2;  // 14.8 samples
-    auto sign = [](int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
-    int tones = 0;
-    size_t run_start = 0, last_change = 0;
-    bool in_run = false;
-    auto close_run = [&] {
-        if (in_run && last_change - run_start >= 44100 * 40 / 1000) ++tones;
-        in_run = false;
-    };
-    for (size_t i = 1; i < n; ++i) {
-        if (sign(s[i]) == sign(s[i - 1])) continue;
-        const double gap = static_cast<double>(i - last_change);
-        const bool fits =
-            sign(s[i]) != 0 && sign(s[i - 1]) != 0 && std::fabs(gap - half_period) <= 1.5;
-        if (fits && !in_run) {
-            in_run = true;
-            run_start = last_change;
-        } else if (!fits) {
-            close_run();
-        }
-        last_change = i;
-    }
-    close_run();
-    return tones;
-}
-
 // In a real window: the same feed; the window's screenshot (F12) equals the
 // headless picture; the alarm is heard (SDL's disk audio driver records
 // what the speaker plays); Q and y end the monitor.
 TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    VirtualDisplay x;
-    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    testsupport::VirtualDisplay x;
+    std::string why;
+    ASSERT_TRUE(x.start(&why)) << why;
     const fs::path dir = testsupport::stage_demo_kit("kestra-demo-window-");
     Child sim;
     const std::string pty = start_feed(sim, dir);
@@ -356,7 +274,8 @@ TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
     EXPECT_TRUE(group_is_gone(sim.group()));
     EXPECT_TRUE(processes_in(dir).empty());
     EXPECT_EQ(lines_of(read_file(dir / "kestra.dat")), lines_of(reference_file()));
-    EXPECT_GT(alarm_tones(read_file(dir / "audio.raw")), 0) << "no alarm tone was played";
+    EXPECT_GT(testsupport::alarm_tones(read_file(dir / "audio.raw")), 0)
+        << "no alarm tone was played";
     fs::remove_all(dir);
 }
 

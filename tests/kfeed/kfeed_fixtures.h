@@ -125,18 +125,7 @@ inline std::string start_on_pty(testsupport::ChildProcess& feeder,
                                 const std::vector<std::string>& args, const fs::path& dir) {
     std::vector<std::string> argv{kKfeed};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (!feeder.start(argv, {}, dir, dir / "kfeed.out", dir / "kfeed.err")) return "";
-    std::string pty;
-    testsupport::eventually(
-        [&] {
-            const std::string out = read_file(dir / "kfeed.out");
-            const std::string prefix = "kfeed: pager on ";
-            if (out.rfind(prefix, 0) != 0 || out.find('\n') == std::string::npos) return false;
-            pty = out.substr(prefix.size(), out.find('\n') - prefix.size());
-            return true;
-        },
-        10000ms);
-    return pty;
+    return testsupport::start_line_sender(feeder, argv, dir, "kfeed");
 }
 
 }  // namespace kestra::kfeedtest

@@ -53,5 +53,37 @@ TEST(LineWriter, AStopEndsAWriteThatTheLineDoesNotTake) {
     ::close(reader);
 }
 
+// A pseudo-terminal drops what its reader has not taken when it closes:
+// the writer waits for the reader first, and gives up on one that takes
+// nothing.
+TEST(LineWriter, WaitsUntilTheReaderHasTakenEverything) {
+    LineWriter w;
+    std::string name, error;
+    SerialLine fast;
+    fast.baud = 1000000;
+    ASSERT_TRUE(w.open_pty(fast, name, error, false)) << error;
+    const int reader = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(w.write_paced(std::string(1000, 'x'), nullptr, error)) << error;
+
+    // Nobody reads: no progress, so it gives up after its patience.
+    EXPECT_FALSE(w.wait_until_taken(nullptr, 200));
+
+    std::string got;
+    auto reading = std::async(std::launch::async, [&] {
+        char buffer[100];
+        while (got.size() < 1000) {
+            std::this_thread::sleep_for(10ms);  // a slow reader
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    });
+    EXPECT_TRUE(w.wait_until_taken(nullptr, 2000));
+    reading.get();
+    EXPECT_EQ(got.size(), 1000u);
+    ::close(reader);
+}
+
 }  // namespace
 }  // namespace kestra

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -93,5 +94,33 @@ class ChildProcess {
     pid_t pid_ = -1;
     pid_t group_ = -1;
 };
+
+// Starts a program that makes a pseudo-terminal for the pager line and
+// names it on its standard output ("pagersim: pager on /dev/pts/7"), its
+// output in `stem`.out and `stem`.err in `dir`; the line's name, or "" when
+// none was named within 10 s.
+inline std::string start_line_sender(ChildProcess& sender, const std::vector<std::string>& argv,
+                                     const std::filesystem::path& dir, const std::string& stem) {
+    const std::filesystem::path out = dir / (stem + ".out");
+    if (!sender.start(argv, {}, dir, out, dir / (stem + ".err"))) return "";
+    std::string pty;
+    eventually(
+        [&] {
+            std::string text;
+            if (FILE* f = std::fopen(out.c_str(), "r")) {
+                char buffer[512];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+                std::fclose(f);
+            }
+            const size_t at = text.find(": pager on ");
+            const size_t end = text.find('\n', at);
+            if (at == std::string::npos || end == std::string::npos) return false;
+            pty = text.substr(at + 11, end - at - 11);
+            return true;
+        },
+        std::chrono::milliseconds(10000));
+    return pty;
+}
 
 }  // namespace kestra::testsupport

@@ -35,7 +35,8 @@ namespace {
 const char kUsage[] =
     "Usage: kfeed (--url URL [--interval S] [--timeout S] | --file FILE [--follow])\n"
     "             [--pty | --device PATH | --port COMn[:settings] | --lines FILE]\n"
-    "             [--settings S] [--state FILE] [--ini FILE] [--bbox W,S,E,N]\n"
+    "             [--settings S] [--baud N] [--state FILE] [--ini FILE]\n"
+    "             [--bbox W,S,E,N]\n"
     "             [--min-magnitude M] [--not-before TIME] [--once] [--days D]\n"
     "             [--activity]\n"
     "Turn a public earthquake feed (GeoJSON or QuakeML 1.2) into the broadcast's\n"
@@ -52,6 +53,8 @@ const char kUsage[] =
     "  --port COMn[:SET]    COM1 or COM2 (KESTRA_COM1, KESTRA_COM2), settings as\n"
     "                       9600,E,7,1\n"
     "  --settings S         line settings of --pty or --device (default 1200,N,8,1)\n"
+    "  --baud N             the line's rate in baud (50 to 4000000), for a rate the\n"
+    "                       settings do not name (115200)\n"
     "  --lines FILE         append the messages to FILE, one a line (\"-\": standard\n"
     "                       output, also without any line option)\n"
     "  --state FILE         what was sent (default kfeed.state)\n"
@@ -138,6 +141,7 @@ class Output {
     }
     bool open(const KfeedOptions& o, std::string& error) {
         SerialLine line = serial_line_from_settings(o.settings);
+        if (o.baud) line.baud = o.baud;
         if (o.create_pty) {
             // Not held open here: messages go out only while a reader (the
             // monitor, or rxbuffer while it is not running) has the line.
@@ -191,7 +195,12 @@ class Output {
         }
         return true;
     }
-    void close() { line_.close(); }
+    // What is still on a pseudo-terminal goes with it when it closes: at
+    // the end of a run it is given to the reader first.
+    void close(bool finish) {
+        if (finish) line_.wait_until_taken(stop_asked);
+        line_.close();
+    }
 
   private:
     LineWriter line_;
@@ -287,6 +296,11 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
             const char* v = value();
             if (!v || read_port_settings(v, o.settings) != 0)
                 return error = "--settings: bad settings (as 9600,E,7,1)", false;
+        } else if (a == "--baud") {
+            int64_t n = 0;
+            if (!read_count(value(), 50, 4000000, n))
+                return error = "--baud: a rate from 50 to 4000000", false;
+            o.baud = static_cast<int32_t>(n);
         } else if (a == "--lines") {
             const char* v = value();
             if (!v || !*v) return error = "--lines: needs a file (\"-\": standard output)", false;
@@ -598,7 +612,7 @@ int kfeed_main(int argc, const char* const* argv) {
             while (!stop_asked() && mark_of(o.file) == last_mark) change.wait(1000);
         }
     }
-    out.close();
+    out.close(status == 0 && !stop_asked());
     restore_signal_handlers();
     return status == 0 && state_unsaved ? 1 : status;
 }

@@ -21,6 +21,7 @@ struct KfeedOptions {
     bool create_pty = false;            // --pty
     std::string lines;                  // --lines FILE ("-" or none: standard output)
     uint8_t settings = 0x83;            // --port COMn:settings, --settings
+    int32_t baud = 0;                   // --baud: another rate than the settings' (0: theirs)
     std::string state = "kfeed.state";  // --state
     std::string ini = "KESTRA.INI";     // --ini
     bool ini_given = false;
