@@ -25,6 +25,7 @@
 #include "map/places.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -51,7 +52,6 @@ struct DecodeSetup {
         for (int n = 1; n <= 50; ++n)
             db.add(n, 33.0 + n * 0.02, -118.0 + n * 0.01, "S", n % 3 ? "HLE" : "HLZ");
         db.write(dir / "CI.sdb");
-        set_program_directory((dir / "kestra").string());
         // Every minute of a day: an event, its centroid, a ground motion and
         // a compact station message with three readings.
         for (int i = 0; i < 4000; ++i) {
@@ -97,28 +97,24 @@ struct DecodeSetup {
         set_data_file_name(data);
         reset_quake_list();
         prepare_quake_list();
-        reset_decoder_state();
+        program_decoder_state() = DecoderState{};
+        program_decoder_state().stations.set_program_directory((dir / "kestra").string());
     }
     ~DecodeSetup() {
         reset_quake_list();
         reset_data_file_name();
-        reset_program_directory();
+        program_decoder_state() = DecoderState{};
         std::filesystem::remove_all(dir);
     }
 };
-
-int place_text(void*, double latitude, double longitude, char* out, size_t room) {
-    return describe_location(latitude, longitude, out, room);
-}
 
 void BM_DecodeMergeAppendMix(benchmark::State& state) {
     DecodeSetup s;
     if (const char* to = std::getenv("KESTRA_DECODE_MIX_DIR")) s.export_mix(to);
     set_clock(&s.clock);
     reset_place_file();
-    DecoderHooks places;
-    places.describe_location = place_text;
-    set_decoder_hooks(places);
+    const ReferencePlaces places;  // as kdecode asks
+    set_program_decoding(&places, nullptr);
     set_history_length(-1);
     FramingHooks quiet;
     quiet.log_raw = [](void*, const char*, size_t) {};
@@ -142,7 +138,7 @@ void BM_DecodeMergeAppendMix(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["accepted"] = benchmark::Counter(static_cast<double>(stored));
     clear_framing_hooks();
-    clear_decoder_hooks();
+    set_program_decoding(nullptr, nullptr);
     reset_list_settings();
     set_clock(nullptr);
 }

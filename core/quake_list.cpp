@@ -639,14 +639,8 @@ int set_event_note(const QuakeEvent& e) {
     QuakeEntry& entry = entry_at(j);
     if (std::strcmp(note, entry.note_text) == 0) return kNoteUnchanged;
     std::memcpy(entry.note_text, note, kNoteTextSize);
-    if (!blanked() && g_list.window_row != 0) {
-        if (g_hooks.redraw_row) g_hooks.redraw_row(g_hooks.user, j);
-        if (g_hooks.alarm_magnitude && g_hooks.start_alarm &&
-            entry.record.magnitude * 0.1 >= g_hooks.alarm_magnitude(g_hooks.user)) {
-            g_hooks.start_alarm(g_hooks.user);
-        }
-        if (g_hooks.discard_keys) g_hooks.discard_keys(g_hooks.user);
-    }
+    if (!blanked() && g_list.window_row != 0 && g_hooks.redraw_row)
+        g_hooks.redraw_row(g_hooks.user, j);
     return j;
 }
 

@@ -84,11 +84,6 @@ struct QuakeListHooks {
     void (*redraw_screen)(void* user) = nullptr;
     bool (*screen_blanked)(void* user) = nullptr;
     bool (*pager_input_waiting)(void* user) = nullptr;
-    // The alarm magnitude setting and the alarm itself.
-    double (*alarm_magnitude)(void* user) = nullptr;
-    void (*start_alarm)(void* user) = nullptr;
-    // Discards keystrokes waiting.
-    void (*discard_keys)(void* user) = nullptr;
     // The display colour of a quake by its age in days (the configuration's
     // colour table); without it every quake gets kDefaultAgeColour.
     int (*age_colour)(void* user, int32_t age_days) = nullptr;
@@ -215,7 +210,8 @@ void delete_event(int index);
 void redraw_map_after_removals();
 // Index it had, or -1.
 int delete_event_by_id(const QuakeEvent& e);
-// Index, kNoteNotFound, or kNoteUnchanged.
+// Index, kNoteNotFound, or kNoteUnchanged.  A changed note's row is
+// redrawn while the screen shows the list.
 int set_event_note(const QuakeEvent& e);
 void keep_only(int index);
 void keep_following(int index, int32_t minutes);

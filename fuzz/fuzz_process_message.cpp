@@ -15,6 +15,7 @@
 #include "core/quake_list.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 
 namespace {
@@ -41,7 +42,7 @@ void set_up() {
     });
     g_data = (dir / "kestra.dat").string();
     fresh_data_file();
-    kestra::set_program_directory((dir / "kestra").string());
+    kestra::program_decoder_state().stations.set_program_directory((dir / "kestra").string());
     kestra::set_history_length(-1);  // every date is recent enough
     kestra::prepare_quake_list();
     kestra::FramingHooks quiet;

@@ -15,6 +15,7 @@
 namespace {
 
 std::string g_dir;
+kestra::StationDatabase g_db;
 
 void set_up() {
     if (!g_dir.empty()) return;
@@ -26,7 +27,7 @@ void set_up() {
         std::error_code ec;
         std::filesystem::remove_all(g_dir, ec);
     });
-    kestra::set_program_directory(g_dir + "/fuzz");
+    g_db.set_program_directory(g_dir + "/fuzz");
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_up();
     const uint16_t code = kestra::station_code_word('C', 'I');
-    std::string name = kestra::station_db_file_name(code);
+    std::string name = g_db.station_db_file_name(code);
     FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) return 0;
     // Most inputs get a valid header in front, so the look-ups are reached.
@@ -52,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    if (kestra::station_db_open(code) == code) {
+    if (g_db.station_db_open(code) == code) {
         kestra::Station s;
         int numbers[] = {-1, 0, 1, 2, 3, 100, 1000, 10238, 10239, 10240, 32767};
         for (int n : numbers) {
-            if (!kestra::station_lookup(code, n, s) && s.number != -1) std::abort();
+            if (!g_db.station_lookup(code, n, s) && s.number != -1) std::abort();
         }
         for (size_t i = 0; i + 1 < size && i < 64; i += 2) {
             int n = data[i] | (data[i + 1] << 8);
-            if (kestra::station_lookup(code, n, s)) {
+            if (g_db.station_lookup(code, n, s)) {
                 if (s.number != n) std::abort();
             } else if (s.number != -1 || s.latitude != 0.0) {
                 std::abort();
@@ -69,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)kestra::component_inclination(s);
         }
     }
-    kestra::station_db_close();
+    g_db.station_db_close();
     return 0;
 }

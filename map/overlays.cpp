@@ -116,8 +116,7 @@ uint16_t word_hex(std::string_view w) {
     return static_cast<uint16_t>(v);
 }
 
-bool view_meets(const OverlayHeader& h) {
-    const MapView& v = map_view();
+bool view_meets(const OverlayHeader& h, const MapView& v) {
     return h.min_longitude <= v.east && h.max_latitude >= v.bottom && h.max_longitude >= v.west &&
            h.min_latitude <= v.top;
 }
@@ -372,7 +371,7 @@ void parse_text_point(const char* begin, const char* end, double& lon, double& l
     number(p, lat);
 }
 
-int read_text_polyline(std::FILE* f) {
+int read_text_polyline(std::FILE* f, const MapView& view) {
     LineReader lines(f);
     Painter& p = screen_painter();
     const char *b, *e;
@@ -385,7 +384,7 @@ int read_text_polyline(std::FILE* f) {
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        const Point q = to_screen(lat, lon);
+        const Point q = to_screen(view, lat, lon);
         if (start) {
             p.move_to(q.x, q.y);
             ++groups;
@@ -439,7 +438,7 @@ class PolygonCollector {
 
 }  // namespace
 
-int read_text_polygon(std::FILE* f) {
+int read_text_polygon(std::FILE* f, const MapView& view) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     LineReader lines(f);
@@ -453,13 +452,13 @@ int read_text_polygon(std::FILE* f) {
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        polygon.add(to_screen(lat, lon));
+        polygon.add(to_screen(view, lat, lon));
     }
     drawn += polygon.finish();
     return drawn;
 }
 
-int read_binary_polygon(std::FILE* f) {
+int read_binary_polygon(std::FILE* f, const MapView& view) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
@@ -468,7 +467,7 @@ int read_binary_polygon(std::FILE* f) {
     int drawn = 0;
     while (read_header(in, h)) {
         if (h.count < 0) break;  // damaged: no record has a negative count
-        if (!view_meets(h)) {
+        if (!view_meets(h, view)) {
             in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
@@ -480,7 +479,7 @@ int read_binary_polygon(std::FILE* f) {
         for (int i = 0; i < n && !damaged; ++i) {
             double lon, lat;
             damaged = !point_at(points, i, lon, lat);
-            if (!damaged) polygon.add(to_screen(lat, lon));
+            if (!damaged) polygon.add(to_screen(view, lat, lon));
         }
         if (damaged) break;  // a polygon cut at the damage would fill the wrong area
         drawn += polygon.finish();
@@ -489,7 +488,7 @@ int read_binary_polygon(std::FILE* f) {
     return drawn;
 }
 
-int read_binary_polyline(std::FILE* f) {
+int read_binary_polyline(std::FILE* f, const MapView& view) {
     OverlayPointBuffer& buf = g_buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
@@ -499,7 +498,7 @@ int read_binary_polyline(std::FILE* f) {
     while (!damaged && read_header(in, h)) {
         if (h.count < 0) break;
         if (h.count == 0) continue;
-        if (!view_meets(h)) {
+        if (!view_meets(h, view)) {
             in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
@@ -520,7 +519,7 @@ int read_binary_polyline(std::FILE* f) {
                 kit_polyline(buf.points);
                 buf.points.clear();
             }
-            buf.points.push_back(to_screen(lat, lon));
+            buf.points.push_back(to_screen(view, lat, lon));
         }
         if (!buf.points.empty()) {
             kit_polyline(buf.points);
@@ -531,7 +530,7 @@ int read_binary_polyline(std::FILE* f) {
     return drawn;
 }
 
-int read_symbols(std::FILE* f) {
+int read_symbols(std::FILE* f, const MapView& view) {
     LineReader lines(f);
     const char *b, *e;
     std::string line;
@@ -553,7 +552,7 @@ int read_symbols(std::FILE* f) {
         if (!read_integer_word(cur, kind, &cur)) continue;
         skip_one();
         if (!read_integer_word(cur, size, &cur)) continue;
-        const Point q = to_screen(lat, lon);
+        const Point q = to_screen(view, lat, lon);
         draw_map_symbol(kind, size, q.x, q.y);
         ++drawn;
         // The label: one separator, three characters of alignment, dx, one
@@ -602,46 +601,32 @@ bool draw_overlay(const OverlayEntry& entry) {
         text_colour(entry.colour, 0);
         select_font(0);
     }
-    auto read = [&] {
+    auto read = [&](const MapView& view) {
         std::rewind(f);
         switch (entry.kind) {
             case OverlayKind::polygon:
-                read_text_polygon(f);
+                read_text_polygon(f, view);
                 break;
             case OverlayKind::polyline:
-                read_text_polyline(f);
+                read_text_polyline(f, view);
                 break;
             case OverlayKind::polygonbin:
-                read_binary_polygon(f);
+                read_binary_polygon(f, view);
                 break;
             case OverlayKind::polylinebin:
-                read_binary_polyline(f);
+                read_binary_polyline(f, view);
                 break;
             case OverlayKind::symbol:
-                read_symbols(f);
+                read_symbols(f, view);
                 break;
         }
     };
-    MapView& v = map_view();
-    const double saved = v.x_offset;
-    read();
-    if (v.west < -180.0) {
-        v.west += 360.0;
-        v.east += 360.0;
-        v.x_offset -= 360.0 * v.x_scale;
-        read();
-        v.west -= 360.0;
-        v.east -= 360.0;
-    }
-    if (v.east > 180.0) {
-        v.west -= 360.0;
-        v.east -= 360.0;
-        v.x_offset = saved + 360.0 * v.x_scale;
-        read();
-        v.west += 360.0;
-        v.east += 360.0;
-    }
-    v.x_offset = saved;
+    // A view across the 180 degree meridian draws the file once more, a
+    // turn further west or east.
+    const MapView& v = map_view();
+    read(v);
+    if (v.west < -180.0) read(turned_view(v, 1));
+    if (v.east > 180.0) read(turned_view(v, -1));
     p.set_line_style(0xFFFF);
     kit_line_style(0xFFFF);
     std::fclose(f);

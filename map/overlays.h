@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map/view.h"
 #include "platform/painter.h"
 
 namespace kestra {
@@ -76,13 +77,14 @@ void add_clipped_point(OverlayPointBuffer& buffer, Point p, bool start);
 // outline when every point is on one row, else filled.
 void draw_collected_polygon(std::span<const Point> points);
 
-// The readers, on an open file, with the painter and kit set for the entry.
-// Each returns the number of groups (or symbols) drawn.
-int read_text_polyline(std::FILE* f);
-int read_text_polygon(std::FILE* f);
-int read_binary_polygon(std::FILE* f);
-int read_binary_polyline(std::FILE* f);
-int read_symbols(std::FILE* f);
+// The readers, on an open file, with the painter and kit set for the entry,
+// drawing through `view` (a turned one for the copy across the 180 degree
+// meridian).  Each returns the number of groups (or symbols) drawn.
+int read_text_polyline(std::FILE* f, const MapView& view);
+int read_text_polygon(std::FILE* f, const MapView& view);
+int read_binary_polygon(std::FILE* f, const MapView& view);
+int read_binary_polyline(std::FILE* f, const MapView& view);
+int read_symbols(std::FILE* f, const MapView& view);
 
 // A point line of a text overlay: longitude, one separator, latitude; text
 // that is not a number reads as 0.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/place_describer.h"
 #include "map/graticule.h"
 
 namespace kestra {
@@ -59,5 +60,14 @@ int describe_location(double latitude, double longitude, int distance_unit, char
 // Both in the map's current distance unit.
 std::string describe_location(double latitude, double longitude);
 int describe_location(double latitude, double longitude, char* out, size_t room);
+
+// The place file's names for new quakes, in the map's current unit.
+class ReferencePlaces final : public PlaceDescriber {
+  public:
+    int describe_location(double latitude, double longitude, char* out,
+                          size_t room) const override {
+        return kestra::describe_location(latitude, longitude, out, room);
+    }
+};
 
 }  // namespace kestra

@@ -148,9 +148,22 @@ bool set_view(double top, double bottom, double c) {
     return true;
 }
 
+Point to_screen(const MapView& view, double latitude, double longitude) {
+    return {pixel(longitude * view.x_scale + view.x_offset),
+            pixel(latitude * view.y_scale + view.y_offset)};
+}
+
 Point to_screen(double latitude, double longitude) {
-    return {pixel(longitude * g.view.x_scale + g.view.x_offset),
-            pixel(latitude * g.view.y_scale + g.view.y_offset)};
+    return to_screen(g.view, latitude, longitude);
+}
+
+MapView turned_view(const MapView& view, int turns) {
+    MapView v = view;
+    const double degrees = 360.0 * turns;
+    v.west += degrees;
+    v.east += degrees;
+    v.x_offset -= degrees * v.x_scale;
+    return v;
 }
 
 Point to_screen_wrapped(double latitude, double longitude) {

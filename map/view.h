@@ -81,6 +81,14 @@ double weighted_mean_cosine(double top, double bottom);
 // The plain transform (no longitude wrap).  Values beyond the int range (or
 // not numbers) are limited to +-2^30, which is far off any screen.
 Point to_screen(double latitude, double longitude);
+// The same through a given view.
+Point to_screen(const MapView& view, double latitude, double longitude);
+// The view as seen `turns` whole turns of longitude further east: its edges
+// move by 360 degrees a turn and its transform with them, so that the data
+// of -180 ... 180 degrees is drawn one turn west (or east, for a negative
+// count) of where the plain view draws it.  A map across the 180 degree
+// meridian is drawn by drawing its data through the view and a turned one.
+MapView turned_view(const MapView& view, int turns);
 // The longitude is first brought into the view by one turn when it lies
 // beyond an edge.
 Point to_screen_wrapped(double latitude, double longitude);

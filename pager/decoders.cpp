@@ -9,14 +9,9 @@
 
 #include "core/calendar.h"
 #include "core/fields.h"
-#include "core/list_file.h"
-#include "core/quake_list.h"
 #include "pager/checks.h"
-#include "pager/framing.h"
-#include "pager/pager_status.h"
-#include "pager/station_db.h"
+#include "pager/private/decoding.h"
 #include "platform/clock.h"
-#include "platform/floor_div.h"
 
 // Message layouts (positions from 0, after the cleaning and the bracket
 // rule; numbers right-aligned and blank-padded, each field read only when
@@ -41,12 +36,7 @@
 //     station's); 41 network (2)  43 station (4)  47 channel (3)
 //     50 azimuth (3, optional)  53 inclination (2, optional)
 //     55 bound flag C or N (optional)  56 amplitude (5)
-//   "g" compact station, 14-80 printable characters, CRC suffix last,
-//     numbers in base 95 (character - 32)
-//     1 broadcaster (2)  3 unused  4 serial * 8 + type (3)
-//     7 base time in tens of seconds from 1996-01-01 (4)
-//     11, 17, ... readings of 6: station number (2), then flags + 8 *
-//     time offset (mod 300) + 2400 * amplitude (4)
+//   "g" compact station: see station_message.cpp
 //   "D" deletion, "M" note: 0 letter  1 kind C, E or G  2 number  10 network
 //     (D) 12 version  13 note; (M) 12 note
 //   "A" / "0-" activity; anything else the old "%2d%2d%2d-%2d%2d-%2d%2d%2d
@@ -55,13 +45,12 @@
 
 namespace kestra {
 
+using namespace decoding;
+
 namespace {
 
 DecoderSettings g_settings;
-DecoderState g_state;
-DecoderHooks g_hooks;
 
-constexpr double kGroundIndexCap = 12.7;
 // The latest year an event message may carry.  Times are 64-bit inside, so
 // no 32-bit second count limits it; 2900 stays well inside what the list
 // data file reads back (years up to 3000).
@@ -95,20 +84,6 @@ bool apply_bracket_rule(char* text, int refuse_end, int delete_end) {
         ++i;
     }
     return true;
-}
-
-int text_length(const char* text) {
-    return static_cast<int>(std::strlen(text));
-}
-
-// Cuts the text at `max` characters; the remaining length.
-int cut_text(char* text, int max) {
-    int n = text_length(text);
-    if (n > max) {
-        text[max] = '\0';
-        n = max;
-    }
-    return n;
 }
 
 bool printable_head(const char* text) {
@@ -259,57 +234,17 @@ int read_optional(const char* text, int n, const OptionalField (&fields)[N], Qua
     return read;
 }
 
-int describe_into(double latitude, double longitude, char* out, size_t room) {
-    if (room == 0) return 0;
-    out[0] = '\0';
-    if (!g_hooks.describe_location) return 0;
-    int n = g_hooks.describe_location(g_hooks.user, latitude, longitude, out, room);
-    if (n < 0) n = 0;
-    if (static_cast<size_t>(n) >= room) n = static_cast<int>(room - 1);
-    out[n] = '\0';
-    return n;
-}
-
-void tell(DecodeOutcome what, const QuakeEvent& e, int result) {
-    if (g_hooks.outcome) g_hooks.outcome(g_hooks.user, what, e, result);
-}
-
-void reject_for_checksum(QuakeEvent& e) {
-    log_checksum_rejection(e);
-    tell(DecodeOutcome::kChecksumError, e, 0);
-}
-
-// The end of every earthquake decoder: the check, then the list.
-int16_t finish_checked(QuakeEvent& e, int result, bool check_ok) {
-    if (framing_settings().checksum_test && !check_ok) {
-        reject_for_checksum(e);
+// The end of every earthquake decoder: the check, then the events to
+// record (or to write as rejected).
+int16_t finish_checked(DecodedMessage& out, int result, bool check_ok, const DecodeEnv& env) {
+    if (env.checksum_test && !check_ok) {
+        out.kind = MessageKind::kChecksumError;
+        out.result = 0;
         return 0;
     }
-    if (result > 0) record_new_event(e);
-    return static_cast<int16_t>(result);
-}
-
-// A number of base-95 digits (each character's code - 32), most significant
-// first.
-int64_t base95(const char* p, int digits) {
-    int64_t v = 0;
-    for (int i = 0; i < digits; ++i) v = v * 95 + (static_cast<unsigned char>(p[i]) - 32);
-    return v;
-}
-
-void write_sentence(char* out, size_t room, const char* prefix, double shown,
-                    const GroundQuantity& q, const char* orientation, const char* station,
-                    const char* channel) {
-    std::snprintf(out, room, "%s%.1f%s peak%s %s at %.4s.%.3s", prefix, shown, q.unit, orientation,
-                  q.name, station, channel);
-}
-
-// Station and channel codes as printable texts of at most 4 and 3
-// characters (the database pads with NULs).
-void code_text(const char* code, size_t width, char* out) {
-    size_t i = 0;
-    for (; i < width && code[i] != '\0'; ++i) out[i] = code[i];
-    out[i] = '\0';
+    out.kind = MessageKind::kEvents;
+    out.result = static_cast<int16_t>(result);
+    return out.result;
 }
 
 }  // namespace
@@ -321,90 +256,150 @@ void set_ground_motion_alarm(bool on) {
     g_settings.ground_motion_alarm = on;
 }
 
-DecoderState& decoder_state() {
-    return g_state;
-}
-void reset_decoder_state() {
-    g_state = DecoderState{};
-}
-
-QuakeEvent& decoding_event() {
-    return g_state.event;
-}
-void reset_decoding_event() {
-    g_state.event = blank_event();
-}
-
-void lower_old_format_counter(int32_t smallest_event_number) {
-    if (smallest_event_number < g_state.old_format_counter) {
-        g_state.old_format_counter = smallest_event_number;
+void lower_old_format_counter(DecoderState& state, int32_t smallest_event_number) {
+    if (smallest_event_number < state.old_format_counter) {
+        state.old_format_counter = smallest_event_number;
     }
 }
 
-void set_decoder_hooks(const DecoderHooks& hooks) {
-    g_hooks = hooks;
+void DecodedMessage::clear() {
+    kind = MessageKind::kRefused;
+    result = 0;
+    refusal = "";
+    count = 0;
+    activity_page = false;
+    text = {};
+    events[0].event = blank_event();
 }
-void clear_decoder_hooks() {
-    g_hooks = DecoderHooks{};
+
+DecodedEvent& DecodedMessage::add_event() {
+    DecodedEvent& d = events[count < kMostReadings ? count++ : kMostReadings - 1];
+    d.event = blank_event();
+    d.note[0] = '\0';
+    return d;
 }
+
+int16_t DecodedMessage::refuse(const char* reason) {
+    kind = MessageKind::kRefused;
+    result = 0;
+    refusal = reason;
+    count = 0;
+    return 0;
+}
+
+namespace decoding {
+
+void write_sentence(char* out, size_t room, const char* prefix, double shown,
+                    const GroundQuantity& q, const char* orientation, const char* station,
+                    const char* channel) {
+    std::snprintf(out, room, "%s%.1f%s peak%s %s at %.4s.%.3s", prefix, shown, q.unit, orientation,
+                  q.name, station, channel);
+}
+
+int describe_into(const DecodeEnv& env, double latitude, double longitude, char* out, size_t room) {
+    if (room == 0) return 0;
+    out[0] = '\0';
+    if (!env.places) return 0;
+    int n = env.places->describe_location(latitude, longitude, out, room);
+    if (n < 0) n = 0;
+    if (static_cast<size_t>(n) >= room) n = static_cast<int>(room - 1);
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace decoding
 
 const GroundQuantity& ground_quantity(int type) {
     if (type >= 0 && type < 3) return kQuantities[type];
     return kOtherQuantity;
 }
 
-int16_t decode_event_message(char* text) {
-    if (!text || text[0] != 'E') return 0;
-    if (!(text[1] == ' ' || is_field_digit(text[1]))) return 0;
-    if (!apply_bracket_rule(text, 49, 79)) return 0;
-    if (text_length(text) < 43) return 0;
-    int n = cut_text(text, 80);
-    if (!printable_head(text)) return 0;
-    TimePosition tp;
-    if (!read_time_position(text, n, kEventBlock, tp)) return 0;
+namespace {
 
-    QuakeEvent& e = g_state.event;
-    int result = 12 + read_optional(text, n, kEventOptional, e);
-    fill_common(e, text, n, 'E', tp);
-    if (describe_into(e.latitude, e.longitude, g_state.note, sizeof g_state.note) > 0) {
-        e.note = std::string_view(g_state.note);
-    }
-    return finish_checked(e, result,
-                          verify_e_check(std::string_view(text, static_cast<size_t>(n))));
+// The rules of an "E", "C" or "G" message up to its mandatory block.
+struct EventRules {
+    int refuse_end, delete_end;  // the bracket rule
+    int shortest, longest;
+    const char* too_short;
+};
+constexpr EventRules kEventRules = {49, 79, 43, 80, "shorter than 43 characters"};
+constexpr EventRules kCentroidRules = {54, 77, 41, 80, "shorter than 41 characters"};
+constexpr EventRules kGroundMotionRules = {54, 63, 61, 66, "shorter than 61 characters"};
+
+// The bracket rule, the length and the printable head of a message whose
+// first two characters have been looked at: its length, or 0 (refused).
+int read_event_text(char* text, const EventRules& r, DecodedMessage& out) {
+    if (!apply_bracket_rule(text, r.refuse_end, r.delete_end))
+        return out.refuse("a bracket in the fixed part");
+    if (text_length(text) < r.shortest) return out.refuse(r.too_short);
+    const int n = cut_text(text, r.longest);
+    out.text = std::string_view(text, static_cast<size_t>(n));
+    if (!printable_head(text)) return out.refuse("a control character in the head");
+    return n;
 }
 
-int16_t decode_centroid_message(char* text) {
-    if (!text || text[0] != 'C' || text[1] != ' ') return 0;
-    if (!apply_bracket_rule(text, 54, 77)) return 0;
-    if (text_length(text) < 41) return 0;
-    int n = cut_text(text, 80);
-    if (!printable_head(text)) return 0;
-    TimePosition tp;
-    if (!read_time_position(text, n, kCentroidBlock, tp)) return 0;
+// The mandatory block; false (refused) when a field is unreadable.
+bool read_block(const char* text, int n, const BlockLayout& l, TimePosition& tp,
+                DecodedMessage& out) {
+    if (read_time_position(text, n, l, tp)) return true;
+    out.refuse("time or position unreadable or out of range");
+    return false;
+}
 
-    QuakeEvent& e = g_state.event;
+}  // namespace
+
+int16_t decode_event_message(char* text, DecoderState&, const DecodeEnv& env, DecodedMessage& out) {
+    out.clear();
+    if (!text || text[0] != 'E') return out.refuse("not an E message");
+    if (!(text[1] == ' ' || is_field_digit(text[1])))
+        return out.refuse("second character neither a blank nor a digit");
+    const int n = read_event_text(text, kEventRules, out);
+    TimePosition tp;
+    if (n == 0 || !read_block(text, n, kEventBlock, tp, out)) return 0;
+
+    DecodedEvent& d = out.add_event();
+    QuakeEvent& e = d.event;
+    int result = 12 + read_optional(text, n, kEventOptional, e);
+    fill_common(e, text, n, 'E', tp);
+    if (describe_into(env, e.latitude, e.longitude, d.note, sizeof d.note) > 0) {
+        e.note = std::string_view(d.note);
+    }
+    return finish_checked(out, result,
+                          verify_e_check(std::string_view(text, static_cast<size_t>(n))), env);
+}
+
+int16_t decode_centroid_message(char* text, DecoderState&, const DecodeEnv& env,
+                                DecodedMessage& out) {
+    out.clear();
+    if (!text || text[0] != 'C' || text[1] != ' ') return out.refuse("not a C message");
+    const int n = read_event_text(text, kCentroidRules, out);
+    TimePosition tp;
+    if (n == 0 || !read_block(text, n, kCentroidBlock, tp, out)) return 0;
+
+    DecodedEvent& d = out.add_event();
+    QuakeEvent& e = d.event;
     int result = 12 + read_optional(text, n, kCentroidOptional, e);
     fill_common(e, text, n, 'C', tp);
     e.magnitude_type = 'r';
     static constexpr char kLabel[] = "Varnell centroid: ";
     constexpr size_t kLabelLength = sizeof kLabel - 1;
-    std::memcpy(g_state.note, kLabel, sizeof kLabel);
-    if (describe_into(e.latitude, e.longitude, g_state.note + kLabelLength,
-                      sizeof g_state.note - kLabelLength) > 0) {
-        e.note = std::string_view(g_state.note);
+    std::memcpy(d.note, kLabel, sizeof kLabel);
+    if (describe_into(env, e.latitude, e.longitude, d.note + kLabelLength,
+                      sizeof d.note - kLabelLength) > 0) {
+        e.note = std::string_view(d.note);
     } else {
-        g_state.note[0] = '\0';
+        d.note[0] = '\0';
     }
-    return finish_checked(e, result,
-                          verify_crc_suffix(std::string_view(text, static_cast<size_t>(n))));
+    return finish_checked(out, result,
+                          verify_crc_suffix(std::string_view(text, static_cast<size_t>(n))), env);
 }
 
-int16_t decode_ground_motion_message(char* text) {
-    if (!text || text[0] != 'G' || text[1] != ' ') return 0;
-    if (!apply_bracket_rule(text, 54, 63)) return 0;
-    if (text_length(text) < 61) return 0;
-    int n = cut_text(text, 66);
-    if (!printable_head(text)) return 0;
+int16_t decode_ground_motion_message(char* text, DecoderState&, const DecodeEnv& env,
+                                     DecodedMessage& out) {
+    out.clear();
+    if (!text || text[0] != 'G' || text[1] != ' ') return out.refuse("not a G message");
+    const int n = read_event_text(text, kGroundMotionRules, out);
+    if (n == 0) return 0;
     int type = 0;
     switch (text[12]) {
         case 'A':
@@ -417,10 +412,10 @@ int16_t decode_ground_motion_message(char* text) {
             type = 2;
             break;
         default:
-            return 0;
+            return out.refuse("quantity letter not A, V or D");
     }
     TimePosition tp;
-    if (!read_time_position(text, n, kCentroidBlock, tp)) return 0;
+    if (!read_block(text, n, kCentroidBlock, tp, out)) return 0;
     int result = 12;
     int16_t azimuth = 0, inclination = kUnknownInt;
     if (read_field(text, n, 50, 3, INT16_MIN, INT16_MAX, azimuth)) ++result;
@@ -435,7 +430,8 @@ int16_t decode_ground_motion_message(char* text) {
         if (text[55] == 'N') prefix = "<";
     }
     int32_t amplitude = 0;
-    if (!read_long_field(text, n, 56, 5, INT32_MIN, INT32_MAX, amplitude)) return 0;
+    if (!read_long_field(text, n, 56, 5, INT32_MIN, INT32_MAX, amplitude))
+        return out.refuse("amplitude missing or unreadable");
     ++result;
 
     const GroundQuantity& q = kQuantities[type];
@@ -455,169 +451,33 @@ int16_t decode_ground_motion_message(char* text) {
             orientation = " horizontal";
     }
 
-    QuakeEvent& e = g_state.event;
+    DecodedEvent& d = out.add_event();
+    QuakeEvent& e = d.event;
     fill_common(e, text, n, 'G', tp);
     e.magnitude = std::min(index, kGroundIndexCap);
     e.depth = kUnknownReal;
     e.magnitude_type = kMagnitudeTypeExempt;
-    write_sentence(g_state.note, sizeof g_state.note, prefix, shown, q, orientation, text + 43,
-                   text + 47);
-    e.note = std::string_view(g_state.note);
-    return finish_checked(e, result,
-                          verify_crc_suffix(std::string_view(text, static_cast<size_t>(n))));
-}
-
-int64_t compact_clock_time(int64_t written_seconds, int64_t now) {
-    const int64_t first = kCompactClockEpoch + written_seconds;
-    // Nearest period: the distance to now rounded to whole spans (a tie
-    // takes the later one).
-    const int64_t periods = floor_div(now - first + kCompactClockSpan / 2, kCompactClockSpan);
-    return first + std::max<int64_t>(periods, 0) * kCompactClockSpan;
-}
-
-int64_t compact_clock_digits(int64_t t) {
-    return floor_mod(floor_div(t - kCompactClockEpoch, 10), kCompactClockSteps);
-}
-
-int16_t decode_station_motion_message(char* text) {
-    if (!text) return 0;
-    int n = text_length(text);
-    if (n < 14) return 0;
-    n = cut_text(text, 80);
-    if (text[0] != 'g') return 0;
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c > 126) return 0;
-    }
-    const bool crc_ok = verify_crc_suffix(std::string_view(text, static_cast<size_t>(n)));
-    const char broadcaster[2] = {text[1], text[2]};
-    const int64_t t = base95(text + 4, 3);
-    const int64_t serial = t / 8;
-    const int type = static_cast<int>(t % 8);
-    // The written time wraps every 25.8 years: it is read in the period
-    // nearest to now, as seconds after 1996-01-01.
-    const int64_t base_time =
-        compact_clock_time(base95(text + 7, 4) * 10, now_seconds()) - kCompactClockEpoch;
-    const uint16_t code = station_code_word(broadcaster[0], broadcaster[1]);
-    const GroundQuantity& q = ground_quantity(type);
-    const char letter = "AVD     "[type];
-    station_db_open(code);
-
-    int reading = 0;
-    for (int start = 11; start <= n - 9; start += 6, ++reading) {
-        Station station;
-        station_lookup(code, static_cast<int>(base95(text + start, 2)), station);
-        const int64_t w = base95(text + start + 2, 4);
-        const int flags = static_cast<int>(w % 8);
-        const int64_t offset = (w / 8) % 300;
-        const int64_t amplitude = w / 2400;
-        char bound = 'M';
-        const char* prefix = "";
-        if (flags & 2) {
-            bound = 'C';
-            prefix = ">";
-        } else if (flags & 4) {
-            bound = 'N';
-            prefix = "<";
-        }
-        BrokenDownTime gmt;
-        time_from_day_seconds(2450084, base_time + offset, gmt);
-        double value =
-            amplitude == 0 ? 0.0 : std::pow(10.0, amplitude * 0.0001768033946251768 - 5.0);
-        if (type == 0) value *= 10.0;
-        int64_t motion_code = static_cast<int64_t>(value * 1000.0 + 0.5);
-        if (motion_code > 99999) motion_code = 99999;
-        char number[16];
-        std::snprintf(number, sizeof number, "%8.8lu",
-                      static_cast<unsigned long>(serial + reading));
-        const int inclination = component_inclination(station);
-        const int azimuth = component_azimuth(station);
-        const char* orientation = "";
-        if (inclination != kUnknownInt) {
-            if (inclination > 80)
-                orientation = " vertical";
-            else if (inclination < 10)
-                orientation = " horizontal";
-        }
-
-        // The reading's own "G" line text.
-        char* s = g_state.station_text;
-        std::memset(s, ' ', kStationTextSize);
-        s[0] = 'G';
-        std::memcpy(s + 2, number, 8);
-        s[10] = broadcaster[0];
-        s[11] = broadcaster[1];
-        s[12] = letter;
-        s[41] = broadcaster[0];
-        s[42] = broadcaster[1];
-        std::memcpy(s + 43, station.code, 4);
-        std::memcpy(s + 47, station.channel, 3);
-        for (int i = 0; i < 63; ++i) {
-            unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c < 32 || c >= 127) s[i] = ' ';
-        }
-        if (inclination >= 0 && inclination <= 99) {
-            std::snprintf(s + 50, kStationTextSize - 50, "%3.3d%2.2d%c%5.5ld%2.2d", azimuth,
-                          inclination, bound, static_cast<long>(motion_code), 0);
-        } else {
-            std::snprintf(s + 50, kStationTextSize - 50, "     %c%5.5ld%2.2d", bound,
-                          static_cast<long>(motion_code), 0);
-        }
-        s[63] = '\0';
-
-        double shown = 0.0, index = 0.0;
-        if (type == 0) {
-            index = motion_code >= 1 ? 1.1 * std::log(static_cast<double>(motion_code)) : 0.0;
-            shown = value * 10.207782933080177;
-        } else {
-            shown = value * 100.0;
-            index = type == 1 ? shown * 0.3333333333333333 : shown;
-        }
-
-        QuakeEvent& e = g_state.event;
-        e = blank_event();
-        e.source = std::string_view(s, 63);
-        e.line_type = 'G';
-        e.line_type2 = ' ';
-        std::memcpy(e.id, number, 8);
-        e.id[8] = broadcaster[0];
-        e.id[9] = broadcaster[1];
-        e.network1 = broadcaster[0];
-        e.network2 = broadcaster[1];
-        e.kind = 'G';
-        e.version = letter;
-        e.milliseconds = 0;
-        e.gmt = gmt;
-        e.latitude = station.latitude;
-        e.longitude = station.longitude;
-        e.magnitude = std::min(index, kGroundIndexCap);
-        e.magnitude_type = kMagnitudeTypeExempt;
-        char station_code[5], channel_code[4];
-        code_text(station.code, 4, station_code);
-        code_text(station.channel, 3, channel_code);
-        write_sentence(g_state.note, sizeof g_state.note, prefix, shown, q, orientation,
-                       station_code, channel_code);
-        e.note = std::string_view(g_state.note);
-        if (!framing_settings().checksum_test || crc_ok) {
-            record_new_event(e);
-        } else {
-            reject_for_checksum(e);
-        }
-    }
-    station_db_close();
-    return ((n - 14) / 6 > 0 && crc_ok) ? 1 : 0;
+    write_sentence(d.note, sizeof d.note, prefix, shown, q, orientation, text + 43, text + 47);
+    e.note = std::string_view(d.note);
+    return finish_checked(out, result,
+                          verify_crc_suffix(std::string_view(text, static_cast<size_t>(n))), env);
 }
 
 namespace {
 
 // The head shared by "D" and "M": refused unless at least 12 characters and
-// the kind letter is "C", "E" or "G".  The length, or 0.
-int read_short_head(char* text, char letter, QuakeEvent& e) {
-    if (!text || !apply_bracket_rule(text, 12, INT_MAX)) return 0;
+// the kind letter is "C", "E" or "G".  The length, or 0 (the refusal set).
+int read_short_head(char* text, char letter, DecodedMessage& out) {
+    if (!text || !apply_bracket_rule(text, 12, INT_MAX))
+        return out.refuse("a bracket in the event id");
     int n = text_length(text);
-    if (n < 12 || text[0] != letter) return 0;
-    if (text[1] != 'C' && text[1] != 'E' && text[1] != 'G') return 0;
-    e.source = std::string_view(text, static_cast<size_t>(n));
+    if (n < 12) return out.refuse("shorter than 12 characters");
+    if (text[0] != letter) return out.refuse("not a D or M message");
+    if (text[1] != 'C' && text[1] != 'E' && text[1] != 'G')
+        return out.refuse("the kind is not C, E or G");
+    out.text = std::string_view(text, static_cast<size_t>(n));
+    QuakeEvent& e = out.add_event().event;
+    e.source = out.text;
     e.line_type = text[0];
     e.line_type2 = text[1];
     std::memcpy(e.id, text + 2, 10);
@@ -629,58 +489,62 @@ int read_short_head(char* text, char letter, QuakeEvent& e) {
 
 }  // namespace
 
-int16_t decode_delete_message(char* text) {
-    QuakeEvent& e = g_state.event;
-    int n = read_short_head(text, 'D', e);
+int16_t decode_delete_message(char* text, DecoderState&, const DecodeEnv&, DecodedMessage& out) {
+    out.clear();
+    int n = read_short_head(text, 'D', out);
     if (n == 0) return 0;
+    QuakeEvent& e = out.events[0].event;
     if (n >= 14) {
         e.version = text[12];
         e.note = std::string_view(text + 13, static_cast<size_t>(n - 13));
     } else {
         e.version = ' ';
     }
-    append_event(e);
-    tell(DecodeOutcome::kDeletion, e, delete_event_by_id(e));
+    out.kind = MessageKind::kDeletion;
     return 0;
 }
 
-int16_t decode_comment_message(char* text) {
-    QuakeEvent& e = g_state.event;
-    int n = read_short_head(text, 'M', e);
+int16_t decode_comment_message(char* text, DecoderState&, const DecodeEnv&, DecodedMessage& out) {
+    out.clear();
+    int n = read_short_head(text, 'M', out);
     if (n == 0) return 0;
+    QuakeEvent& e = out.events[0].event;
     if (n > 12) e.note = std::string_view(text + 12, static_cast<size_t>(n - 12));
-    int r = set_event_note(e);
-    if (r >= -1) append_event(e);
-    tell(DecodeOutcome::kNote, e, r);
+    out.kind = MessageKind::kNote;
     return 0;
 }
 
-int16_t decode_activity_message(char* text) {
-    if (!text) return 0;
+int16_t decode_activity_message(char* text, DecoderState&, const DecodeEnv&, DecodedMessage& out) {
+    out.clear();
+    if (!text) return out.refuse("no text");
     apply_bracket_rule(text, 0, INT_MAX);
     int n = text_length(text);
-    if ((text[0] != 'A' && text[0] != '0') || n < 12) return 0;
+    if ((text[0] != 'A' && text[0] != '0') || n < 12)
+        return out.refuse("shorter than 12 characters");
+    out.text = std::string_view(text, static_cast<size_t>(n));
     if (text[0] == 'A' && text[1] == 'A') {
-        mark_pager_active();
-        std::string line(text, static_cast<size_t>(n));
-        line += '\n';
-        append_text_line(line);
-        tell(DecodeOutcome::kActivity, g_state.event, 1);
+        out.kind = MessageKind::kActivity;
+        out.activity_page = true;
     } else if ((text[0] == 'A' && text[1] == ' ') || (text[0] == '0' && text[1] == '-')) {
-        mark_pager_active();
-        tell(DecodeOutcome::kActivity, g_state.event, 0);
+        out.kind = MessageKind::kActivity;
+    } else {
+        return out.refuse("an activity page of an unknown kind");
     }
     return 0;
 }
 
-int16_t decode_old_format_message(char* text) {
-    if (!text) return 0;
-    QuakeEvent& e = g_state.event;
+int16_t decode_old_format_message(char* text, DecoderState& state, const DecodeEnv& env,
+                                  DecodedMessage& out) {
+    out.clear();
+    if (!text) return out.refuse("no text");
+    DecodedEvent& d = out.events[0];
+    QuakeEvent& e = d.event;
     e.line_type = '0';
     e.line_type2 = ' ';
-    if (!apply_bracket_rule(text, 24, INT_MAX)) return 0;
+    if (!apply_bracket_rule(text, 24, INT_MAX)) return out.refuse("a bracket in the fixed part");
     const int n = text_length(text);
-    e.source = std::string_view(text, static_cast<size_t>(n));
+    out.text = std::string_view(text, static_cast<size_t>(n));
+    e.source = out.text;
 
     int magnitude = 0, lat_deg = 0, lat_min = 0, lon_deg = 0, lon_min = 0, day = 0, hour = 0,
         minute = 0, number = 0;
@@ -688,23 +552,25 @@ int16_t decode_old_format_message(char* text) {
     int conversions =
         std::sscanf(text, "%2d%2d%2d-%2d%2d-%2d%2d%2d%1c%1c-%3d", &magnitude, &lat_deg, &lat_min,
                     &lon_deg, &lon_min, &day, &hour, &minute, &marker, &version, &number);
-    if (conversions < 8) return 0;
-    if (day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 60) return 0;
-    if (lat_deg < 0 || lat_deg > 90 || lon_deg < 0 || lon_deg > 80) return 0;
-    if (lat_min < 0 || lat_min > 60 || lon_min < 0 || lon_min > 60) return 0;
-    if (magnitude < -9 || magnitude > 99) return 0;
+    if (conversions < 8) return out.refuse("fewer than 8 fields of the old form");
+    if (day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 60)
+        return out.refuse("day or time out of range");
+    if (lat_deg < 0 || lat_deg > 90 || lon_deg < 0 || lon_deg > 80)
+        return out.refuse("position out of range");
+    if (lat_min < 0 || lat_min > 60 || lon_min < 0 || lon_min > 60)
+        return out.refuse("position out of range");
+    if (magnitude < -9 || magnitude > 99) return out.refuse("magnitude out of range");
 
     BrokenDownTime today;
-    if (!gmt_time(now_seconds(), today)) return 0;
+    if (!gmt_time(now_seconds(), today)) return out.refuse("no date today");
 
     if (conversions < 11) {
-        int32_t smallest = smallest_event_number();
-        if (smallest != g_state.applied_smallest) {
-            lower_old_format_counter(smallest);
-            g_state.applied_smallest = smallest;
+        if (env.smallest_event_number != state.applied_smallest) {
+            lower_old_format_counter(state, env.smallest_event_number);
+            state.applied_smallest = env.smallest_event_number;
         }
-        number = --g_state.old_format_counter;
-        if (g_state.old_format_counter < -9999) g_state.old_format_counter = -1;
+        number = --state.old_format_counter;
+        if (state.old_format_counter < -9999) state.old_format_counter = -1;
     }
     char id[16];
     std::snprintf(id, sizeof id, "%-8d  ", number);
@@ -742,32 +608,40 @@ int16_t decode_old_format_message(char* text) {
 
     if (n > 25) {
         size_t k = std::min<size_t>(static_cast<size_t>(n - 25), 59);
-        std::memcpy(g_state.note, text + 25, k);
-        g_state.note[k] = '\0';
-        e.note = std::string_view(g_state.note, k);
-    } else if (describe_into(e.latitude, e.longitude, g_state.note, sizeof g_state.note) > 0) {
-        e.note = std::string_view(g_state.note);
+        std::memcpy(d.note, text + 25, k);
+        d.note[k] = '\0';
+        e.note = std::string_view(d.note, k);
+    } else if (describe_into(env, e.latitude, e.longitude, d.note, sizeof d.note) > 0) {
+        e.note = std::string_view(d.note);
     }
-    record_new_event(e);
-    return static_cast<int16_t>(conversions);
+    out.count = 1;
+    out.kind = MessageKind::kEvents;
+    out.result = static_cast<int16_t>(conversions);
+    return out.result;
 }
 
-int16_t record_new_event(QuakeEvent& event) {
-    int r = merge_event(event);
-    if (r >= -1) append_event(event);
-    tell(DecodeOutcome::kRecorded, event, r);
-    if (r < 0) return static_cast<int16_t>(r);
-    if (g_hooks.show_new_event) g_hooks.show_new_event(g_hooks.user, r);
-    if (event.magnitude <= -9.0) event.magnitude = 0.0;
-    if (event.kind == 'G') {
-        if (g_settings.ground_motion_alarm && g_hooks.start_alarm)
-            g_hooks.start_alarm(g_hooks.user);
-    } else if (g_hooks.alarm_magnitude && g_hooks.start_alarm &&
-               event.magnitude >= g_hooks.alarm_magnitude(g_hooks.user)) {
-        g_hooks.start_alarm(g_hooks.user);
+int16_t decode_message(char* text, DecoderState& state, const DecodeEnv& env, DecodedMessage& out) {
+    switch (text[0]) {
+        case 'E':
+            return decode_event_message(text, state, env, out);
+        case 'C':
+            return decode_centroid_message(text, state, env, out);
+        case 'G':
+            return decode_ground_motion_message(text, state, env, out);
+        case 'g':
+            return decode_station_motion_message(text, state, env, out);
+        case 'D':
+            return decode_delete_message(text, state, env, out);
+        case 'M':
+            return decode_comment_message(text, state, env, out);
+        case 'A':
+            return decode_activity_message(text, state, env, out);
+        case '0':
+            if (text[1] == '-') return decode_activity_message(text, state, env, out);
+            return decode_old_format_message(text, state, env, out);
+        default:
+            return decode_old_format_message(text, state, env, out);
     }
-    if (g_hooks.discard_keys) g_hooks.discard_keys(g_hooks.user);
-    return static_cast<int16_t>(r);
 }
 
 }  // namespace kestra

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+
+#include "platform/read_only_file.h"
 
 namespace kestra {
 
@@ -37,27 +40,55 @@ constexpr uint16_t station_code_word(char first, char second) {
                                  (static_cast<unsigned char>(second) << 8));
 }
 
-// Takes the directory of the program's own file; returns the length of the
-// stored directory text (with its trailing separator), or 0 when the path
-// has no existing directory (the previous setting is kept).
-int set_program_directory(const std::string& program_path);
-const std::string& program_directory();
-void reset_program_directory();
+// The station databases of the broadcasters, read from the program's
+// directory.  One is open at a time (a compact station message opens its
+// broadcaster's, looks its stations up and closes it); the last valid file
+// is kept open after it is closed, for the next message of the same
+// broadcaster, for as long as its name still names it unchanged.
+class StationDatabase {
+  public:
+    // Takes the directory of the program's own file; returns the length of
+    // the stored directory text (with its trailing separator), or 0 when
+    // the path has no existing directory (the previous setting is kept).
+    int set_program_directory(const std::string& program_path);
+    const std::string& program_directory() const { return directory_; }
 
-// The program directory, the two code characters and ".sdb".
-std::string station_db_file_name(uint16_t code);
+    // The program directory, the two code characters and ".sdb".
+    std::string station_db_file_name(uint16_t code) const;
 
-// Opens the broadcaster's database; the code when a valid one is open,
-// else 0.
-uint16_t station_db_open(uint16_t code);
-// Closes the open database: look-ups fail until the next open.  The file
-// itself stays open for the next open of the same code, which uses it
-// unless the file under its name has been replaced or changed meanwhile.
-void station_db_close();
-// Closes the kept file as well.
-void station_db_release();
-// The station with this number, or the default station and false.
-bool station_lookup(uint16_t code, int number, Station& out);
+    // Opens the broadcaster's database; the code when a valid one is open,
+    // else 0.
+    uint16_t station_db_open(uint16_t code);
+    // Closes the open database: look-ups fail until the next open.  The
+    // file itself stays open for the next open of the same code, which uses
+    // it unless the file under its name has been replaced or changed
+    // meanwhile.
+    void station_db_close();
+    // Closes the kept file as well.
+    void station_db_release();
+    // The station with this number, or the default station and false.
+    bool station_lookup(uint16_t code, int number, Station& out);
+
+  private:
+    enum class Read { found, absent, failed };
+    bool read_at(int64_t offset, void* out, size_t n);
+    bool open_valid_file(const std::string& name, uint16_t code);
+    Read read_station(int number, Station& out);
+
+    // The open database: its code (0 when none is open) and size.
+    uint16_t code_ = 0;
+    int64_t size_ = 0;
+    // The last valid database file, kept open after its database is closed.
+    ReadOnlyFile file_;
+    uint16_t file_code_ = 0;
+    std::string file_name_;
+    std::string directory_;
+    // Look-ups already answered from the kept file, by station number (a
+    // number of -1 remembers a station the file does not have).  A
+    // broadcaster's messages name the same few hundred stations again and
+    // again; the answers hold for as long as the file is kept unchanged.
+    std::unordered_map<int, Station> answers_;
+};
 
 // Orientation of the component from the channel code's third character:
 // azimuth 90 for "E", else 0; inclination 0 for "E" or "N", 90 for "Z",

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace kestra {
 
@@ -38,6 +39,22 @@ std::FILE* open_regular_file(const std::string& path) {
 
 ReadOnlyFile::~ReadOnlyFile() {
     close();
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this == &other) return *this;
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+    device_ = other.device_;
+    inode_ = other.inode_;
+    changed_s_ = other.changed_s_;
+    changed_ns_ = other.changed_ns_;
+    return *this;
 }
 
 bool ReadOnlyFile::open(const std::string& path) {

@@ -23,6 +23,9 @@ class ReadOnlyFile {
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    // Moving hands the open file over; the one moved from is closed.
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
 
     // Opens a regular file for reading (anything else is refused, without
     // waiting on it).  Closes what was open first.

@@ -6,6 +6,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "ui/alarm.h"
 #include "ui/blanker.h"
@@ -18,7 +19,7 @@ namespace kestra {
 
 namespace {
 void take_program_path(const std::string& path) {
-    set_program_directory(path);
+    program_decoder_state().stations.set_program_directory(path);
 }
 const CommandLineHook kHook{apply_command_option, take_program_path};
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -68,29 +69,42 @@ bool blanked(void*) {
 bool pager_waiting(void*) {
     return poll_pager(0) != 0;
 }
-double alarm_threshold(void*) {
-    return alarm_magnitude();
-}
-void alarm_start(void*) {
-    start_alarm();
-}
-void keys_discard(void*) {
-    discard_keys();
-}
 int colour_by_age(void*, int32_t days) {
     return age_colour(days);
 }
 
 // --- The decoders ----------------------------------------------------------
 
-int place_text(void*, double latitude, double longitude, char* out, size_t room) {
-    return describe_location(latitude, longitude, out, room);
-}
-void new_event_shown(void*, int index) {
-    highlight_selected(false);
-    plot_quake(index);
-    select_index(index);
-}
+const ReferencePlaces kPlaces;
+
+// What a decoded message shows and sounds.
+class ScreenReactions final : public PagerObserver {
+  public:
+    void new_quake(int index, QuakeEvent& event) override {
+        // The map marks the new quake, the list selects it, then the alarm.
+        highlight_selected(false);
+        plot_quake(index);
+        select_index(index);
+        if (alarm_due(event)) start_alarm();
+        discard_keys();
+    }
+    void quake_note_changed(int index) override {
+        // While the screen shows the list, a comment on a large quake
+        // sounds the alarm again.
+        if (screen_blanked() || quake_list().window_row == 0) return;
+        if (list_record(index).magnitude * 0.1 >= alarm_magnitude()) start_alarm();
+        discard_keys();
+    }
+
+  private:
+    // Whether a new event sounds the alarm: a ground-motion reading unless
+    // /NOGA was given, a quake of the alarm magnitude or more.
+    static bool alarm_due(const QuakeEvent& event) {
+        if (event.kind == 'G') return decoder_settings().ground_motion_alarm;
+        return event.magnitude >= alarm_magnitude();
+    }
+};
+ScreenReactions g_reactions;
 
 // --- The pager status ------------------------------------------------------
 
@@ -185,19 +199,10 @@ void register_screen_hooks() {
     list.redraw_screen = screen_redraw;
     list.screen_blanked = blanked;
     list.pager_input_waiting = pager_waiting;
-    list.alarm_magnitude = alarm_threshold;
-    list.start_alarm = alarm_start;
-    list.discard_keys = keys_discard;
     list.age_colour = colour_by_age;
     set_quake_list_hooks(list);
 
-    DecoderHooks decoders;
-    decoders.describe_location = place_text;
-    decoders.show_new_event = new_event_shown;
-    decoders.alarm_magnitude = alarm_threshold;
-    decoders.start_alarm = alarm_start;
-    decoders.discard_keys = keys_discard;
-    set_decoder_hooks(decoders);
+    set_program_decoding(&kPlaces, &g_reactions);
 
     PagerStatusHooks status;
     status.screen_blanked = blanked;

@@ -305,7 +305,7 @@ TEST_F(QuakeListTest, ExpireRemovesTheOldAndRecolours) {
 
 struct Calls {
     std::vector<int> inserted, removed, rows;
-    int map = 0, alarms = 0, discards = 0;
+    int map = 0;
     bool on_map = true, blanked = false, pager_waiting = false;
 };
 
@@ -319,9 +319,6 @@ QuakeListHooks recording(Calls& c) {
     h.redraw_row = [](void* u, int i) { static_cast<Calls*>(u)->rows.push_back(i); };
     h.screen_blanked = [](void* u) { return static_cast<Calls*>(u)->blanked; };
     h.pager_input_waiting = [](void* u) { return static_cast<Calls*>(u)->pager_waiting; };
-    h.alarm_magnitude = [](void*) { return 4.0; };
-    h.start_alarm = [](void* u) { ++static_cast<Calls*>(u)->alarms; };
-    h.discard_keys = [](void* u) { ++static_cast<Calls*>(u)->discards; };
     return h;
 }
 
@@ -365,7 +362,9 @@ TEST_F(QuakeListTest, TheMapIsRedrawnWhenTheWindowWasShowingTheList) {
     EXPECT_EQ(c.map, 1);
 }
 
-TEST_F(QuakeListTest, NotesAreReplacedAndSoundTheAlarmForLargeQuakes) {
+// (The alarm a comment on a large quake sounds is the screen's:
+// tests/ui/message_reactions_test.cpp.)
+TEST_F(QuakeListTest, NotesAreReplacedAndTheirRowsRedrawn) {
     Calls c;
     set_quake_list_hooks(recording(c));
     merge(quake("1", 2024, 3, 14, 1, 0, 0, 0, 'A', 4.5));
@@ -375,15 +374,13 @@ TEST_F(QuakeListTest, NotesAreReplacedAndSoundTheAlarmForLargeQuakes) {
     n.note = std::string_view("Felt in town");
     EXPECT_EQ(set_event_note(n), 0);
     EXPECT_STREQ(list_entry(0).note_text, "Felt in town");
-    EXPECT_EQ(c.alarms, 1);
     EXPECT_EQ(c.rows, std::vector<int>{0});
     EXPECT_EQ(set_event_note(n), kNoteUnchanged);
-    EXPECT_EQ(c.alarms, 1);
+    EXPECT_EQ(c.rows, std::vector<int>{0});
     QuakeEvent m = quake("2", 2024, 3, 14, 2, 0);
     m.note = std::string_view("small");
     EXPECT_EQ(set_event_note(m), 1);
-    EXPECT_EQ(c.alarms, 1);
-    EXPECT_EQ(c.discards, 2);
+    EXPECT_EQ(c.rows, (std::vector<int>{0, 1}));
     QuakeEvent none = quake("9", 2024, 3, 14, 2, 0);
     EXPECT_EQ(set_event_note(none), kNoteNotFound);
     QuakeEvent cleared = quake("2", 2024, 3, 14, 2, 0);

@@ -17,6 +17,7 @@
 #include "map/map.h"
 #include "map/view.h"
 #include "pager/framing.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -51,8 +52,8 @@ class DemoScene {
         reset_map_view_settings();
         reset_map();
         reset_quake_list();
-        reset_program_directory();
-        set_program_directory((dir / "kestra").string());
+        program_decoder_state() = DecoderState{};
+        program_decoder_state().stations.set_program_directory((dir / "kestra").string());
         set_configuration_file_name("KESTRA.INI");
         std::ostringstream screen, errors;
         read_configuration(screen, errors);
@@ -113,7 +114,7 @@ class DemoScene {
         reset_map();
         reset_quake_list();
         set_quake_list_hooks(QuakeListHooks{});
-        reset_program_directory();
+        program_decoder_state() = DecoderState{};
         reset_config_state();
         reset_map_view_settings();
         set_clock(nullptr);

@@ -180,17 +180,16 @@ TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
     fs::current_path(before);
     reset_place_file();
 
-    reset_program_directory();
-    ASSERT_GT(set_program_directory((*dir_ / "kestra").string()), 0);
+    StationDatabase stations;
+    ASSERT_GT(stations.set_program_directory((*dir_ / "kestra").string()), 0);
     const uint16_t ci = static_cast<uint16_t>('C' | ('I' << 8));  // first character low
-    ASSERT_NE(station_db_open(ci), 0);
+    ASSERT_NE(stations.station_db_open(ci), 0);
     Station s;
-    ASSERT_TRUE(station_lookup(ci, 101, s));
+    ASSERT_TRUE(stations.station_lookup(ci, 101, s));
     EXPECT_EQ(std::string(s.code, 3), "CLC");
     EXPECT_NEAR(s.latitude, 35.816, 1e-9);
     EXPECT_NEAR(s.longitude, -117.598, 1e-9);
-    station_db_close();
-    reset_program_directory();
+    stations.station_db_close();
     reset_config_state();
 }
 

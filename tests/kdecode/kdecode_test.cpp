@@ -20,6 +20,7 @@
 #include "message_builders.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "pager/record.h"
 #include "station_db_writer.h"
 #include "tests/support/program_run.h"
 
@@ -219,7 +220,7 @@ TEST_F(Kdecode, WritesWhatTheMonitorWrites) {
     reset_list_settings();
     set_history_length(-1);
     reset_quake_list();
-    reset_decoder_state();
+    program_decoder_state() = DecoderState{};
     ASSERT_GE(prepare_quake_list(), 0);
     for (const std::string& m : feed()) {
         std::string b = m;

@@ -13,6 +13,7 @@
 #include "message_builders.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/clock.h"
 #include "station_db_writer.h"
@@ -27,17 +28,30 @@ class Decoders : public ::testing::Test, protected DecodingScene {
   protected:
     void SetUp() override { set_up(); }
     void TearDown() override { tear_down(); }
-    // Runs a message through the processing; the result.
+    // Runs a message through the cleaning, its decoder and the recording
+    // into the list; the decoder's result.
     int16_t run(const std::string& message) {
         buffer.assign(message.begin(), message.end());
         buffer.resize(message.size() + 1, '\0');
-        return process_message(buffer.data(), static_cast<int>(message.size()));
+        char* text = clean_message(buffer.data(), static_cast<int>(message.size()));
+        decoded.clear();
+        if (!text) return 0;
+        env.smallest_event_number = smallest_event_number();
+        const int16_t result = decode_message(text, state, env, decoded);
+        record_message(decoded, nullptr);
+        return result;
     }
-    const QuakeEvent& event() { return decoding_event(); }
+    // The event decoded last (a compact station message's last reading).
+    const QuakeEvent& event() {
+        return decoded.events[decoded.count > 0 ? decoded.count - 1 : 0].event;
+    }
     std::string id() { return std::string(event().id, 10); }
     std::string note() { return event().note ? std::string(*event().note) : std::string("<none>"); }
 
     std::vector<char> buffer;
+    DecoderState state;
+    DecodeEnv env;
+    DecodedMessage decoded;
 };
 
 TEST_F(Decoders, FullEventMessage) {
@@ -156,7 +170,7 @@ TEST_F(Decoders, DigitSecondCharacterIsTheLineType) {
 }
 
 TEST_F(Decoders, WrongCheckAcceptedWithTheTestOff) {
-    set_checksum_test(false);
+    env.checksum_test = false;
     EXPECT_EQ(run(with_char(full_event(), 79, '!')), 25);
 }
 
@@ -245,11 +259,12 @@ TEST_F(Decoders, YearsBeyond2036AreTaken) {
 }
 
 TEST_F(Decoders, PlaceNameBecomesTheNote) {
-    DecoderHooks h;
-    h.describe_location = [](void*, double lat, double lon, char* out, size_t room) {
-        return std::snprintf(out, room, "near %.1f %.1f", lat, lon);
-    };
-    set_decoder_hooks(h);
+    struct Near final : PlaceDescriber {
+        int describe_location(double lat, double lon, char* out, size_t room) const override {
+            return std::snprintf(out, room, "near %.1f %.1f", lat, lon);
+        }
+    } near;
+    env.places = &near;
     run(full_event());
     EXPECT_EQ(note(), "near 34.0 -118.5");
     run(full_centroid());
@@ -342,22 +357,17 @@ class StationMotion : public Decoders {
         clock.set_calendar_seconds(1592179200);  // 2020-06-15
         dir = fs::temp_directory_path() / ("kestra_dec_" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        set_program_directory((dir / "kestra").string());
+        state.stations.set_program_directory((dir / "kestra").string());
         DbWriter w("CI");
         w.add(7, 34.25, -118.5, "PAS", "HLZ");
         w.add(300, 33.75, -117.25, "ABCD", "HNE");
         w.write(dir / "CI.sdb");
-        DecoderHooks h;
-        h.user = &recorded;
-        set_decoder_hooks(h);
     }
     void TearDown() override {
-        reset_program_directory();
         fs::remove_all(dir);
         Decoders::TearDown();
     }
     fs::path dir;
-    std::vector<std::string> recorded;
 };
 
 TEST_F(StationMotion, OneReading) {
@@ -424,10 +434,10 @@ TEST_F(StationMotion, DatabaseClosedAfterEveryMessage) {
     const uint16_t ci = station_code_word('C', 'I');
     Station s;
     for (const std::string& readings : {std::string(), station_reading(7, 0, 0, 100)}) {
-        ASSERT_EQ(station_db_open(ci), ci);
-        ASSERT_TRUE(station_lookup(ci, 7, s));
+        ASSERT_EQ(state.stations.station_db_open(ci), ci);
+        ASSERT_TRUE(state.stations.station_lookup(ci, 7, s));
         run(station_message("CI", 1, 0, 77172480, readings));
-        EXPECT_FALSE(station_lookup(ci, 7, s)) << readings.size();
+        EXPECT_FALSE(state.stations.station_lookup(ci, 7, s)) << readings.size();
     }
 }
 
@@ -435,7 +445,7 @@ TEST_F(StationMotion, BadCrcAndUnprintable) {
     std::string m = station_message("CI", 1, 2, 77172480, station_reading(7, 0, 0, 1000));
     std::string bad = m.substr(0, m.size() - 1) + (m.back() == '~' ? "}" : "~");
     EXPECT_EQ(run(bad), 0);
-    set_checksum_test(false);
+    env.checksum_test = false;
     EXPECT_EQ(run(bad), 0);  // recorded, but the result still says the CRC failed
     std::string ctl = m;
     ctl[12] = '\x7f';
@@ -630,12 +640,12 @@ TEST_F(Decoders, OldFormatCounter) {
     EXPECT_EQ(id(), "-2        ");
     EXPECT_EQ(event().location_method, 'H');
     EXPECT_EQ(event().version, ' ');  // none given; the data file line has a blank
-    decoder_state().old_format_counter = -9999;
+    state.old_format_counter = -9999;
     run("453412-1730-301215");
     EXPECT_EQ(id(), "-10000    ");
     run("453412-1730-301215");
     EXPECT_EQ(id(), "-2        ");
-    lower_old_format_counter(-50);
+    lower_old_format_counter(state, -50);
     run("453412-1730-301215");
     EXPECT_EQ(id(), "-51       ");
 }

@@ -1,4 +1,5 @@
 #include "pager/framing.h"
+#include "pager/record.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ class Framing : public ::testing::Test {
         set_clock(&clock);
         source.clock = &clock;
         reset_pager_status();
-        reset_decoder_state();
+        program_decoder_state() = DecoderState{};
         FramingHooks hooks;
         hooks.user = &logged;
         hooks.log_raw = [](void* user, const char* text, size_t n) {

@@ -16,6 +16,7 @@
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "platform/clock.h"
 
 #include "tests/support/scratch_dir.h"
@@ -68,14 +69,14 @@ class ListFiles {
 struct DecodingScene {
     void set_up() {
         set_clock(&clock);
-        reset_decoder_state();
+        program_decoder_state() = DecoderState{};
         reset_pager_status();
         set_checksum_test(true);
         list.set_up();
     }
     void tear_down() {
         list.tear_down();
-        clear_decoder_hooks();
+        set_program_decoding(nullptr, nullptr);
         set_checksum_test(true);
         set_clock(nullptr);
     }

@@ -10,6 +10,7 @@
 #include "message_builders.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
+#include "pager/record.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -18,33 +19,27 @@ namespace {
 
 using namespace kestra::testing;
 
-struct Screen {
+// Records what the recording tells the screen: each new quake shown.  (What
+// the screen then sounds is the screen's own: tests/ui/message_reactions_test.)
+struct Screen final : PagerObserver {
     std::vector<int> shown;
-    int alarms = 0;
-    int discards = 0;
-    double alarm_magnitude = 4.0;
+    std::vector<int> notes;
+    void new_quake(int index, QuakeEvent&) override { shown.push_back(index); }
+    void quake_note_changed(int index) override { notes.push_back(index); }
 };
 
 class Record : public ::testing::Test {
   protected:
     void SetUp() override {
         set_clock(&clock);
-        reset_decoder_state();
+        program_decoder_state() = DecoderState{};
         set_checksum_test(true);
-        set_ground_motion_alarm(true);
         list.set_up();
-        DecoderHooks h;
-        h.user = &screen;
-        h.show_new_event = [](void* u, int i) { static_cast<Screen*>(u)->shown.push_back(i); };
-        h.alarm_magnitude = [](void* u) { return static_cast<Screen*>(u)->alarm_magnitude; };
-        h.start_alarm = [](void* u) { ++static_cast<Screen*>(u)->alarms; };
-        h.discard_keys = [](void* u) { ++static_cast<Screen*>(u)->discards; };
-        set_decoder_hooks(h);
+        set_program_decoding(nullptr, &screen);
     }
     void TearDown() override {
-        clear_decoder_hooks();
+        set_program_decoding(nullptr, nullptr);
         list.tear_down();
-        set_ground_motion_alarm(true);
         set_checksum_test(true);
         set_clock(nullptr);
     }
@@ -62,8 +57,6 @@ TEST_F(Record, NewQuakeIsStoredShownAndWritten) {
     EXPECT_EQ(run(full_event()), 25);
     ASSERT_EQ(list_count(), 1);
     EXPECT_EQ(screen.shown, std::vector<int>{0});
-    EXPECT_EQ(screen.alarms, 1);  // 4.5 >= 4.0
-    EXPECT_EQ(screen.discards, 1);
     auto lines = list.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 35), "E 12345678CI1 2026/12/30 12:34:56.7");
@@ -78,22 +71,12 @@ TEST_F(Record, RepeatIsNotWrittenAgain) {
     EXPECT_EQ(screen.shown.size(), 1u);
 }
 
-TEST_F(Record, BelowTheAlarmMagnitudeNoAlarm) {
-    screen.alarm_magnitude = 5.0;
-    run(full_event());
-    EXPECT_EQ(screen.alarms, 0);
-    EXPECT_EQ(screen.shown.size(), 1u);
-}
-
-TEST_F(Record, GroundMotionAlwaysAlarmsUnlessSwitchedOff) {
-    screen.alarm_magnitude = 9.0;
+TEST_F(Record, GroundMotionIsShownLikeAQuake) {
     EXPECT_GE(run(ground_motion('A', 5)), 13);
-    EXPECT_EQ(screen.alarms, 1);
-    set_ground_motion_alarm(false);
     EventFields f;
     f.number = "00000002";
     run(ground_motion('A', 5, " 0", ' ', f));
-    EXPECT_EQ(screen.alarms, 1);
+    EXPECT_EQ(screen.shown, (std::vector<int>{0, 1}));
     EXPECT_EQ(list_count(), 2);
 }
 
@@ -103,7 +86,6 @@ TEST_F(Record, RefusedByTheListIsStillWritten) {
     EXPECT_EQ(list_count(), 0);
     EXPECT_EQ(list.lines().size(), 1u);
     EXPECT_TRUE(screen.shown.empty());
-    EXPECT_EQ(screen.alarms, 0);
 }
 
 TEST_F(Record, ChecksumFailureBecomesACommentLine) {
@@ -115,7 +97,7 @@ TEST_F(Record, ChecksumFailureBecomesACommentLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], ";* Following event is ignored because of checksum error:");
     EXPECT_EQ(lines[1].substr(0, 15), ";E 12345678CI1 ");
-    EXPECT_EQ(screen.alarms, 0);
+    EXPECT_TRUE(screen.shown.empty());
     // Reading the file back takes nothing from it.
     EXPECT_EQ(load_quake_list(), 0);
 }
@@ -179,9 +161,11 @@ TEST_F(Record, CommentMessages) {
     EXPECT_EQ(run("ME12345678CIFelt widely"), 0);
     EXPECT_EQ(std::string(list_entry(0).note_text), "Felt widely");
     EXPECT_EQ(list.lines().back(), "ME12345678CI Felt widely");  // no version: a blank
+    EXPECT_EQ(screen.notes, std::vector<int>{0});
     size_t n = list.lines().size();
     run("ME12345678CIFelt widely");  // unchanged: not written again
     EXPECT_EQ(list.lines().size(), n);
+    EXPECT_EQ(screen.notes, std::vector<int>{0});
     run("MC99999999CIno such quake");  // not found: written
     EXPECT_EQ(list.lines().size(), n + 1);
 }
@@ -226,7 +210,7 @@ TEST_F(Record, OldFormatCounterFollowsTheDataFile) {
     std::string line = list.lines()[0];
     line.replace(2, 8, "-40     ");
     ASSERT_TRUE(append_text_line(line + "\n"));
-    reset_decoder_state();
+    program_decoder_state() = DecoderState{};
     load_quake_list();
     ASSERT_EQ(smallest_event_number(), -40);
     run("453412-1730-301216");

@@ -40,7 +40,7 @@ TEST_P(Refused, ChangesNothing) {
     EXPECT_EQ(list_count(), 0);
     EXPECT_EQ(list.contents(), before);
     EXPECT_EQ(pager_status(), kPagerAbsent);
-    EXPECT_EQ(decoder_state().old_format_counter, 0);
+    EXPECT_EQ(program_decoder_state().old_format_counter, 0);
 }
 
 EventFields with_minute(int minute) {

@@ -28,26 +28,26 @@ TEST(StatabInterop, ReaderFindsWhatTheToolWrote) {
     std::string cmd = "cd '" + dir.string() +
                       "' && '" STATAB_PROGRAM "' stations.txt NC.sdb < answers > out.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    ASSERT_GT(set_program_directory((dir / "kestra").string()), 0);
+    StationDatabase db;
+    ASSERT_GT(db.set_program_directory((dir / "kestra").string()), 0);
     const uint16_t nc = station_code_word('N', 'C');
-    ASSERT_EQ(station_db_open(nc), nc);
+    ASSERT_EQ(db.station_db_open(nc), nc);
     Station s;
-    ASSERT_TRUE(station_lookup(nc, 1, s));
+    ASSERT_TRUE(db.station_lookup(nc, 1, s));
     EXPECT_EQ(s.latitude, 34.1484);
     EXPECT_EQ(s.longitude, -118.1711);
     EXPECT_EQ(std::string(s.code, 3), "PAS");
     EXPECT_EQ(s.code[3], '\0');
     EXPECT_EQ(component_inclination(s), 90);
-    ASSERT_TRUE(station_lookup(nc, 300, s));
+    ASSERT_TRUE(db.station_lookup(nc, 300, s));
     EXPECT_EQ(std::string(s.code, 4), "ABCD");
     EXPECT_EQ(component_azimuth(s), 90);
-    ASSERT_TRUE(station_lookup(nc, 10238, s));  // the last one appended
+    ASSERT_TRUE(db.station_lookup(nc, 10238, s));  // the last one appended
     EXPECT_EQ(std::string(s.code, 4), "LAST");
-    EXPECT_FALSE(station_lookup(nc, 10239, s));
-    EXPECT_FALSE(station_lookup(nc, 2, s));
-    station_db_close();
-    EXPECT_EQ(station_db_open(station_code_word('C', 'I')), 0);
-    reset_program_directory();
+    EXPECT_FALSE(db.station_lookup(nc, 10239, s));
+    EXPECT_FALSE(db.station_lookup(nc, 2, s));
+    db.station_db_close();
+    EXPECT_EQ(db.station_db_open(station_code_word('C', 'I')), 0);
     fs::remove_all(dir);
 }
 

@@ -24,24 +24,25 @@ class StationDb : public ::testing::Test {
               ("kestra_sdb_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        ASSERT_GT(set_program_directory((dir / "kestra").string()), 0);
+        ASSERT_GT(db.set_program_directory((dir / "kestra").string()), 0);
     }
     void TearDown() override {
-        station_db_close();
-        reset_program_directory();
+        db.station_db_close();
+        db = StationDatabase{};
         fs::remove_all(dir);
     }
     fs::path dir;
     const uint16_t ci = station_code_word('C', 'I');
+    StationDatabase db;
 };
 
 TEST_F(StationDb, FileNameAndProgramDirectory) {
-    EXPECT_EQ(station_db_file_name(ci), (dir / "CI.sdb").string());
-    EXPECT_EQ(set_program_directory("/no/such/dir/kestra"), 0);
-    EXPECT_EQ(program_directory(), dir.string() + "/");  // kept
-    reset_program_directory();
-    EXPECT_EQ(set_program_directory("kestra"), 0);
-    EXPECT_EQ(station_db_file_name(ci), "CI.sdb");
+    EXPECT_EQ(db.station_db_file_name(ci), (dir / "CI.sdb").string());
+    EXPECT_EQ(db.set_program_directory("/no/such/dir/kestra"), 0);
+    EXPECT_EQ(db.program_directory(), dir.string() + "/");  // kept
+    db = StationDatabase{};
+    EXPECT_EQ(db.set_program_directory("kestra"), 0);
+    EXPECT_EQ(db.station_db_file_name(ci), "CI.sdb");
 }
 
 TEST_F(StationDb, LooksUpStations) {
@@ -50,49 +51,49 @@ TEST_F(StationDb, LooksUpStations) {
     w.add(77, 33.5, -116.5, "ABCD", "BHE");
     w.add(10239, 35.0, -117.0, "LAST", "HHN");
     w.write(dir / "CI.sdb");
-    ASSERT_EQ(station_db_open(ci), ci);
+    ASSERT_EQ(db.station_db_open(ci), ci);
     Station s;
-    ASSERT_TRUE(station_lookup(ci, 77, s));
+    ASSERT_TRUE(db.station_lookup(ci, 77, s));
     EXPECT_EQ(s.latitude, 33.5);
     EXPECT_EQ(s.longitude, -116.5);
     EXPECT_EQ(s.elevation, 12.5f);
     EXPECT_EQ(s.number, 77);
     EXPECT_EQ(std::string(s.code, 4), "ABCD");
     EXPECT_EQ(std::string(s.channel, 3), "BHE");
-    ASSERT_TRUE(station_lookup(ci, 10239, s));  // the last one appended, and the top entry
+    ASSERT_TRUE(db.station_lookup(ci, 10239, s));  // the last one appended, and the top entry
     EXPECT_EQ(std::string(s.code, 4), "LAST");
-    EXPECT_FALSE(station_lookup(ci, 10240, s));
+    EXPECT_FALSE(db.station_lookup(ci, 10240, s));
     EXPECT_EQ(s.number, -1);
-    EXPECT_FALSE(station_lookup(ci, -1, s));
-    EXPECT_FALSE(station_lookup(ci, 2, s));  // no record
+    EXPECT_FALSE(db.station_lookup(ci, -1, s));
+    EXPECT_FALSE(db.station_lookup(ci, 2, s));  // no record
     EXPECT_EQ(std::string(s.code, 4), "????");
-    EXPECT_FALSE(station_lookup(station_code_word('N', 'C'), 1, s));
-    station_db_close();
-    EXPECT_FALSE(station_lookup(ci, 1, s));
+    EXPECT_FALSE(db.station_lookup(station_code_word('N', 'C'), 1, s));
+    db.station_db_close();
+    EXPECT_FALSE(db.station_lookup(ci, 1, s));
 }
 
 TEST_F(StationDb, ForeignOrBrokenHeadersAreRefused) {
     DbWriter w("CI");
     w.add(1, 34.1, -118.2, "PAS", "HHZ");
     w.write(dir / "NC.sdb");
-    EXPECT_EQ(station_db_open(station_code_word('N', 'C')), 0);  // header says CI
-    EXPECT_EQ(station_db_open(ci), 0);                           // no CI.sdb
-    EXPECT_EQ(station_db_open(0), 0);
-    EXPECT_EQ(station_db_open(station_code_word(' ', 0)), 0);  // no second character
+    EXPECT_EQ(db.station_db_open(station_code_word('N', 'C')), 0);  // header says CI
+    EXPECT_EQ(db.station_db_open(ci), 0);                           // no CI.sdb
+    EXPECT_EQ(db.station_db_open(0), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word(' ', 0)), 0);  // no second character
     DbWriter v = w;
     v.bytes[16] = 2;
     v.write(dir / "CI.sdb");
-    EXPECT_EQ(station_db_open(ci), 0);
+    EXPECT_EQ(db.station_db_open(ci), 0);
     std::ofstream(dir / "CI.sdb", std::ios::binary) << "IsamStationData";  // short
-    EXPECT_EQ(station_db_open(ci), 0);
+    EXPECT_EQ(db.station_db_open(ci), 0);
     fs::create_directory(dir / "XX.sdb");
-    EXPECT_EQ(station_db_open(station_code_word('X', 'X')), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word('X', 'X')), 0);
 }
 
 TEST_F(StationDb, CodesNeverLeaveTheDirectory) {
-    EXPECT_EQ(station_db_open(station_code_word('/', 'x')), 0);
-    EXPECT_EQ(station_db_open(station_code_word('x', '/')), 0);
-    EXPECT_EQ(station_db_open(station_code_word('\\', 'x')), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word('/', 'x')), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word('x', '/')), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word('\\', 'x')), 0);
 }
 
 TEST_F(StationDb, DamagedIndexGivesTheDefaultStation) {
@@ -104,14 +105,14 @@ TEST_F(StationDb, DamagedIndexGivesTheDefaultStation) {
     w.put32(512 + 4 * 9, 512 + 4 * 9);  // onto itself, within the file but not a record of 9
     w.add(10, std::nan(""), 1.0, "NAN", "HHZ");
     w.write(dir / "CI.sdb");
-    ASSERT_EQ(station_db_open(ci), ci);
+    ASSERT_EQ(db.station_db_open(ci), ci);
     Station s;
     for (int n : {6, 7, 8, 9, 10}) {
-        EXPECT_FALSE(station_lookup(ci, n, s)) << n;
+        EXPECT_FALSE(db.station_lookup(ci, n, s)) << n;
         EXPECT_EQ(s.number, -1);
         EXPECT_EQ(s.latitude, 0.0);
     }
-    EXPECT_TRUE(station_lookup(ci, 5, s));
+    EXPECT_TRUE(db.station_lookup(ci, 5, s));
 }
 
 TEST_F(StationDb, TruncatedFileGivesTheDefaultStation) {
@@ -119,10 +120,10 @@ TEST_F(StationDb, TruncatedFileGivesTheDefaultStation) {
     w.add(5, 34.1, -118.2, "PAS", "HHZ");
     w.bytes.resize(600);  // index cut short
     w.write(dir / "CI.sdb");
-    ASSERT_EQ(station_db_open(ci), ci);
+    ASSERT_EQ(db.station_db_open(ci), ci);
     Station s;
-    EXPECT_FALSE(station_lookup(ci, 5, s));
-    EXPECT_FALSE(station_lookup(ci, 1000, s));
+    EXPECT_FALSE(db.station_lookup(ci, 5, s));
+    EXPECT_FALSE(db.station_lookup(ci, 1000, s));
 }
 
 // The file of a closed database stays open for the next message of the
@@ -138,10 +139,10 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     };
     auto latitude_of_7 = [&]() {
         Station s;
-        EXPECT_EQ(station_db_open(ci), ci);
-        const double latitude = station_lookup(ci, 7, s) ? s.latitude : -1.0;
-        station_db_close();
-        EXPECT_FALSE(station_lookup(ci, 7, s));
+        EXPECT_EQ(db.station_db_open(ci), ci);
+        const double latitude = db.station_lookup(ci, 7, s) ? s.latitude : -1.0;
+        db.station_db_close();
+        EXPECT_FALSE(db.station_lookup(ci, 7, s));
         return latitude;
     };
     database(34.0, 0).write(name);
@@ -150,10 +151,10 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     {
         // Asked for while the file lacks it: found once the file has it.
         Station s;
-        ASSERT_EQ(station_db_open(ci), ci);
-        EXPECT_FALSE(station_lookup(ci, 8, s));
-        EXPECT_FALSE(station_lookup(ci, 8, s));
-        station_db_close();
+        ASSERT_EQ(db.station_db_open(ci), ci);
+        EXPECT_FALSE(db.station_lookup(ci, 8, s));
+        EXPECT_FALSE(db.station_lookup(ci, 8, s));
+        db.station_db_close();
     }
 
     // Rebuilt beside it and moved over it, as the station tool does.
@@ -165,8 +166,8 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     database(36.0, 8).write(name);
     EXPECT_EQ(latitude_of_7(), 36.0);
     Station s;
-    ASSERT_EQ(station_db_open(ci), ci);
-    EXPECT_TRUE(station_lookup(ci, 8, s));
+    ASSERT_EQ(db.station_db_open(ci), ci);
+    EXPECT_TRUE(db.station_lookup(ci, 8, s));
     EXPECT_EQ(std::string(s.code, 3), "NEW");
 
     // Another broadcaster in between, then back.
@@ -174,10 +175,10 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     nc.add(7, 40.0, -120.0, "NCS", "HHZ");
     nc.write(dir / "NC.sdb");
     const uint16_t ncw = station_code_word('N', 'C');
-    ASSERT_EQ(station_db_open(ncw), ncw);
-    EXPECT_TRUE(station_lookup(ncw, 7, s));
+    ASSERT_EQ(db.station_db_open(ncw), ncw);
+    EXPECT_TRUE(db.station_lookup(ncw, 7, s));
     EXPECT_EQ(s.latitude, 40.0);
-    EXPECT_FALSE(station_lookup(ci, 7, s));
+    EXPECT_FALSE(db.station_lookup(ci, 7, s));
     EXPECT_EQ(latitude_of_7(), 36.0);
 
     // Replaced by a foreign database, then gone.
@@ -185,13 +186,13 @@ TEST_F(StationDb, EachOpenSeesTheFileNowUnderTheName) {
     foreign.add(7, 1.0, 1.0, "FOR", "HHZ");
     foreign.write(dir / "new.sdb");
     fs::rename(dir / "new.sdb", name);
-    EXPECT_EQ(station_db_open(ci), 0);
-    EXPECT_FALSE(station_lookup(ci, 7, s));
+    EXPECT_EQ(db.station_db_open(ci), 0);
+    EXPECT_FALSE(db.station_lookup(ci, 7, s));
     database(37.0, 0).write(name);
     EXPECT_EQ(latitude_of_7(), 37.0);
     fs::remove(name);
-    EXPECT_EQ(station_db_open(ci), 0);
-    EXPECT_FALSE(station_lookup(ci, 7, s));
+    EXPECT_EQ(db.station_db_open(ci), 0);
+    EXPECT_FALSE(db.station_lookup(ci, 7, s));
 }
 
 struct OrientationCase {

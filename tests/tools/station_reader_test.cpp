@@ -33,20 +33,18 @@ class StationReaderOnStatabOutput : public ::testing::TestWithParam<LookupCase> 
         RunResult r =
             run_tool(STATAB_PROGRAM, {"stations.txt", "CI.sdb"}, "CI\nCISN\nCalifornia\n", dir_);
         ASSERT_EQ(r.status, 0) << r.out;
-        ASSERT_GT(set_program_directory((dir_ / "kestra").string()), 0);
-        ASSERT_EQ(station_db_open(station_code_word('C', 'I')), station_code_word('C', 'I'));
+        ASSERT_GT(db_.set_program_directory((dir_ / "kestra").string()), 0);
+        ASSERT_EQ(db_.station_db_open(station_code_word('C', 'I')), station_code_word('C', 'I'));
     }
-    void TearDown() override {
-        station_db_close();
-        reset_program_directory();
-    }
+    void TearDown() override { db_.station_db_close(); }
     fs::path dir_;
+    StationDatabase db_;
 };
 
 TEST_P(StationReaderOnStatabOutput, LooksUp) {
     const LookupCase& c = GetParam();
     Station s;
-    EXPECT_EQ(station_lookup(station_code_word('C', 'I'), c.number, s), c.found);
+    EXPECT_EQ(db_.station_lookup(station_code_word('C', 'I'), c.number, s), c.found);
     if (!c.found) {
         EXPECT_EQ(s.number, -1);
         return;
@@ -78,10 +76,9 @@ TEST(StationReaderOnStatab, OtherBroadcasterIsRefused) {
     RunResult r =
         run_tool(STATAB_PROGRAM, {"stations.txt", "NC.sdb"}, "CI\nCISN\nCalifornia\n", dir);
     ASSERT_EQ(r.status, 0);
-    ASSERT_GT(set_program_directory((dir / "kestra").string()), 0);
-    EXPECT_EQ(station_db_open(station_code_word('N', 'C')), 0);
-    station_db_close();
-    reset_program_directory();
+    StationDatabase db;
+    ASSERT_GT(db.set_program_directory((dir / "kestra").string()), 0);
+    EXPECT_EQ(db.station_db_open(station_code_word('N', 'C')), 0);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "pager/decoders.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/headless_screen.h"
@@ -155,7 +156,7 @@ class ScreenSession : public ::testing::Test {
         set_video_mode(0);
         set_video_backend(nullptr);
         set_quake_list_hooks({});
-        clear_decoder_hooks();
+        set_program_decoding(nullptr, nullptr);
         clear_pager_status_hooks();
         set_map_hooks({});
         set_program_info_hook(nullptr);

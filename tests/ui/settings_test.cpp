@@ -15,6 +15,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "ui/alarm.h"
 #include "ui/blanker.h"
@@ -164,14 +165,15 @@ TEST_F(CommandOptionsTest, EdgeCases) {
 
 TEST_F(CommandOptionsTest, ProgramPathGoesToTheStationReader) {
     namespace fs = std::filesystem;
-    reset_program_directory();
+    program_decoder_state() = DecoderState{};
     std::string folder = fs::temp_directory_path().string();
     std::string program = (fs::temp_directory_path() / "kestra").string();
     const char* argv[] = {program.c_str(), "/NOA"};
     EXPECT_EQ(apply_command_line(2, argv).status, 0);
     EXPECT_EQ(program_path(), program);
-    EXPECT_EQ(fs::path(program_directory()), fs::path(folder + "/"));
-    reset_program_directory();
+    EXPECT_EQ(fs::path(program_decoder_state().stations.program_directory()),
+              fs::path(folder + "/"));
+    program_decoder_state() = DecoderState{};
 }
 
 TEST_F(CommandOptionsTest, ConfigurationFileName) {

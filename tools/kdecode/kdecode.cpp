@@ -37,6 +37,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/replace_file.h"
 #include "platform/serial_port.h"
@@ -166,39 +167,39 @@ int parse_arguments(int argc, char** argv, Options& o, std::ostream& err) {
     return 0;
 }
 
-// The outcomes of one message, as the decoders report them.
-struct MessageReport {
+// The outcomes of one message, as the recording tells them.
+class MessageReport final : public PagerObserver {
+  public:
     std::string outcomes;
+    void recorded(DecodeOutcome what, const QuakeEvent&, int result) override {
+        switch (what) {
+            case DecodeOutcome::kRecorded:
+                add(result >= 0 ? "stored" : result == -2 ? "repeat" : "refused");
+                break;
+            case DecodeOutcome::kChecksumError:
+                add("checksum error");
+                break;
+            case DecodeOutcome::kDeletion:
+                add("deletion");
+                break;
+            case DecodeOutcome::kNote:
+                add("note");
+                break;
+            case DecodeOutcome::kActivity:
+                add("activity");
+                break;
+        }
+    }
+
+  private:
     void add(const char* what) {
         if (!outcomes.empty()) outcomes += ", ";
         outcomes += what;
     }
 };
 
-void note_outcome(void* user, DecodeOutcome what, const QuakeEvent&, int result) {
-    auto* r = static_cast<MessageReport*>(user);
-    switch (what) {
-        case DecodeOutcome::kRecorded:
-            r->add(result >= 0 ? "stored" : result == -2 ? "repeat" : "refused");
-            break;
-        case DecodeOutcome::kChecksumError:
-            r->add("checksum error");
-            break;
-        case DecodeOutcome::kDeletion:
-            r->add("deletion");
-            break;
-        case DecodeOutcome::kNote:
-            r->add("note");
-            break;
-        case DecodeOutcome::kActivity:
-            r->add("activity");
-            break;
-    }
-}
-
-int place_text(void*, double latitude, double longitude, char* out, size_t room) {
-    return describe_location(latitude, longitude, out, room);
-}
+// The reference places of the configuration, in its distance unit.
+const ReferencePlaces kPlaces;
 
 std::string escaped(const char* text, size_t n) {
     std::string s;
@@ -236,13 +237,9 @@ void decode_piece(const char* bytes, size_t n, std::ostream& out) {
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
     MessageReport report;
-    DecoderHooks hooks;
-    hooks.user = &report;
-    hooks.describe_location = &place_text;
-    hooks.outcome = &note_outcome;
-    set_decoder_hooks(hooks);
+    set_program_decoding(&kPlaces, &report);
     int16_t result = process_message(buffer, static_cast<int>(n));
-    clear_decoder_hooks();
+    set_program_decoding(&kPlaces, nullptr);
     if (report.outcomes.empty()) report.outcomes = "ignored";
     out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
 }
@@ -391,10 +388,6 @@ void live_collected(void* user, const char* text, size_t n) {
     g_live.pending = true;
 }
 
-void live_outcome(void*, DecodeOutcome what, const QuakeEvent& event, int result) {
-    note_outcome(&g_live.report, what, event, result);
-}
-
 int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
     set_port_index(o.port_index);
     set_line_settings(o.settings);
@@ -411,10 +404,7 @@ int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
     framing.user = &out;
     framing.log_raw = &live_collected;
     set_framing_hooks(framing);
-    DecoderHooks decoders;
-    decoders.describe_location = &place_text;
-    decoders.outcome = &live_outcome;
-    set_decoder_hooks(decoders);
+    set_program_decoding(&kPlaces, &g_live.report);
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
 
@@ -427,7 +417,7 @@ int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
         int16_t result = poll_pager(1);
         print_live(out, std::to_string(result));
     }
-    clear_decoder_hooks();
+    set_program_decoding(&kPlaces, nullptr);
     clear_framing_hooks();
     port_close();
     err << "kdecode: interrupted\n";
@@ -447,7 +437,7 @@ int run(int argc, char** argv) {
 
     // Station databases are found beside the program, as the monitor finds
     // them beside its own.
-    if (argc > 0 && argv[0]) set_program_directory(argv[0]);
+    if (argc > 0 && argv[0]) program_decoder_state().stations.set_program_directory(argv[0]);
 
     // The configuration's progress goes where the decoded lines do not.
     set_configuration_file_name(o.ini);

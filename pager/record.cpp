@@ -1,0 +1,143 @@
+#include "pager/record.h"
+
+#include <string>
+
+#include "core/list_file.h"
+#include "core/quake_list.h"
+#include "pager/framing.h"
+#include "pager/pager_status.h"
+
+namespace kestra {
+
+namespace {
+
+struct ProgramDecoding {
+    DecoderState state;
+    DecodedMessage message;
+    const PlaceDescriber* places = nullptr;
+    PagerObserver* observer = nullptr;
+};
+
+ProgramDecoding& program() {
+    static ProgramDecoding p;
+    return p;
+}
+
+void tell(PagerObserver* observer, DecodeOutcome what, const QuakeEvent& e, int result) {
+    if (observer) observer->recorded(what, e, result);
+}
+
+using Decoder = int16_t (*)(char*, DecoderState&, const DecodeEnv&, DecodedMessage&);
+
+// A message of the framing: decoded with the program's state and recorded.
+int16_t decode_and_record(Decoder decode, char* text) {
+    ProgramDecoding& p = program();
+    DecodeEnv env;
+    env.places = p.places;
+    env.smallest_event_number = smallest_event_number();
+    env.checksum_test = framing_settings().checksum_test;
+    const int16_t result = decode(text, p.state, env, p.message);
+    record_message(p.message, p.observer);
+    return result;
+}
+
+}  // namespace
+
+int16_t record_new_event(QuakeEvent& event, PagerObserver* observer) {
+    const int r = merge_event(event);
+    if (r >= -1) append_event(event);
+    tell(observer, DecodeOutcome::kRecorded, event, r);
+    if (r < 0) return static_cast<int16_t>(r);
+    // A quake without a magnitude sounds as one of 0.0.
+    if (event.magnitude <= -9.0) event.magnitude = 0.0;
+    if (observer) observer->new_quake(r, event);
+    return static_cast<int16_t>(r);
+}
+
+void record_message(DecodedMessage& m, PagerObserver* observer) {
+    switch (m.kind) {
+        case MessageKind::kRefused:
+            break;
+        case MessageKind::kEvents:
+            for (int i = 0; i < m.count; ++i) record_new_event(m.events[i].event, observer);
+            break;
+        case MessageKind::kChecksumError:
+            for (int i = 0; i < m.count; ++i) {
+                log_checksum_rejection(m.events[i].event);
+                tell(observer, DecodeOutcome::kChecksumError, m.events[i].event, 0);
+            }
+            break;
+        case MessageKind::kDeletion: {
+            QuakeEvent& e = m.events[0].event;
+            append_event(e);
+            tell(observer, DecodeOutcome::kDeletion, e, delete_event_by_id(e));
+            break;
+        }
+        case MessageKind::kNote: {
+            QuakeEvent& e = m.events[0].event;
+            const int r = set_event_note(e);
+            if (r >= 0 && observer) observer->quake_note_changed(r);
+            if (r >= -1) append_event(e);
+            tell(observer, DecodeOutcome::kNote, e, r);
+            break;
+        }
+        case MessageKind::kActivity:
+            mark_pager_active();
+            if (m.activity_page) {
+                std::string line(m.text);
+                line += '\n';
+                append_text_line(line);
+            }
+            tell(observer, DecodeOutcome::kActivity, m.events[0].event, m.activity_page ? 1 : 0);
+            break;
+    }
+}
+
+DecoderState& program_decoder_state() {
+    return program().state;
+}
+
+void set_program_decoding(const PlaceDescriber* places, PagerObserver* observer) {
+    program().places = places;
+    program().observer = observer;
+}
+
+DecodedMessage& program_decoded_message() {
+    return program().message;
+}
+
+int16_t decode_event_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_event_message), text);
+}
+int16_t decode_centroid_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_centroid_message), text);
+}
+int16_t decode_ground_motion_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_ground_motion_message), text);
+}
+int16_t decode_station_motion_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_station_motion_message), text);
+}
+int16_t decode_delete_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_delete_message), text);
+}
+int16_t decode_comment_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_comment_message), text);
+}
+int16_t decode_activity_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_activity_message), text);
+}
+int16_t decode_old_format_message(char* text) {
+    return decode_and_record(static_cast<Decoder>(&decode_old_format_message), text);
+}
+
+QuakeEvent& decoding_event() {
+    DecodedMessage& m = program().message;
+    return m.events[m.count > 0 ? m.count - 1 : 0].event;
+}
+
+void reset_decoding_event() {
+    program().message.clear();
+}
+
+}  // namespace kestra
