@@ -179,6 +179,10 @@ void split_into(const Ring& polygon, size_t max_points, int depth, std::vector<R
         return;
     }
     const GeoBox b = box_of(polygon);
+    if (b.east - b.west < kEps && b.north - b.south < kEps) {
+        out.push_back(polygon);  // every point in one place: nothing to cut
+        return;
+    }
     GeoBox halves[2] = {b, b};
     if (b.east - b.west >= b.north - b.south) {
         const double mid = 0.5 * (b.west + b.east);
@@ -269,7 +273,10 @@ std::vector<Ring> assemble_polygons(std::vector<Ring> pieces, const GeoBox& box,
         } else {
             // A closed ring (an island), or pieces that do not meet: closed
             // as they are.
-            if (!same_point(chain.front(), chain.back())) chain.push_back(chain.front());
+            if (same_point(chain.front(), chain.back()))
+                chain.back() = chain.front();
+            else
+                chain.push_back(chain.front());
             polygons.push_back(std::move(chain));
         }
     };
