@@ -220,8 +220,8 @@ TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kits, ShippedKit, ::testing::ValuesIn(shipped_kits()),
-                         [](const auto& info) {
-                             std::string n = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& kit) {
+                             std::string n = kit.param;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
