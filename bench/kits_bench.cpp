@@ -19,9 +19,10 @@ void run_kit_redraw(benchmark::State& state, const char* kit, int zooms, double 
         state.SkipWithError("the kit does not open");
         return;
     }
-    for (int i = 0; i < zooms; ++i) zoom_in(lat, lon);
+    MapContext& map = program_map();
+    for (int i = 0; i < zooms; ++i) zoom_in(map, nullptr, lat, lon);
     for (auto _ : state) {
-        redraw_map();
+        redraw_map(map);
         benchmark::ClobberMemory();
     }
 }

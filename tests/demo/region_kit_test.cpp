@@ -159,7 +159,7 @@ TEST_F(RegionKit, TownsAreFoundByAnyOfTheirNamesAndMisspellingsGetSuggestions) {
 
 TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
     reset_config_state();
-    reset_map_view_settings();
+    program_map().view_settings = MapViewSettings{};
     set_configuration_file_name((*dir_ / "KESTRA.INI").string());
     std::ostringstream screen, errors;
     const fs::path before = fs::current_path();
@@ -172,13 +172,15 @@ TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
 
     double distance = 0, azimuth = 0;
     std::string name;
-    ASSERT_TRUE(nearest_place(32.7157, -117.1647, distance, azimuth, name));
+    ASSERT_TRUE(
+        nearest_place(program_map().place_file, 32.7157, -117.1647, distance, azimuth, name));
     EXPECT_EQ(name, "San Diego");
     EXPECT_LT(distance, 100.0);
-    ASSERT_TRUE(nearest_place(32.5027, -117.0037, distance, azimuth, name));
+    ASSERT_TRUE(
+        nearest_place(program_map().place_file, 32.5027, -117.0037, distance, azimuth, name));
     EXPECT_EQ(name, "Tijuana");
     fs::current_path(before);
-    reset_place_file();
+    program_map().place_file = "POINTS.DAT";
 
     StationDatabase stations;
     ASSERT_GT(stations.set_program_directory((*dir_ / "kestra").string()), 0);
@@ -195,24 +197,19 @@ TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
 
 TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
     reset_config_state();
-    reset_map_view_settings();
-    reset_map();
+    reset_program_map();
     const fs::path before = fs::current_path();
     fs::current_path(*dir_);
     set_configuration_file_name("KESTRA.INI");
     std::ostringstream screen, errors;
     read_configuration(screen, errors);
     ASSERT_TRUE(open_screen(0x12, nullptr));
-    MapHooks hooks;
-    hooks.screen_colour = [](void*, int which) {
-        return static_cast<int>(config_state().screen_colors[static_cast<size_t>(which)]);
-    };
-    hooks.configuration_file = [](void*) { return configuration_file_name().c_str(); };
-    set_map_hooks(hooks);
-    ASSERT_TRUE(layout_map(true));
-    redraw_map();
+    program_map().screen_colours = &config_state().screen_colors;
+    program_map().configuration_file = &configuration_file_name();
+    ASSERT_TRUE(layout_map(program_map(), true));
+    redraw_map(program_map());
     auto count = [](int colour) {
-        const MapRect& r = map_rect();
+        const MapRect& r = program_map().rect;
         int n = 0;
         for (int y = r.top; y <= r.bottom; ++y)
             for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
@@ -224,14 +221,13 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
     EXPECT_GT(count(11), 0);      // the lakes
     const int white = count(15);  // the border and the marked towns; the towns
     EXPECT_GT(white, 0);          // overlay is off ...
-    set_map_overlay_shown(true);
-    redraw_map();
+    program_map().overlay_shown = true;
+    redraw_map(program_map());
     EXPECT_GT(count(15), white);  // ... until it is switched on
     close_screen();
-    reset_map();
+    reset_program_map();
     fs::current_path(before);
     reset_config_state();
-    reset_map_view_settings();
 }
 
 }  // namespace

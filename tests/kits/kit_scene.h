@@ -27,8 +27,7 @@ class KitScene {
         fs::current_path(dir);
         ini_ = ini.empty() ? (dir / "KESTRA.INI").string() : ini.string();
         reset_config_state();
-        reset_map_view_settings();
-        reset_map();
+        reset_program_map();
         set_configuration_file_name(ini_);
         std::ostringstream screen, errors;
         read_configuration(screen, errors);
@@ -37,13 +36,10 @@ class KitScene {
         open_ = true;
         for (int i = 0; i < 16; ++i)
             set_screen_palette(i, kestra_palette()[static_cast<size_t>(i)]);
-        MapHooks map;
-        map.screen_colour = [](void*, int which) {
-            return static_cast<int>(config_state().screen_colors[static_cast<size_t>(which)]);
-        };
-        map.configuration_file = [](void*) { return configuration_file_name().c_str(); };
-        set_map_hooks(map);
-        return layout_map(true);
+        MapContext& map = program_map();
+        map.screen_colours = &config_state().screen_colors;
+        map.configuration_file = &configuration_file_name();
+        return layout_map(map, true);
     }
 
     // What the configuration reader wrote (a warning names a missing file).
@@ -51,9 +47,8 @@ class KitScene {
 
     ~KitScene() {
         if (open_) close_screen();
-        reset_map();
+        reset_program_map();
         reset_config_state();
-        reset_map_view_settings();
         if (!before_.empty()) fs::current_path(before_);
     }
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "map/kit.h"
-#include "map/view.h"
 #include "platform/screen.h"
 #include "tools/kitgen/kit_land.h"
 #include "tools/kitgen/kit_towns.h"
@@ -163,14 +161,14 @@ class OnTheMap : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(open_screen(0x12, nullptr));
-        ASSERT_TRUE(install_kit_view(46, 30, 137));  // Japan
-        ASSERT_GT(load_map_font(), 0);
+        ASSERT_TRUE(install_kit_view(screen_, 46, 30, 137));  // Japan
+        ASSERT_GT(screen_.kit.load_map_font(), 0);
     }
     void TearDown() override {
-        reset_kit();
+        screen_.kit.forget_screen();
         close_screen();
-        reset_map_view();
     }
+    KitScreen screen_;
     static Town town(const std::string& name, double lon, double lat, long population,
                      const std::string& alternates = "", const std::string& code = "PPL") {
         Town t;
@@ -194,16 +192,16 @@ TEST_F(OnTheMap, TheLargestTownsAreMarkedWhereTheirLabelsFit) {
         town("Corner", 124.2, 31.2, 5000000),  // under the scale bar
         town("Outside", 160, 40, 9000000),     // off the map
     };
-    const std::vector<Mark> marks = marks_by_size(towns, 3);
+    const std::vector<Mark> marks = marks_by_size(towns, 3, screen_);
     std::vector<std::string> names;
     for (const Mark& m : marks) names.push_back(m.label);
     EXPECT_EQ(names, (std::vector<std::string>{"Tokyo", "Osaka", "Small"}));
     // Yokohama finds room once Tokyo is not there.
     std::vector<Town> without_tokyo = towns;
     without_tokyo.erase(without_tokyo.begin() + 1);
-    EXPECT_EQ(marks_by_size(without_tokyo, 1)[0].label, "Yokohama");
+    EXPECT_EQ(marks_by_size(without_tokyo, 1, screen_)[0].label, "Yokohama");
     // The label goes left of a town in the east quarter of the map.
-    EXPECT_TRUE(marks_by_size({town("Kushiro", 144.38, 42.98, 170000)}, 1)[0].label_left);
+    EXPECT_TRUE(marks_by_size({town("Kushiro", 144.38, 42.98, 170000)}, 1, screen_)[0].label_left);
 }
 
 TEST_F(OnTheMap, ATownIsFoundByAnyOfItsNamesAndOtherwiseTheNearestNamesAreSuggested) {
@@ -214,13 +212,13 @@ TEST_F(OnTheMap, ATownIsFoundByAnyOfItsNamesAndOtherwiseTheNearestNamesAreSugges
         town("Mila", 137.0, 37.0, 70000),
     };
     Mark m;
-    ASSERT_TRUE(find_mark(towns, {"roma", 0}, {}, m));
+    ASSERT_TRUE(find_mark(towns, {"roma", 0}, {}, screen_, m));
     EXPECT_EQ(m.town, 1u);  // the largest of that name
     EXPECT_EQ(m.label, "Roma");
-    ASSERT_TRUE(find_mark(towns, {"Milan", '<'}, {}, m));
+    ASSERT_TRUE(find_mark(towns, {"Milan", '<'}, {}, screen_, m));
     EXPECT_EQ(m.label, "Milan");
     EXPECT_TRUE(m.label_left);
-    EXPECT_FALSE(find_mark(towns, {"Milna", 0}, {}, m));
+    EXPECT_FALSE(find_mark(towns, {"Milna", 0}, {}, screen_, m));
     const std::vector<std::string> near = nearest_names(towns, "Milna", 2);
     ASSERT_EQ(near.size(), 2u);
     EXPECT_TRUE(near[0] == "Milan" || near[0] == "Mila") << near[0];

@@ -70,17 +70,17 @@ struct Box {
     }
 };
 
-Point screen_point(const Town& t) {
-    return to_screen_wrapped(t.lat, t.lon);
+Point screen_point(const KitScreen& s, const Town& t) {
+    return to_screen_wrapped(s.view, t.lat, t.lon);
 }
 
-bool in_view(const Town& t) {
-    return point_on_map(screen_point(t));
+bool in_view(const KitScreen& s, const Town& t) {
+    return point_on_map(s.rect, screen_point(s, t));
 }
 
-Box mark_box(const Town& t, const std::string& label, bool left) {
-    const Point p = screen_point(t);
-    const int w = text_width(label);
+Box mark_box(const KitScreen& s, const Town& t, const std::string& label, bool left) {
+    const Point p = screen_point(s, t);
+    const int w = s.kit.text_width(label);
     const int top = p.y - kLabelHalfHeight, bottom = p.y + kLabelHalfHeight;
     if (left) return {p.x - kLabelOffset - w, top, p.x + kMarkHalf, bottom};
     return {p.x - kMarkHalf, top, p.x + kLabelOffset + w, bottom};
@@ -88,32 +88,32 @@ Box mark_box(const Town& t, const std::string& label, bool left) {
 
 // The places on the map that a label must leave free: the scale bar and its
 // text in the lower left corner.
-Box scale_bar_box() {
-    const MapRect& r = map_rect();
+Box scale_bar_box(const KitScreen& s) {
+    const MapRect& r = s.rect;
     const int row = (r.bottom / 16) - 2;
     const int y = row * 16 - r.top - 1;
     return {0, y - 6, 130, y + 18};
 }
 
-bool fits(const Box& b, const std::vector<Box>& taken) {
-    const MapRect& r = map_rect();
+bool fits(const KitScreen& s, const Box& b, const std::vector<Box>& taken) {
+    const MapRect& r = s.rect;
     if (b.left < 1 || b.top < 1 || b.right > r.width - 1 || b.bottom > r.height - 1) return false;
-    if (b.meets(scale_bar_box(), 0)) return false;
+    if (b.meets(scale_bar_box(s), 0)) return false;
     return std::none_of(taken.begin(), taken.end(), [&](const Box& o) { return b.meets(o, kGap); });
 }
 
 // The side a label goes by default: to the right, or to the left in the
 // east quarter of the map.
-bool left_by_default(const Town& t) {
-    return screen_point(t).x > 3 * map_rect().width / 4;
+bool left_by_default(const KitScreen& s, const Town& t) {
+    return screen_point(s, t).x > 3 * s.rect.width / 4;
 }
 
 // The side that fits, the default first; the default when neither does.
-bool choose_side(const Town& t, const std::string& label, const std::vector<Box>& taken,
-                 bool& fitted) {
-    const bool first = left_by_default(t);
+bool choose_side(const KitScreen& s, const Town& t, const std::string& label,
+                 const std::vector<Box>& taken, bool& fitted) {
+    const bool first = left_by_default(s, t);
     for (bool left : {first, !first}) {
-        if (fits(mark_box(t, label, left), taken)) {
+        if (fits(s, mark_box(s, t, label, left), taken)) {
             fitted = true;
             return left;
         }
@@ -122,9 +122,10 @@ bool choose_side(const Town& t, const std::string& label, const std::vector<Box>
     return first;
 }
 
-std::vector<Box> boxes_of(const std::vector<Town>& towns, const std::vector<Mark>& marks) {
+std::vector<Box> boxes_of(const KitScreen& s, const std::vector<Town>& towns,
+                          const std::vector<Mark>& marks) {
     std::vector<Box> b;
-    for (const Mark& m : marks) b.push_back(mark_box(towns[m.town], m.label, m.label_left));
+    for (const Mark& m : marks) b.push_back(mark_box(s, towns[m.town], m.label, m.label_left));
     return b;
 }
 
@@ -267,10 +268,11 @@ std::vector<MarkRequest> parse_mark_requests(std::string_view list) {
     return out;
 }
 
-std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count) {
+std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count,
+                                const KitScreen& screen) {
     std::vector<size_t> order;
     for (size_t i = 0; i < towns.size(); ++i)
-        if (!section(towns[i].feature) && in_view(towns[i])) order.push_back(i);
+        if (!section(towns[i].feature) && in_view(screen, towns[i])) order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return towns[a].population > towns[b].population; });
     std::vector<Mark> marks;
@@ -279,22 +281,22 @@ std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count) {
         if (marks.size() >= count) break;
         Mark m{i, display_name(towns[i]), false};
         bool fitted = false;
-        m.label_left = choose_side(towns[i], m.label, taken, fitted);
+        m.label_left = choose_side(screen, towns[i], m.label, taken, fitted);
         if (!fitted) continue;
-        taken.push_back(mark_box(towns[i], m.label, m.label_left));
+        taken.push_back(mark_box(screen, towns[i], m.label, m.label_left));
         marks.push_back(std::move(m));
     }
     return marks;
 }
 
 bool find_mark(const std::vector<Town>& towns, const MarkRequest& request,
-               const std::vector<Mark>& taken, Mark& mark) {
+               const std::vector<Mark>& taken, const KitScreen& screen, Mark& mark) {
     const std::string key = match_key(request.name);
     size_t best = towns.size();
     std::string label;
     auto better = [&](size_t i) {
         if (best == towns.size()) return true;
-        const bool a = in_view(towns[i]), b = in_view(towns[best]);
+        const bool a = in_view(screen, towns[i]), b = in_view(screen, towns[best]);
         if (a != b) return a;
         return towns[i].population > towns[best].population;
     };
@@ -319,7 +321,8 @@ bool find_mark(const std::vector<Town>& towns, const MarkRequest& request,
         mark.label_left = request.side == '<';
     } else {
         bool fitted = false;
-        mark.label_left = choose_side(towns[best], label, boxes_of(towns, taken), fitted);
+        mark.label_left =
+            choose_side(screen, towns[best], label, boxes_of(screen, towns, taken), fitted);
     }
     return true;
 }

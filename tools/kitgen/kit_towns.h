@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tools/kitgen/kit_land.h"
+#include "tools/kitgen/kit_view.h"
 
 namespace kestra::kitgen {
 
@@ -67,16 +68,17 @@ struct MarkRequest {
 };
 std::vector<MarkRequest> parse_mark_requests(std::string_view list);
 
-// Needs the kit view installed (install_kit_view) and the map font loaded.
-// The largest towns in the view (feature sections of a town left out), at
-// most `count`, each taken only when its mark and label fit on the map
-// clear of those taken before (and of the scale bar).
-std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count);
+// On the monitor's map of `screen` (its view installed, its map font
+// loaded): the largest towns in the view (feature sections of a town left
+// out), at most `count`, each taken only when its mark and label fit on the
+// map clear of those taken before (and of the scale bar).
+std::vector<Mark> marks_by_size(const std::vector<Town>& towns, size_t count,
+                                const KitScreen& screen);
 // The town named (its name, ASCII name or an alternate name, compared
 // without case and marks): in the view before outside it, then the largest.
 // False when none has the name.
 bool find_mark(const std::vector<Town>& towns, const MarkRequest& request,
-               const std::vector<Mark>& taken, Mark& mark);
+               const std::vector<Mark>& taken, const KitScreen& screen, Mark& mark);
 // Up to `count` names of the towns closest in spelling to `name`.
 std::vector<std::string> nearest_names(const std::vector<Town>& towns, std::string_view name,
                                        size_t count);

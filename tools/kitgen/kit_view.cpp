@@ -10,33 +10,32 @@ namespace kestra::kitgen {
 
 namespace {
 
-constexpr double kKmPerDegree = 111.1950032;
-
 // The longitude span of a view with these edges, or 0 when it is refused.
 double span_of(double top, double bottom, double central) {
-    if (!install_kit_view(top, bottom, central)) return 0;
-    return map_view().longitude_span;
+    KitScreen s;
+    if (!install_kit_view(s, top, bottom, central)) return 0;
+    return s.view.longitude_span;
 }
 
 // Whether, in the installed view, a parallel's label (upright, at the left
 // edge) and a meridian's (upward from the bottom edge) would overlap: the
 // lower left corner, where the two rows of labels meet.
-bool corner_labels_meet(double interval) {
+bool corner_labels_meet(const KitScreen& screen, double interval) {
     constexpr int kAdvance = 5, kHeight = 8;  // the map font's cell
-    const MapView& v = map_view();
-    const MapRect& r = map_rect();
+    const MapView& v = screen.view;
+    const MapRect& r = screen.rect;
     const bool minutes = interval != std::trunc(interval);
     double s = std::trunc(v.west / interval) * interval;
     while (s < v.west) s += interval;
     for (; s < v.east; s += interval) {
-        const int x = to_screen(v.top, s).x;
+        const int x = to_screen(v, v.top, s).x;
         const int length = static_cast<int>(graticule_label(s, minutes).size()) * kAdvance;
         // The meridian's label: x - 1 - kHeight .. x - 1 across, H - 1 -
         // length .. H - 1 down.
         double p = std::trunc(v.bottom / interval) * interval;
         while (p < v.bottom) p += interval;
         for (; p <= v.top; p += interval) {
-            const int y = to_screen(p, v.west).y;
+            const int y = to_screen(v, p, v.west).y;
             const int width = static_cast<int>(graticule_label(p, minutes).size()) * kAdvance;
             const bool across = x - 1 - kHeight <= 2 + width && x - 1 >= 2;
             const bool down = y - 1 - kHeight <= r.height - 1 && y - 1 >= r.height - 1 - length;
@@ -48,12 +47,11 @@ bool corner_labels_meet(double interval) {
 
 }  // namespace
 
-bool install_kit_view(double top, double bottom, double central) {
+bool install_kit_view(KitScreen& screen, double top, double bottom, double central) {
     // 80 x 30 cells of 8 x 16 pixels, the menu bar shown; 640 / 480 x 0.75.
-    const MapRect r = map_rect_for(80, 30, 8, 16, true);
-    set_map_rect(r.left, r.top, r.right, r.bottom);
-    set_pixel_aspect(1.0);
-    return set_view(top, bottom, central);
+    screen.rect = map_rect_for(80, 30, 8, 16, true);
+    screen.view.pixel_aspect = 1.0;
+    return set_view(screen.view, screen.rect, top, bottom, central);
 }
 
 double graticule_spacing(double longitude_span, double latitude_span) {
@@ -95,7 +93,8 @@ bool fit_kit_view(double west, double east, double south, double north, double m
         v.bottom = south;
     }
     v.central = centre;
-    if (!install_kit_view(v.top, v.bottom, v.central)) {
+    KitScreen screen;
+    if (!install_kit_view(screen, v.top, v.bottom, v.central)) {
         error = "the region gives no map view";
         return false;
     }
@@ -103,16 +102,16 @@ bool fit_kit_view(double west, double east, double south, double north, double m
     // meet in the lower left corner (a parallel on the bottom edge and a
     // meridian near the left one).
     for (int i = 0; i < 8; ++i) {
-        const MapView& m = map_view();
+        const MapView& m = screen.view;
         const double shown = std::min(m.top, 90.0) - std::max(m.bottom, -90.0);
-        if (!corner_labels_meet(graticule_spacing(m.longitude_span, shown))) break;
+        if (!corner_labels_meet(screen, graticule_spacing(m.longitude_span, shown))) break;
         const double more = 0.02 * (v.top - v.bottom);
-        if (!install_kit_view(v.top + more, v.bottom - more, v.central)) break;
+        if (!install_kit_view(screen, v.top + more, v.bottom - more, v.central)) break;
         v.top += more;
         v.bottom -= more;
     }
-    install_kit_view(v.top, v.bottom, v.central);
-    const MapView& m = map_view();
+    install_kit_view(screen, v.top, v.bottom, v.central);
+    const MapView& m = screen.view;
     // The view's own edges, about the centre as asked (not turned into
     // -180..180), so that the data stay beside the region.
     v.west = centre - 0.5 * m.longitude_span;
@@ -133,7 +132,7 @@ bool fit_kit_view(double west, double east, double south, double north, double m
 
     // Kilometres a pixel at this view; the resolution whose detail is about a
     // pixel two zooms in, and islands and lakes below a pixel there left out.
-    const double km_per_pixel = (v.top - v.bottom) * kKmPerDegree / map_rect().height;
+    const double km_per_pixel = (v.top - v.bottom) * kKmPerDegree / screen.rect.height;
     const double detail = km_per_pixel / 4;
     if (resolution) {
         v.resolution = resolution;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "map/kit.h"
+#include "map/view.h"
 #include "tools/kitgen/kit_land.h"
 
 namespace kestra::kitgen {
@@ -21,10 +23,18 @@ struct KitView {
     bool states = true;                       // state borders (not for a view of the world)
 };
 
-// Installs the monitor's map rectangle of the 640 x 480 screen and the view
-// (top, bottom, central meridian), as the monitor does at start-up; false
-// when the view is refused.
-bool install_kit_view(double top, double bottom, double central);
+// The monitor's map on its 640 x 480 screen: the rectangle, a view on it,
+// and the kit, whose map font gives the labels' widths.
+struct KitScreen {
+    MapRect rect;
+    MapView view;
+    Kit kit;
+};
+
+// Installs the map rectangle of the 640 x 480 screen and the view (top,
+// bottom, central meridian), as the monitor does at start-up; false when
+// the view is refused.
+bool install_kit_view(KitScreen& screen, double top, double bottom, double central);
 
 // The kit view of the region west/east/south/north with data reaching
 // `margin` times the region's size beyond each edge (and at least to the

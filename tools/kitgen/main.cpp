@@ -207,18 +207,19 @@ int towns_command(const std::vector<std::string>& args) {
     }
     // The monitor's screen and map font, for where the marks and their
     // labels fall.
-    if (!open_screen(0x12, nullptr) || !install_kit_view(view[0], view[1], view[2]) ||
-        load_map_font() == 0) {
+    KitScreen screen;
+    if (!open_screen(0x12, nullptr) || !install_kit_view(screen, view[0], view[1], view[2]) ||
+        screen.kit.load_map_font() == 0) {
         std::fputs("kitgen: the view does not give a map\n", stderr);
         return 2;
     }
     std::vector<Mark> marks;
     if (marks_asked.empty()) {
-        marks = marks_by_size(towns, count);
+        marks = marks_by_size(towns, count, screen);
     } else {
         for (const MarkRequest& r : parse_mark_requests(marks_asked)) {
             Mark m;
-            if (find_mark(towns, r, marks, m)) {
+            if (find_mark(towns, r, marks, screen, m)) {
                 marks.push_back(m);
                 continue;
             }
