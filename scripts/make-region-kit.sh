@@ -94,7 +94,7 @@ if [ -n "$need" ]; then
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need
 fi
 # The tools: given, installed beside this script (as bin/kestra-kit), or
-# built in the source tree (only there is anything built).
+# those of the source tree's programs preset (only there is anything built).
 bin=$(cd "$(dirname "$0")" && pwd)
 tool() {  # name, variable's value
   if [ -n "$2" ]; then echo "$2"
@@ -104,12 +104,22 @@ tool() {  # name, variable's value
 kitgen=$(tool kitgen "${KITGEN:-}")
 ovlconv=$(tool ovlconv "${OVLCONV:-}")
 statab=$(tool statab "${STATAB:-}")
+case $kitgen in
+  "$here"/build/programs/*)
+    # In the source tree: built, or brought up to date (a second when it
+    # is), one run at a time.
+    mkdir -p "$here/build"
+    if ! (cd "$here" && flock build/.make-region-kit.lock sh -c \
+      '[ -f build/programs/build.ninja ] || cmake --preset programs
+       cmake --build --preset programs --target kitgen ovlconv statab') >"$here/build/.make-region-kit.log" 2>&1; then
+      cat "$here/build/.make-region-kit.log" >&2
+      echo "make-region-kit: the tools could not be built" >&2
+      exit 1
+    fi ;;
+esac
 if [ ! -x "$kitgen" ] || [ ! -x "$ovlconv" ] || { [ -n "$stations" ] && [ ! -x "$statab" ]; }; then
-  if [ ! -f "$here/CMakePresets.json" ]; then
-    echo "make-region-kit: kitgen, ovlconv or statab is missing beside $0" >&2
-    exit 1
-  fi
-  (cd "$here" && cmake --preset programs >/dev/null && cmake --build --preset programs --target kitgen ovlconv statab)
+  echo "make-region-kit: kitgen, ovlconv or statab is missing beside $0" >&2
+  exit 1
 fi
 
 # The view, the box of the data around it, the resolution and the graticule.

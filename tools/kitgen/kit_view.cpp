@@ -98,24 +98,43 @@ bool fit_kit_view(double west, double east, double south, double north, double m
         error = "the region gives no map view";
         return false;
     }
-    // A little more room above and below while the graticule's labels would
-    // meet in the lower left corner (a parallel on the bottom edge and a
-    // meridian near the left one).
-    for (int i = 0; i < 8; ++i) {
+    // Where the graticule's labels would meet in the lower left corner (a
+    // parallel on the bottom edge, a meridian near the left one), the view
+    // moves east or west by a little while the region still fits across it;
+    // failing that, it is made a little taller.
+    auto meet = [&] {
         const MapView& m = screen.view;
         const double shown = std::min(m.top, 90.0) - std::max(m.bottom, -90.0);
-        if (!corner_labels_meet(screen, graticule_spacing(m.longitude_span, shown))) break;
-        const double more = 0.02 * (v.top - v.bottom);
-        if (!install_kit_view(screen, v.top + more, v.bottom - more, v.central)) break;
-        v.top += more;
-        v.bottom -= more;
+        return corner_labels_meet(screen, graticule_spacing(m.longitude_span, shown));
+    };
+    if (meet()) {
+        const double span = screen.view.longitude_span, slack = 0.5 * (span - wanted);
+        bool moved = false;
+        for (int i = 1; i <= 20 && !moved; ++i) {
+            for (double shift : {0.01 * i * span, -0.01 * i * span}) {
+                if (std::fabs(shift) > slack) continue;
+                install_kit_view(screen, v.top, v.bottom, centre + shift);
+                if (!meet()) {
+                    v.central = centre + shift;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        install_kit_view(screen, v.top, v.bottom, v.central);
+        for (int i = 0; !moved && i < 8 && meet(); ++i) {
+            const double more = 0.02 * (v.top - v.bottom);
+            if (!install_kit_view(screen, v.top + more, v.bottom - more, v.central)) break;
+            v.top += more;
+            v.bottom -= more;
+        }
     }
     install_kit_view(screen, v.top, v.bottom, v.central);
     const MapView& m = screen.view;
     // The view's own edges, about the centre as asked (not turned into
     // -180..180), so that the data stay beside the region.
-    v.west = centre - 0.5 * m.longitude_span;
-    v.east = centre + 0.5 * m.longitude_span;
+    v.west = v.central - 0.5 * m.longitude_span;
+    v.east = v.central + 0.5 * m.longitude_span;
     // The data reach the margin beyond the region, and at least to the
     // view's edges (a region taller than the map's shape gives a wider view).
     const double shown_top = std::min(v.top, 90.0), shown_bottom = std::max(v.bottom, -90.0);
@@ -124,8 +143,8 @@ bool fit_kit_view(double west, double east, double south, double north, double m
     v.data.west = std::min(west - dw, v.west);
     v.data.east = std::max(east + dw, v.east);
     if (v.data.east - v.data.west >= 360) {
-        v.data.west = centre - 180;
-        v.data.east = centre + 180;
+        v.data.west = v.central - 180;
+        v.data.east = v.central + 180;
     }
     v.data.south = std::max(-90.0, std::min(south - dh, shown_bottom));
     v.data.north = std::min(90.0, std::max(north + dh, shown_top));
