@@ -52,7 +52,11 @@ void sound(AlarmNotice& n, const AlarmDecision& d, int index, const QuakeEvent& 
     n.why = alarm_why_text(d, n.rules, magnitude, note_of(index), distance_unit_name(nullptr));
     set_note_row_notice(n.why);
     if (!n.rules.command.empty()) {
-        start_detached_command(n.rules.command, alarm_command_environment(d, event, note_of(index)),
+        // The merge counts a quake without a magnitude as 0.0; the command
+        // is told it has none.
+        QuakeEvent told = event;
+        if (r.magnitude == kNoMagnitude) told.magnitude = kUnknownReal;
+        start_detached_command(n.rules.command, alarm_command_environment(d, told, note_of(index)),
                                tell_command_end);
     }
 }
