@@ -78,17 +78,16 @@ void draw_edges(int x1, int y1, int x2, int y2, int top_left, int bottom_right) 
     p.line_to(x1 + 1, y2);
 }
 
-// The text cut to at most `room` characters, at a blank when it has one in
-// the last third of the room (no word is shown in part).
-std::string cut_at_word(const std::string& text, size_t room) {
+// The text cut to at most `room` characters: before its last comma or
+// semicolon that fits, when that keeps at least half of the room, so that
+// no part of it is shown in part; else at a blank in the room's last third;
+// else at the room.
+std::string cut_to_fit(const std::string& text, size_t room) {
     if (text.size() <= room) return text;
+    const size_t phrase = text.find_last_of(",;", room);
+    if (phrase != std::string::npos && phrase >= room / 2) return text.substr(0, phrase);
     const size_t blank = text.rfind(' ', room);
-    if (blank != std::string::npos && blank >= room - room / 3) {
-        size_t end = blank;
-        while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ',' || text[end - 1] == ';'))
-            --end;
-        return text.substr(0, end);
-    }
+    if (blank != std::string::npos && blank >= room - room / 3) return text.substr(0, blank);
     return text.substr(0, room);
 }
 
@@ -243,7 +242,7 @@ void draw_detail_panel() {
     if (C - 17 >= first)
         clear_cells(R - kNote.rows_up - 1, first - 1, R - kNote.rows_up - 1, C - 18);
     if (!notice.empty() && C - 17 >= 2) {
-        put(PanelField{kNote.rows_up, 2, 0}, cut_at_word(notice, static_cast<size_t>(C - 17 - 1)),
+        put(PanelField{kNote.rows_up, 2, 0}, cut_to_fit(notice, static_cast<size_t>(C - 17 - 1)),
             colour_of(kColorDataText));
     }
     if (list.count <= 0 || s < 0 || s >= list.count || !quake_list_allocated()) {

@@ -114,10 +114,11 @@ TEST_F(PlaceAlarm, ASmallDistantQuakeStaysQuietANearOneSaysWhyUntilAKey) {
     const std::string note = list_entry(1).note_text;
     EXPECT_EQ(note, "32 miles WSW of Trona");
     // M 4.5 shakes at intensity I out to 68.8 km, at V to 26.3 km.  The
-    // line is cut at a blank before the warning box (column C - 17 = 63).
+    // line is cut before the warning box (column C - 17 = 63) where a part
+    // of it ends.
     EXPECT_EQ(panel_state().note_row_notice,
               "near: M 4.5, 35 miles S of Ridgecrest, MM I; 32 miles WSW of Trona");
-    EXPECT_EQ(note_row(63), " near: M 4.5, 35 miles S of Ridgecrest, MM I; 32 miles WSW of  ");
+    EXPECT_EQ(note_row(63), " near: M 4.5, 35 miles S of Ridgecrest, MM I" + std::string(19, ' '));
     EXPECT_EQ(cell_colour(screen_layout().rows - 1, 2), screen_colour(kColorDataText));
     testsupport::expect_golden_png(
         std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/screen/alarm_why_near.png",
@@ -134,6 +135,26 @@ TEST_F(PlaceAlarm, ASmallDistantQuakeStaysQuietANearOneSaysWhyUntilAKey) {
     // A key ends the line: the label and the note are back.
     type("x");
     EXPECT_EQ(note_row(7 + static_cast<int>(note.size())), " Note: " + note);
+}
+
+TEST_F(PlaceAlarm, OnAWiderScreenTheWholeLineOfAFeltQuake) {
+    restore_video();
+    set_video_mode(0x102);  // 800 x 600, 100 columns
+    ASSERT_EQ(open_video(), 0);
+    compute_layout();
+    redraw_screen();
+    // M 6.0 shakes at intensity VI out to 59.4 km: home is 55.6 km away.
+    arrives(quake("00000001", "60"));
+    ASSERT_TRUE(alarm_sounding());
+    const std::string why = "felt here: M 6.0, 35 miles S of Ridgecrest, MM VI; " +
+                            std::string(list_entry(0).note_text);
+    EXPECT_EQ(note_row(static_cast<int>(why.size()) + 1), " " + why);
+    testsupport::expect_golden_png(
+        std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/screen/alarm_why_felt_102h.png",
+        screen_surface());
+    run_alarm(1500);
+    ASSERT_FALSE(speaker_.played.empty());
+    EXPECT_EQ(speaker_.played[0].start_hz, kFeltHighTone.start_hz);
 }
 
 TEST_F(PlaceAlarm, TheLineGoesWhenTheAlarmEndsAndQuietHoursFlashOnly) {
