@@ -15,13 +15,16 @@ namespace kestra {
 namespace {
 
 // The program's clock from a given start: calendar time runs on from the
-// instant at real speed; the monotonic clock is the system's.
+// instant at real speed, or `speed` times as fast; the monotonic clock is
+// the system's.
 class StartedClock final : public Clock {
   public:
-    explicit StartedClock(int64_t start_seconds)
-        : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()) {}
+    StartedClock(int64_t start_seconds, double speed)
+        : start_ms_(start_seconds * 1000), began_ms_(system_.monotonic_ms()), speed_(speed) {}
     int64_t calendar_seconds() override {
-        const int64_t ms = start_ms_ + (system_.monotonic_ms() - began_ms_);
+        const int64_t ms =
+            start_ms_ +
+            static_cast<int64_t>(static_cast<double>(system_.monotonic_ms() - began_ms_) * speed_);
         return floor_div(ms, 1000);
     }
     int64_t monotonic_ms() override { return system_.monotonic_ms(); }
@@ -30,6 +33,7 @@ class StartedClock final : public Clock {
     SystemClock system_;
     int64_t start_ms_;
     int64_t began_ms_;
+    double speed_;
 };
 
 struct DesktopState {
@@ -98,8 +102,18 @@ void read_desktop_environment() {
         if (!parse_clock_start(start, seconds))
             refuse(std::string("KESTRA_CLOCK: \"") + start +
                    "\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ");
-        g_desktop.clock = std::make_unique<StartedClock>(seconds);
+        double speed = 1.0;
+        if (const char* fast = std::getenv("KESTRA_CLOCK_SPEED")) {
+            char* end = nullptr;
+            speed = std::strtod(fast, &end);
+            if (end == fast || *end != '\0' || !(speed >= 1.0 && speed <= 100000.0))
+                refuse(std::string("KESTRA_CLOCK_SPEED: \"") + fast +
+                       "\" is not a speed from 1 to 100000");
+        }
+        g_desktop.clock = std::make_unique<StartedClock>(seconds, speed);
         set_clock(g_desktop.clock.get());
+    } else if (std::getenv("KESTRA_CLOCK_SPEED")) {
+        refuse("KESTRA_CLOCK_SPEED goes with KESTRA_CLOCK");
     }
 }
 

@@ -1,7 +1,8 @@
 // The monitor on a desktop: the window or, with KESTRA_HEADLESS=FILE, the
 // headless screen fed by a key script; and KESTRA_CLOCK=YYYY-MM-DDTHH:MM:SSZ,
 // which starts the program's clock at that instant (GMT) and lets it run on
-// at real speed.
+// at real speed, or KESTRA_CLOCK_SPEED times as fast (tests of what takes
+// hours, such as the silence warning).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,10 @@
 
 namespace kestra {
 
-// Reads both variables; a script that cannot be read or does not parse, or
-// a time that does not parse, prints a message on standard error and ends
-// the program with status 2.
+// Reads the variables; a script that cannot be read or does not parse, a
+// time that does not parse, or a speed that is not 1 to 100000 (or without
+// KESTRA_CLOCK), prints a message on standard error and ends the program
+// with status 2.
 void read_desktop_environment();
 
 // Parses "YYYY-MM-DDTHH:MM:SSZ" into calendar seconds (GMT); false when the

@@ -52,4 +52,19 @@ bool read_option_number(const std::string& text, double& out) {
     return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+bool read_number_list(const std::string& text, char separator, double* out, int count) {
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        out[i] = std::strtod(p, &end);
+        if (end == p || !std::isfinite(out[i])) return false;
+        p = end;
+        if (i + 1 < count) {
+            if (*p != separator) return false;
+            ++p;
+        }
+    }
+    return *p == '\0';
+}
+
 }  // namespace kestra

@@ -42,5 +42,8 @@ class LongOptions {
 // A decimal number as strtod reads it (leading blanks allowed), with
 // nothing left over, and finite.
 bool read_option_number(const std::string& text, double& out);
+// `count` numbers as strtod reads them, each finite, one `separator`
+// between two ("-121.5,32.3,-115.5,36.7"), with nothing left over.
+bool read_number_list(const std::string& text, char separator, double* out, int count);
 
 }  // namespace kestra

@@ -1,5 +1,6 @@
 // The headless screen's key scripts: any text parses or is refused, and a
-// parsed script delivers its keys without fault.
+// parsed script delivers its keys and mouse actions without fault, in a
+// window of the picture's size and in one that scales it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,15 +12,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kestra;
     std::string_view script(reinterpret_cast<const char*>(data), size);
-    // Snapshots would write files: leave them out of the fuzzed scripts.
-    if (script.find("<snap") != std::string_view::npos) return 0;
-    HeadlessScreen screen;
-    std::string why;
-    if (!screen.add_script(script, &why)) return 0;
-    reset_keyboard();
-    if (!open_screen(0x12, &screen)) return 0;
-    for (int i = 0; i < 4096 && key_waiting(); ++i) (void)read_key();
-    close_screen();
-    reset_keyboard();
+    // Snapshots and screenshots would write files: leave them out of the
+    // fuzzed scripts.
+    if (script.find("<snap") != std::string_view::npos ||
+        script.find("<F12>") != std::string_view::npos)
+        return 0;
+    for (int window : {0, 1}) {
+        HeadlessScreen screen;
+        std::string why;
+        if (!screen.add_script(script, &why)) return 0;
+        if (window) screen.set_window_size(1000 + static_cast<int>(size % 900), 700);
+        reset_keyboard();
+        if (!open_screen(0x12, &screen)) return 0;
+        MouseAction action;
+        for (int i = 0; i < 4096 && input_waiting(); ++i)
+            if (!read_mouse_action(action)) (void)read_key();
+        close_screen();
+        reset_keyboard();
+    }
     return 0;
 }

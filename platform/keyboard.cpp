@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 
 #include "platform/idle.h"
@@ -33,12 +35,28 @@ namespace {
 // How long one idle wait of read_key may block before it looks again.
 constexpr int64_t kReadKeyWaitMs = 20;
 
+// One entry of the queue: a key byte or a mouse action.
+struct Input {
+    bool mouse = false;
+    uint8_t byte = 0;
+    MouseAction action;
+};
+
+// The left button while it is held: where it went down, and whether the
+// pointer has since gone beyond the drag threshold.
+struct Press {
+    bool down = false;
+    int x = 0, y = 0, clicks = 1;
+    bool dragged = false;
+};
+
 struct KeyboardState {
     std::mutex mutex;
-    std::deque<uint8_t> queue;
+    std::deque<Input> queue;
     std::atomic<bool> break_flag{false};
     void (*break_hook)(void*) = nullptr;
     void* break_user = nullptr;
+    Press press;  // only the back-end's polling thread touches it
 };
 
 KeyboardState& state() {
@@ -46,16 +64,85 @@ KeyboardState& state() {
     return s;
 }
 
+void note_motion(Press& p, int x, int y) {
+    if (std::abs(x - p.x) > kDragThreshold || std::abs(y - p.y) > kDragThreshold) p.dragged = true;
+}
+
 class Sink final : public InputSink {
   public:
     void key(uint8_t byte) override { push_key(byte); }
-    void extended_key(uint8_t scan) override { push_extended_key(scan); }
+    void extended_key(uint8_t scan) override {
+        if (scan == keys::kF12) {
+            screenshot_key();
+            return;
+        }
+        if (scan == keys::kF11) {
+            toggle_full_screen();
+            return;
+        }
+        push_extended_key(scan);
+    }
     void break_key() override { record_break(); }
+    void mouse_button(int button, bool down, int x, int y, int clicks) override {
+        if (button != 1) return;
+        Press& p = state().press;
+        if (down) {
+            p = Press{true, x, y, clicks < 1 ? 1 : clicks, false};
+            return;
+        }
+        if (!p.down) return;  // pressed outside the window
+        note_motion(p, x, y);
+        MouseAction a;
+        a.x = p.x;
+        a.y = p.y;
+        if (p.dragged) {
+            a.kind = MouseAction::Kind::drag;
+            a.end_x = x;
+            a.end_y = y;
+        } else {
+            a.clicks = p.clicks;
+        }
+        p = Press{};
+        push_mouse_action(a);
+    }
+    void mouse_motion(int x, int y) override {
+        Press& p = state().press;
+        if (p.down) note_motion(p, x, y);
+    }
+    void mouse_wheel(int steps, int x, int y) override {
+        if (steps == 0) return;
+        MouseAction a;
+        a.kind = MouseAction::Kind::wheel;
+        a.x = x;
+        a.y = y;
+        a.steps = steps;
+        push_mouse_action(a);
+    }
 };
+
+// Drops the mouse actions in front of the next key; true when a key waits.
+// The caller holds the lock.
+bool key_at_head(std::deque<Input>& q) {
+    while (!q.empty() && q.front().mouse) q.pop_front();
+    return !q.empty();
+}
+
+bool key_queued() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return key_at_head(state().queue);
+}
 
 bool queue_empty() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().queue.empty();
+}
+
+void push(std::initializer_list<Input> inputs) {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().queue.insert(state().queue.end(), inputs);
+    }
+    idle_wake();
 }
 
 }  // namespace
@@ -65,17 +152,39 @@ bool keys_queued() {
 }
 
 bool key_waiting() {
+    if (key_queued()) return true;
+    screen_pump();
+    return key_queued();
+}
+
+bool input_waiting() {
     if (!queue_empty()) return true;
     screen_pump();
     return !queue_empty();
 }
 
-uint8_t read_key() {
-    while (!key_waiting()) idle_wait(kReadKeyWaitMs);
+bool read_mouse_action(MouseAction& out) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    const uint8_t b = state().queue.front();
-    state().queue.pop_front();
-    return b;
+    std::deque<Input>& q = state().queue;
+    if (q.empty() || !q.front().mouse) return false;
+    out = q.front().action;
+    q.pop_front();
+    return true;
+}
+
+uint8_t read_key() {
+    for (;;) {
+        if (!key_waiting()) {
+            idle_wait(kReadKeyWaitMs);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(state().mutex);
+        std::deque<Input>& q = state().queue;
+        if (!key_at_head(q)) continue;
+        const uint8_t b = q.front().byte;
+        q.pop_front();
+        return b;
+    }
 }
 
 void discard_keys() {
@@ -85,20 +194,15 @@ void discard_keys() {
 }
 
 void push_key(uint8_t byte) {
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.push_back(byte);
-    }
-    idle_wake();
+    push({Input{false, byte, {}}});
 }
 
 void push_extended_key(uint8_t scan) {
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.push_back(0);
-        state().queue.push_back(scan);
-    }
-    idle_wake();
+    push({Input{false, 0, {}}, Input{false, scan, {}}});
+}
+
+void push_mouse_action(const MouseAction& action) {
+    push({Input{true, 0, action}});
 }
 
 void record_break() {
@@ -129,6 +233,7 @@ void reset_keyboard() {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().queue.clear();
     }
+    state().press = Press{};
     state().break_flag = false;
 }
 

@@ -1,14 +1,20 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/bios_text.h"
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/png.h"
 #include "platform/text.h"
+#include "platform/user_dirs.h"
 
 namespace kestra {
 
@@ -31,8 +37,9 @@ struct ScreenState {
     ScreenBackend* backend = nullptr;
     uint64_t presented_generation = ~uint64_t{0};
     int64_t last_present_ms = 0;
-    std::string screenshot_folder = ".";
+    std::optional<std::string> screenshot_folder;  // unset: the pictures folder
     int screenshot_number = 0;
+    std::optional<ScreenshotNotice> notice;
 };
 
 ScreenState& state() {
@@ -65,6 +72,37 @@ TextMetrics metrics_for(int width, int height) {
     m.cell_width = width / m.columns;
     m.cell_height = height / m.rows;
     return m;
+}
+
+PictureRect fit_picture(int area_width, int area_height, int picture_width, int picture_height) {
+    PictureRect r;
+    if (area_width <= 0 || area_height <= 0 || picture_width <= 0 || picture_height <= 0) return r;
+    const int whole = std::min(area_width / picture_width, area_height / picture_height);
+    if (whole >= 1) {
+        r.width = picture_width * whole;
+        r.height = picture_height * whole;
+    } else if (int64_t{area_width} * picture_height <= int64_t{area_height} * picture_width) {
+        r.width = area_width;  // the width limits the shrunk picture
+        r.height = static_cast<int>(int64_t{picture_height} * area_width / picture_width);
+    } else {
+        r.height = area_height;
+        r.width = static_cast<int>(int64_t{picture_width} * area_height / picture_height);
+    }
+    r.x = (area_width - r.width) / 2;
+    r.y = (area_height - r.height) / 2;
+    return r;
+}
+
+Point area_to_picture(const PictureRect& placed, int picture_width, int picture_height, Point p) {
+    if (placed.width <= 0 || placed.height <= 0) return p;
+    // Rounded down, also left of and above the picture, so that a point on
+    // a bar never maps onto its edge pixel.
+    auto scale = [](int64_t offset, int64_t picture, int64_t shown) {
+        const int64_t n = offset * picture;
+        return static_cast<int>(n >= 0 ? n / shown : -((-n + shown - 1) / shown));
+    };
+    return {scale(p.x - placed.x, picture_width, placed.width),
+            scale(p.y - placed.y, picture_height, placed.height)};
 }
 
 bool open_screen(int mode, ScreenBackend* backend, const std::string& title) {
@@ -148,6 +186,22 @@ void screen_pump() {
     s.backend->poll(keyboard_sink());
 }
 
+bool set_screen_full_screen(bool on) {
+    ScreenState& s = state();
+    if (!s.open || !s.backend || !s.backend->set_full_screen(on)) return false;
+    screen_present(true);
+    return true;
+}
+
+bool screen_full_screen() {
+    const ScreenState& s = state();
+    return s.open && s.backend && s.backend->full_screen();
+}
+
+void toggle_full_screen() {
+    set_screen_full_screen(!screen_full_screen());
+}
+
 void set_screen_palette(int index, Rgb6 colour) {
     ScreenState& s = state();
     set_palette_entry(s.surface, index, colour);
@@ -168,6 +222,27 @@ void set_screenshot_folder(const std::string& folder) {
     state().screenshot_folder = folder.empty() ? "." : folder;
 }
 
+void screenshot_key() {
+    ScreenshotNotice n;
+    n.path = next_screenshot_path();
+    errno = 0;
+    n.saved = save_screenshot(n.path);
+    if (!n.saved)
+        n.reason = !screen_is_open() ? "no screen is open"
+                   : errno != 0      ? std::strerror(errno)
+                                     : "the picture could not be written";
+    state().notice = std::move(n);
+    idle_wake();  // a waiting loop tells of it at once
+}
+
+bool take_screenshot_notice(ScreenshotNotice& out) {
+    ScreenState& s = state();
+    if (!s.notice) return false;
+    out = std::move(*s.notice);
+    s.notice.reset();
+    return true;
+}
+
 std::string next_screenshot_path() {
     ScreenState& s = state();
     char name[64];
@@ -175,7 +250,11 @@ std::string next_screenshot_path() {
     local_time(now_seconds(), t);
     std::snprintf(name, sizeof name, "kestra-%04d%02d%02d-%02d%02d%02d-%d.png", t.year + 1900,
                   t.month + 1, t.day, t.hour, t.minute, t.second, ++s.screenshot_number);
-    std::string folder = s.screenshot_folder;
+    if (!s.screenshot_folder) {
+        const std::string pictures = user_pictures_dir();
+        s.screenshot_folder = pictures.empty() ? "." : pictures;
+    }
+    std::string folder = *s.screenshot_folder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder + name;
 }

@@ -97,6 +97,8 @@ uint8_t extended_scan(SDL_Keycode k, bool num_lock) {
             return keys::kDelete;
         case SDLK_F11:
             return keys::kF11;
+        case SDLK_F12:
+            return keys::kF12;
         default:
             break;
     }
@@ -175,7 +177,6 @@ class SdlScreen final : public ScreenBackend {
             close();
             return false;
         }
-        SDL_RenderSetLogicalSize(renderer_, surface.width, surface.height);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, surface.width, surface.height);
         if (!texture_) {
@@ -207,8 +208,18 @@ class SdlScreen final : public ScreenBackend {
         SDL_UpdateTexture(texture_, nullptr, argb_.data(), width_ * 4);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const PictureRect r = placed();
+        const SDL_Rect to{r.x, r.y, r.width, r.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &to);
         SDL_RenderPresent(renderer_);
+    }
+
+    bool set_full_screen(bool on) override {
+        if (!window_) return false;
+        return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
+    bool full_screen() const override {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
 
     void poll(InputSink& sink) override {
@@ -236,6 +247,31 @@ class SdlScreen final : public ScreenBackend {
                     if (!suppress_text_) text_to_keys(e.text.text, sink);
                     suppress_text_ = false;
                     break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    const Point p = to_picture(e.button.x, e.button.y);
+                    sink.mouse_button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y,
+                                      e.button.clicks);
+                    break;
+                }
+                case SDL_MOUSEMOTION: {
+                    const Point p = to_picture(e.motion.x, e.motion.y);
+                    sink.mouse_motion(p.x, p.y);
+                    break;
+                }
+                case SDL_MOUSEWHEEL: {
+                    const int steps =
+                        e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+                    const Point p = to_picture(e.wheel.mouseX, e.wheel.mouseY);
+#else
+                    int x = 0, y = 0;
+                    SDL_GetMouseState(&x, &y);
+                    const Point p = to_picture(x, y);
+#endif
+                    sink.mouse_wheel(steps, p.x, p.y);
+                    break;
+                }
                 default:
                     break;
             }
@@ -261,6 +297,27 @@ class SdlScreen final : public ScreenBackend {
     }
 
   private:
+    // Where the picture stands in the window's drawable area now.
+    PictureRect placed() const {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return {0, 0, width_, height_};
+        return fit_picture(w, h, width_, height_);
+    }
+
+    // A point of the window (its own units, which a high-density display
+    // makes smaller than the drawable area's pixels) as a picture pixel.
+    Point to_picture(int x, int y) const {
+        if (!renderer_) return {x, y};
+        int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(window_, &window_w, &window_h);
+        if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) == 0 && window_w > 0 &&
+            window_h > 0) {
+            x = static_cast<int>(int64_t{x} * out_w / window_w);
+            y = static_cast<int>(int64_t{y} * out_h / window_h);
+        }
+        return area_to_picture(placed(), width_, height_, {x, y});
+    }
+
     void key_down(const SDL_Keysym& ks, InputSink& sink) {
         suppress_text_ = false;
         const SDL_Keycode k = ks.sym;
@@ -273,11 +330,6 @@ class SdlScreen final : public ScreenBackend {
                 sink.break_key();
                 consumed();
             }
-            return;
-        }
-        if (k == SDLK_F12) {
-            save_screenshot(next_screenshot_path());
-            consumed();
             return;
         }
         if (alt && k >= SDLK_a && k <= SDLK_z) {

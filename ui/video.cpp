@@ -1,11 +1,9 @@
 #include "ui/video.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "core/exit_steps.h"
-#include "core/list_file.h"
 #include "map/kit.h"
 #include "platform/sdl_screen.h"
 #include "platform/text.h"
@@ -82,8 +80,6 @@ int open_video() {
         return kVideoErrorStatus;
     }
     g_video.active = true;
-    // The screenshot key saves beside the list data file.
-    set_screenshot_folder(std::filesystem::path(data_file_name()).parent_path().string());
     screen_painter().clear_screen();
     reset_kit();
     kit_ready();

@@ -51,8 +51,8 @@ inline constexpr int kVideoErrorStatus = 7;
 // (when given), which can tell the user why and what to do instead.
 void start_video(void (*explain_failure)() = nullptr);
 // Opens the screen: 0 on success (graphics active, palette loaded, kit
-// made ready, screenshots saved in the list data file's folder); otherwise prints
-// kVideoErrorMessage on standard output and returns kVideoErrorStatus.
+// made ready); otherwise prints kVideoErrorMessage on standard output and
+// returns kVideoErrorStatus.
 int open_video();
 // Clears the screen, puts back the palette the mode had, and closes the
 // screen (the window).  Does nothing when the screen is not open.

@@ -22,6 +22,7 @@
 #include "platform/surface.h"
 #include "tests/pager/message_builders.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -275,16 +276,18 @@ namespace {
 // typed into it reach the main loop (Quit, then "y" to the question), and
 // the program ends with status 0 through every exit step.
 TEST_F(MonitorTest, RealWindowUnderXvfbQuitsOnQAndY) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") !=
-        0)
-        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    kestra::testsupport::VirtualDisplay x;
+    std::string why;
+    ASSERT_TRUE(x.start(&why)) << why;
     const std::string program = std::string(KESTRA_BINARY_DIR) + "/app/kestra";
     // The X and SDL libraries keep allocations to the end of the process;
     // the leak checker is not asked about them.
     const std::string script =
-        "cd '" + dir_.string() +
-        "' && KESTRA_TRACE_EXIT_STEPS=1 KESTRA_RUNTIME_DIR=. KESTRA_COM1=./none "
-        "LSAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a sh -c '"
+        "cd '" + dir_.string() + "' && DISPLAY=" + x.name() +
+        " KESTRA_TRACE_EXIT_STEPS=1 KESTRA_RUNTIME_DIR=. KESTRA_COM1=./none "
+        "LSAN_OPTIONS=detect_leaks=0 timeout 120 sh -c '"
         "\"" +
         program +
         "\" /NOC >.stdout 2>.stderr & pid=$!; w=; i=0; "

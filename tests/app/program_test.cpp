@@ -407,9 +407,10 @@ TEST_F(ProgramTest, NoDisplayEndsWithStatusSevenAndAHint) {
 
 struct DesktopCase {
     const char* name;
-    std::string headless;  // KESTRA_HEADLESS ("" unset), relative to the run's folder
-    std::string script;    // written to bad.keys
-    std::string clock;     // KESTRA_CLOCK ("" unset)
+    std::string headless;    // KESTRA_HEADLESS ("" unset), relative to the run's folder
+    std::string script;      // written to bad.keys
+    std::string clock;       // KESTRA_CLOCK ("" unset)
+    std::string speed = "";  // KESTRA_CLOCK_SPEED ("" unset)
 };
 std::ostream& operator<<(std::ostream& o, const DesktopCase& c) {
     return o << c.name;
@@ -422,7 +423,9 @@ class DesktopRefusals : public ProgramTest, public ::testing::WithParamInterface
 TEST_P(DesktopRefusals, EndWithStatusTwoBeforeAnythingStarts) {
     const DesktopCase& c = GetParam();
     write("bad.keys", c.script);
-    env_ = {{"KESTRA_HEADLESS", c.headless}, {"KESTRA_CLOCK", c.clock}};
+    env_ = {{"KESTRA_HEADLESS", c.headless},
+            {"KESTRA_CLOCK", c.clock},
+            {"KESTRA_CLOCK_SPEED", c.speed}};
     ProgramRun r = run({"/NOC"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -437,5 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DesktopCase{"ClockNotATime", ".keys", "", "yesterday"},
                       DesktopCase{"ClockNoZone", ".keys", "", "2026-12-30T12:00:00"},
                       DesktopCase{"ClockNoSuchDay", ".keys", "", "2026-02-29T12:00:00Z"},
-                      DesktopCase{"ClockHour24", ".keys", "", "2026-12-30T24:00:00Z"}),
+                      DesktopCase{"ClockHour24", ".keys", "", "2026-12-30T24:00:00Z"},
+                      DesktopCase{"SpeedNotANumber", ".keys", "", "2026-12-30T12:00:00Z", "fast"},
+                      DesktopCase{"SpeedBelowOne", ".keys", "", "2026-12-30T12:00:00Z", "0.5"},
+                      DesktopCase{"SpeedWithoutClock", ".keys", "", "", "600"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

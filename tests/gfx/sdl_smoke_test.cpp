@@ -1,5 +1,6 @@
 // The real window under a virtual X server: it opens, keys typed into it
-// arrive as their DOS codes, and its pixels equal the headless render.
+// arrive as their DOS codes, the mouse's clicks, drags and wheel as mouse
+// actions, F11 fills the display, and its pixels equal the headless render.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -79,15 +80,19 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// The window's pixels as the X server holds them, compared with the surface.
-int differing_pixels(Display* dpy, Window w, const Surface& s) {
-    XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(s.width),
-                            static_cast<unsigned>(s.height), AllPlanes, ZPixmap);
+// The window's pixels as the X server holds them, compared with the
+// surface: the picture at `placed` (a whole multiple of its size), each of
+// its pixels looked at in the middle of the square that shows it.
+int differing_pixels(Display* dpy, Window w, const Surface& s, PictureRect placed = {}) {
+    if (placed.width == 0) placed = {0, 0, s.width, s.height};
+    const int scale = placed.width / s.width;
+    XImage* img = XGetImage(dpy, w, placed.x, placed.y, static_cast<unsigned>(placed.width),
+                            static_cast<unsigned>(placed.height), AllPlanes, ZPixmap);
     if (!img) return -1;
     int diff = 0;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
-            const unsigned long px = XGetPixel(img, x, y);
+            const unsigned long px = XGetPixel(img, x * scale + scale / 2, y * scale + scale / 2);
             const Rgb8 want = to_rgb8(s.palette[s.at(x, y)]);
             const Rgb8 got{static_cast<uint8_t>((px >> 16) & 0xFF),
                            static_cast<uint8_t>((px >> 8) & 0xFF), static_cast<uint8_t>(px & 0xFF)};
@@ -102,7 +107,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
     std::string why;
-    if (!x.start(&why)) {
+    if (!x.start(&why, "1600x1200x24")) {
         ASSERT_FALSE(x.timed_out()) << why;
         GTEST_SKIP() << why;
     }
@@ -142,6 +147,14 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     Display* dpy = XOpenDisplay(x.name().c_str());
     ASSERT_NE(dpy, nullptr);
 
+    // The window is twice the picture's size: the largest whole factor
+    // that fits the 1600x1200 display.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(dpy, xid, &attributes);
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 960);
+    const PictureRect doubled{0, 0, 1280, 960};
+
     // The window maps asynchronously: present until its pixels settle.
     int diff = -1;
     eventually(
@@ -149,7 +162,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
             screen_pump();
             screen_present(true);
             XSync(dpy, False);
-            diff = differing_pixels(dpy, xid, screen_surface());
+            diff = differing_pixels(dpy, xid, screen_surface(), doubled);
             return diff == 0;
         },
         std::chrono::milliseconds(50));
@@ -158,7 +171,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     Surface headless;
     ASSERT_TRUE(
         read_png(std::string(KESTRA_SOURCE_DIR) + "/tests/gfx/golden/test_card.png", headless));
-    EXPECT_EQ(differing_pixels(dpy, xid, headless), 0)
+    EXPECT_EQ(differing_pixels(dpy, xid, headless, doubled), 0)
         << "the window's pixels differ from the headless render";
 
     // Keys typed into the window.
@@ -174,6 +187,77 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         return got.size() >= want.size();
     });
     EXPECT_EQ(got, want);
+
+    // The mouse: a click, a double click, a drag and the wheel, at window
+    // points that are twice the picture's.
+    const std::string win = " --window " + std::to_string(xid) + " ";
+    auto mouse = [&](const std::string& actions, size_t count) {
+        run("xdotool " + actions);
+        std::vector<MouseAction> got_mouse;
+        eventually([&] {
+            MouseAction a;
+            while (input_waiting())
+                if (read_mouse_action(a))
+                    got_mouse.push_back(a);
+                else
+                    read_key();
+            return got_mouse.size() >= count;
+        });
+        return got_mouse;
+    };
+    auto is_click = [](const MouseAction& a, int at_x, int at_y, int clicks) {
+        return a.kind == MouseAction::Kind::click && a.x == at_x && a.y == at_y &&
+               a.clicks == clicks;
+    };
+    std::vector<MouseAction> m = mouse("mousemove" + win + "201 101 click 1", 1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(is_click(m[0], 100, 50, 1));
+    m = mouse("mousemove" + win + "400 120 click --repeat 2 --delay 40 1", 2);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_TRUE(is_click(m[0], 200, 60, 1));
+    EXPECT_TRUE(is_click(m[1], 200, 60, 2));
+    m = mouse("mousemove" + win + "20 20 mousedown 1 mousemove" + win + "300 240 mousemove" + win +
+                  "600 400 mouseup 1",
+              1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].kind, MouseAction::Kind::drag);
+    EXPECT_EQ((Point{m[0].x, m[0].y}), (Point{10, 10}));
+    EXPECT_EQ((Point{m[0].end_x, m[0].end_y}), (Point{300, 200}));
+    m = mouse("mousemove" + win + "640 480 click 4 click 5", 2);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].kind, MouseAction::Kind::wheel);
+    EXPECT_EQ(m[0].steps, 1);
+    EXPECT_EQ((Point{m[0].x, m[0].y}), (Point{320, 240}));
+    EXPECT_EQ(m[1].steps, -1);
+
+    // A window resized to less than twice the picture: the picture at its
+    // own size in the middle, between bars, and the mouse's points follow
+    // it.  (A full screen places it the same way; without a window manager
+    // the virtual server does not resize a window that asks for one.)
+    run("xdotool windowsize " + std::to_string(xid) + " 1000 700");
+    const PictureRect middle = fit_picture(1000, 700, 640, 480);
+    ASSERT_EQ(middle, (PictureRect{180, 110, 640, 480}));
+    EXPECT_TRUE(eventually([&] {
+        screen_pump();
+        screen_present(true);
+        XSync(dpy, False);
+        return differing_pixels(dpy, xid, screen_surface(), middle) == 0;
+    })) << "the picture is not in the middle of the resized window";
+    m = mouse("mousemove" + win + "210 150 click 1", 1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(is_click(m[0], 30, 40, 1));
+    // F11 asks the window system for full screen and back; it is no key.
+    run("xdotool key F11");
+    EXPECT_TRUE(eventually([&] {
+        screen_pump();
+        return screen_full_screen();
+    }));
+    run("xdotool key F11");
+    EXPECT_TRUE(eventually([&] {
+        screen_pump();
+        return !screen_full_screen();
+    }));
+    EXPECT_FALSE(key_waiting()) << "F11 reached the program as a key";
 
     // Ctrl-C and Ctrl-Break are a break, not a key.
     for (const char* keys : {"ctrl+c", "ctrl+Pause"}) {

@@ -28,8 +28,9 @@ constexpr auto kDisplayPatience = std::chrono::seconds(60);
 class VirtualDisplay {
   public:
     // False only when the server could not start (it exited, or cannot be
-    // run); a server that is slow to come up is waited for.
-    bool start(std::string* why) {
+    // run); a server that is slow to come up is waited for.  `screen` is
+    // Xvfb's WIDTHxHEIGHTxDEPTH.
+    bool start(std::string* why, const char* screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return fail(why, "no pipe");
         const pid_t pid = fork();
@@ -43,8 +44,8 @@ class VirtualDisplay {
             std::freopen("/dev/null", "w", stderr);
             std::freopen("/dev/null", "w", stdout);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

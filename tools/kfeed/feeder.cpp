@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/long_options.h"
+
 namespace kestra {
 
 namespace {
@@ -38,18 +40,7 @@ bool GeoBox::contains(double latitude, double longitude) const {
 
 bool read_geo_box(const std::string& text, GeoBox& box) {
     double v[4];
-    const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
-        char* end = nullptr;
-        v[i] = std::strtod(p, &end);
-        if (end == p || !std::isfinite(v[i])) return false;
-        p = end;
-        if (i < 3) {
-            if (*p != ',') return false;
-            ++p;
-        }
-    }
-    if (*p != '\0') return false;
+    if (!read_number_list(text, ',', v, 4)) return false;
     GeoBox b{v[0], v[1], v[2], v[3]};
     if (b.west < -180 || b.west > 180 || b.east < -180 || b.east > 180 || b.south < -90 ||
         b.north > 90 || b.south >= b.north || b.west == b.east)
