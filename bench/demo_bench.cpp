@@ -22,9 +22,9 @@ void run_redraw(benchmark::State& state, bool overlay) {
         if (!scene.open(dir, error)) {
             state.SkipWithError(error.c_str());
         } else {
-            set_map_overlay_shown(overlay);
+            program_map().overlay_shown = overlay;
             for (auto _ : state) {
-                redraw_map();
+                redraw_map(program_map());
                 benchmark::ClobberMemory();
             }
         }

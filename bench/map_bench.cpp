@@ -94,25 +94,32 @@ CoastFiles& coast() {
     return c;
 }
 
+// The benchmarks' map, on the screen opened for the first of them.
+MapContext& bench_map() {
+    static MapContext map;
+    return map;
+}
+
 void set_up(const std::string& mapfiles_line) {
     static bool open = false;
+    MapContext& map_ = bench_map();
     if (!open) {
         open = open_screen(0x12, nullptr);
-        MapHooks hooks;
-        hooks.configuration_file = [](void*) { return coast().ini.c_str(); };
-        set_map_hooks(hooks);
-        layout_map(true);
+        map_.configuration_file = &coast().ini;
+        layout_map(map_, true);
     }
     std::ofstream(coast().ini) << "[mapfiles]\n" << mapfiles_line << "\n";
-    const MapViewSettings& s = map_view_settings();
-    set_view(s.configured_top, s.configured_bottom, s.configured_central_meridian);
-    set_graticule_shown(true);
-    set_graticule_interval(0.5);
+    const MapViewSettings& s = map_.view_settings;
+    set_view(map_.view, map_.rect, s.configured_top, s.configured_bottom,
+             s.configured_central_meridian);
+    set_graticule_shown(map_.graticule, true);
+    set_graticule_interval(map_.graticule, 0.5);
 }
 
 void redraw_loop(benchmark::State& state) {
+    MapContext& map_ = bench_map();
     for (auto _ : state) {
-        redraw_map();
+        redraw_map(map_);
         benchmark::DoNotOptimize(screen_surface().pixels.data());
     }
 }
@@ -133,17 +140,19 @@ BENCHMARK(BM_MapRedrawTextCoast)->Unit(benchmark::kMillisecond);
 
 // Zoomed in four times around Los Angeles.
 void BM_MapRedrawBinaryCoastZoomed(benchmark::State& state) {
+    MapContext& map_ = bench_map();
     set_up(coast().binary + " polylinebin color 1");
-    const double d = (map_view().top - map_view().bottom) / 32;
-    set_view(34.0 + d, 34.0 - d, -118.3);
+    const double d = (map_.view.top - map_.view.bottom) / 32;
+    set_view(map_.view, map_.rect, 34.0 + d, 34.0 - d, -118.3);
     redraw_loop(state);
 }
 BENCHMARK(BM_MapRedrawBinaryCoastZoomed)->Unit(benchmark::kMillisecond);
 
 // A view over the whole file: every point is read, projected and drawn.
 void BM_MapRedrawBinaryCoastAllInView(benchmark::State& state) {
+    MapContext& map_ = bench_map();
     set_up(coast().binary + " polylinebin color 1");
-    set_view(62, 8, -100);
+    set_view(map_.view, map_.rect, 62, 8, -100);
     redraw_loop(state);
 }
 BENCHMARK(BM_MapRedrawBinaryCoastAllInView)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@
 #include "core/list_file.h"
 #include "core/list_settings.h"
 #include "core/quake_list.h"
+#include "map/map.h"
 #include "map/places.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
@@ -112,8 +113,8 @@ void BM_DecodeMergeAppendMix(benchmark::State& state) {
     DecodeSetup s;
     if (const char* to = std::getenv("KESTRA_DECODE_MIX_DIR")) s.export_mix(to);
     set_clock(&s.clock);
-    reset_place_file();
-    const ReferencePlaces places;  // as kdecode asks
+    program_map().place_file = "POINTS.DAT";
+    const ReferencePlaces places{program_map()};  // as kdecode asks
     set_program_decoding(&places, nullptr);
     set_history_length(-1);
     FramingHooks quiet;

@@ -98,7 +98,7 @@ BENCHMARK(BM_RedrawScreen)->Arg(0x12)->Arg(0x102)->Unit(benchmark::kMicrosecond)
 void BM_RedrawMapAlone(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        redraw_map();
+        redraw_map(program_map());
         benchmark::DoNotOptimize(screen_surface().pixels.data());
     }
 }

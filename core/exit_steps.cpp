@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -39,13 +40,29 @@ void set_exit_step_trace(bool on) {
     state_storage().trace = on;
 }
 
-void register_exit_step(const char* name, ExitStep step) {
-    if (!step) return;
+namespace {
+
+void add_step(const ExitState::Entry& entry) {
     ExitState& s = state_storage();
     if (!s.at_exit_installed) {
         s.at_exit_installed = std::atexit(run_exit_steps_at_exit) == 0;
     }
-    s.steps.push_back({name ? name : "", step});
+    s.steps.push_back(entry);
+}
+
+}  // namespace
+
+void register_exit_step(const char* name, ExitStep step) {
+    if (step) add_step({name ? name : "", step, nullptr, nullptr});
+}
+
+void register_exit_step(const char* name, ObjectExitStep step, void* object) {
+    if (step) add_step({name ? name : "", nullptr, step, object});
+}
+
+void forget_exit_steps(const void* object) {
+    std::vector<ExitState::Entry>& steps = state_storage().steps;
+    std::erase_if(steps, [object](const ExitState::Entry& e) { return e.object == object; });
 }
 
 void run_exit_steps() {
@@ -56,7 +73,10 @@ void run_exit_steps() {
         ExitState::Entry entry = s.steps.back();
         s.steps.pop_back();
         if (s.trace) std::fprintf(stderr, "exit step: %s\n", entry.name);
-        entry.step();
+        if (entry.step)
+            entry.step();
+        else
+            entry.object_step(entry.object);
     }
     print_exit_messages();
     std::fflush(stdout);

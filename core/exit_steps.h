@@ -17,11 +17,15 @@
 namespace kestra {
 
 using ExitStep = void (*)();
+// A step that gives back what an object holds: it is called with the object.
+using ObjectExitStep = void (*)(void* object);
 
 struct ExitState {
     struct Entry {
         const char* name;  // for tests and diagnostics
         ExitStep step;
+        ObjectExitStep object_step;
+        void* object;
     };
     std::vector<Entry> steps;           // in registration order
     std::vector<std::string> messages;  // in the order appended
@@ -39,6 +43,10 @@ void set_exit_step_trace(bool on);
 
 // Registers a step to run at exit.  A null step is ignored.
 void register_exit_step(const char* name, ExitStep step);
+// The same for an object's step, called with the object.  An object that
+// goes away before the program ends forgets its steps first.
+void register_exit_step(const char* name, ObjectExitStep step, void* object);
+void forget_exit_steps(const void* object);
 // Runs the registered steps, last registered first, each once, and then
 // prints what is left of the exit-message list.  A step that itself ends the
 // program runs the remaining steps from there; no step runs twice.

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kestra::read_configuration(screen, errors);
 
     const kestra::ConfigState& s = kestra::config_state();
-    if (s.age_count < 0 || s.age_count > kestra::kAgeColourCapacity) std::abort();
+    if (s.ages.count < 0 || s.ages.count > kestra::kAgeColourCapacity) std::abort();
     if (s.title.size() > kestra::kTitleCapacity) std::abort();
     for (int d : {-1, 0, 5, 100000}) (void)kestra::age_colour(d);
     std::remove(path.c_str());

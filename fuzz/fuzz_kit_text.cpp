@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "map/kit.h"
+#include "map/map.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6 || size > 300) return 0;
     static bool opened = [] {
         open_screen(0x12, nullptr);
-        load_map_font();
+        program_map().kit.load_map_font();
         return true;
     }();
     (void)opened;
@@ -23,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int angle = data[4] % 3 == 0 ? 0 : data[4] % 3 == 1 ? 90 : 270;
     const std::string align(reinterpret_cast<const char*>(data + 5), size > 7 ? 2 : 0);
     std::string_view text(reinterpret_cast<const char*>(data) + 5, size - 5);
-    select_font(angle);
-    text_colour(data[5] & 15, 0);
-    draw_text(text, align, x, y);
-    text_clip(x, y, x + (data[0] & 127), y + (data[1] & 63));
-    draw_text_block(text);
+    program_map().kit.select_font(angle);
+    program_map().kit.text_colour(data[5] & 15, 0);
+    program_map().kit.draw_text(text, align, x, y);
+    program_map().kit.text_clip(x, y, x + (data[0] & 127), y + (data[1] & 63));
+    program_map().kit.draw_text_block(text);
     (void)break_text_lines(text, data[2]);
     set_text_window(2, 3, 4, 22);  // small, so line feeds scroll little
     out_text(text);

@@ -95,13 +95,13 @@ void reset_settings() {
     // The blanker would wait for a key that never comes.
     set_blank_delay_minutes(0);
     reset_list_settings();
-    reset_graticule_settings();
-    reset_ground_motion_levels();
+    program_map().graticule = GraticuleSettings{};
+    program_map().levels = GroundMotionLevels{};
     reset_main_loop_settings();
     set_legend_shown(false);
-    set_circle_radius(50);
+    set_circle_radius(program_map().circles, 50);
     set_time_zone_local(true);
-    set_map_overlay_shown(false);
+    program_map().overlay_shown = false;
     set_earthquakes_shown(true);
     set_ground_motions_shown(true);
 }

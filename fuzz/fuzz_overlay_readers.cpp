@@ -23,6 +23,7 @@
 namespace {
 
 std::string g_file, g_ini;
+kestra::MapContext g_map;
 
 void write(const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -42,17 +43,15 @@ void setup() {
         std::remove(g_ini.c_str());
     });
     if (!kestra::open_screen(0x12, nullptr)) std::abort();
-    kestra::MapHooks hooks;
-    hooks.configuration_file = [](void*) { return g_ini.c_str(); };
-    kestra::set_map_hooks(hooks);
-    kestra::set_map_overlay_shown(true);
-    if (!kestra::layout_map(true)) std::abort();
+    g_map.configuration_file = &g_ini;
+    g_map.overlay_shown = true;
+    if (!kestra::layout_map(g_map, true)) std::abort();
 }
 
 // Everything outside the map and its frame is still colour 0 (the scale
 // text is written in cells over the map's lower left and may stand out).
 void check_outside() {
-    const kestra::MapRect& r = kestra::map_rect();
+    const kestra::MapRect& r = g_map.rect;
     const kestra::Surface& s = kestra::screen_surface();
     static const std::vector<uint8_t> zeros(4096, 0);
     const int text_top = (r.bottom / 16 - 2) * 16, text_bottom = text_top + 15;
@@ -82,16 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const double views[][3] = {{36.66666667, 32.33333333, -118.5}, {20, -20, 180}};
     for (const auto& v : views) {
-        if (!kestra::set_view(v[0], v[1], v[2])) std::abort();
+        if (!kestra::set_view(g_map.view, g_map.rect, v[0], v[1], v[2])) std::abort();
         kestra::screen_painter().reset();
         kestra::screen_painter().clear_screen();
-        kestra::redraw_map();
+        kestra::redraw_map(g_map);
         check_outside();
     }
 
     // The same bytes as the configuration file itself.
     write(g_ini, data, size);
-    kestra::redraw_map();
+    kestra::redraw_map(g_map);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     kestra::OverlayEntry entry;
     kestra::parse_overlay_entry(text.substr(0, 300), entry);

@@ -15,12 +15,6 @@ namespace kestra {
 
 namespace {
 
-struct CircleState {
-    double radius = 50.0;
-    RowPatterns rows = kNormalRowPatterns;
-};
-CircleState g_circles;
-
 constexpr double kKmPerMile = 1.609344;
 
 // Pixel coordinates far beyond the map are held at +-2^30: still off every
@@ -46,11 +40,8 @@ uint16_t rotate_right(uint16_t v, int bits) {
 // and the painter of the map viewport.
 class MarkEllipse {
   public:
-    MarkEllipse(Painter& p, int64_t x, int64_t y) : p_(p), x_(x), y_(y) {
-        const MapGeometry m = map_geometry();
-        w_ = m.width;
-        h_ = m.height;
-    }
+    MarkEllipse(Painter& p, const MapRect& rect, const RowPatterns& rows, int64_t x, int64_t y)
+        : p_(p), rows_(rows), x_(x), y_(y), w_(rect.width), h_(rect.height) {}
 
     bool wholly_outside(int64_t rx, int64_t ry) const {
         return x_ + rx < 0 || x_ - rx > w_ || y_ + ry < 0 || y_ - ry > h_;
@@ -63,7 +54,7 @@ class MarkEllipse {
         if (row < 0 || row > h_ || x_ + a > w_ || x_ + c < 0) return;
         const int64_t start = std::max<int64_t>(x_ + a, 0);
         const int64_t end = std::min<int64_t>(x_ + c, w_);
-        const uint16_t mask = g_circles.rows[static_cast<size_t>(row & 7)];
+        const uint16_t mask = rows_[static_cast<size_t>(row & 7)];
         if (mask == 0) return;
         p_.set_line_style(rotate_right(mask, static_cast<int>((-start) & 7)));
         p_.line(held(start), held(row), held(end), held(row));
@@ -88,63 +79,57 @@ class MarkEllipse {
 
   private:
     Painter& p_;
+    const RowPatterns& rows_;
     int64_t x_, y_;
     int64_t w_, h_;
 };
 
 }  // namespace
 
-const RowPatterns& row_patterns() {
-    return g_circles.rows;
-}
-
-double set_circle_radius(double radius) {
-    const double previous = g_circles.radius;
-    if (!std::isnan(radius)) g_circles.radius = radius < 0.0 ? 0.0 : radius;
+double set_circle_radius(CircleSettings& s, double radius) {
+    const double previous = s.radius;
+    if (!std::isnan(radius)) s.radius = radius < 0.0 ? 0.0 : radius;
     return previous;
 }
-double circle_radius() {
-    return g_circles.radius;
+
+int mark_radius_x(const MapView& view, double latitude, double km) {
+    return held_radius(pixels_per_km_x(view, latitude) * km);
 }
-void reset_circles() {
-    g_circles = CircleState{};
+int mark_radius_y(const MapView& view, double km) {
+    return std::abs(held_radius(pixels_per_km_y(view) * km));
 }
 
-int mark_radius_x(double latitude, double km) {
-    return held_radius(pixels_per_km_x(latitude) * km);
-}
-int mark_radius_y(double km) {
-    return std::abs(held_radius(pixels_per_km_y() * km));
-}
-
-void draw_mark(const QuakeRecord& quake, double km, std::string_view text, int colour) {
-    const int rx = mark_radius_x(quake.latitude, km);
-    const int ry = mark_radius_y(km);
-    const Point centre = to_screen(quake.latitude, quake.longitude);
-    draw_labelled_ellipse(centre.x, centre.y, rx, ry, text, colour);
+void draw_mark(MapContext& map, const QuakeRecord& quake, double km, std::string_view text,
+               int colour, const QuakeRecord* selected) {
+    const int rx = mark_radius_x(map.view, quake.latitude, km);
+    const int ry = mark_radius_y(map.view, km);
+    const Point centre = to_screen(map.view, quake.latitude, quake.longitude);
+    draw_labelled_ellipse(map, selected, centre.x, centre.y, rx, ry, text, colour);
 }
 
-bool show_circle(const QuakeRecord* quake) {
+bool show_circle(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected) {
     if (quake == nullptr || !(std::fabs(quake->latitude) <= 90.0f) ||
         !(std::fabs(quake->longitude) <= 180.0f))
         return false;
     std::string unit;
-    const int index = distance_unit_name(&unit);
-    const double km = index == kUnitMiles ? g_circles.radius * kKmPerMile : g_circles.radius;
+    const int index = distance_unit_name(map.graticule, &unit);
+    CircleSettings& c = map.circles;
+    const double km = index == kUnitMiles ? c.radius * kKmPerMile : c.radius;
     char label[64];
-    std::snprintf(label, sizeof label, "%-.0f %2.2s", g_circles.radius, unit.c_str());
-    g_circles.rows = kCircleRowPatterns;
-    draw_mark(*quake, km, label, map_screen_colour(kMarkColourCircle));
-    g_circles.rows = kNormalRowPatterns;
+    std::snprintf(label, sizeof label, "%-.0f %2.2s", c.radius, unit.c_str());
+    c.rows = kCircleRowPatterns;
+    draw_mark(map, *quake, km, label, map_screen_colour(map, kMarkColourCircle), selected);
+    c.rows = kNormalRowPatterns;
     return true;
 }
 
-void draw_mark_ellipse(int x, int y, int rx_in, int ry_in, int g, int f) {
+void draw_mark_ellipse(const MapRect& rect, const RowPatterns& rows, int x, int y, int rx_in,
+                       int ry_in, int g, int f) {
     if (rx_in == 0) return;
     const int64_t rx = std::abs(int64_t{rx_in});
     const int64_t ry = std::abs(int64_t{ry_in});
     Painter& p = screen_painter();
-    MarkEllipse e(p, x, y);
+    MarkEllipse e(p, rect, rows, x, y);
     if (e.wholly_outside(rx, ry)) return;
     e.pattern_line(0, -rx, rx);
     if (f == 0) {
@@ -185,47 +170,49 @@ void draw_mark_ellipse(int x, int y, int rx_in, int ry_in, int g, int f) {
     p.set_line_style(0xFFFF);
 }
 
-void draw_labelled_ellipse(int x, int y, int rx, int ry, std::string_view text, int colour) {
-    highlight_selected(false);
-    clip_to_map();
+void draw_labelled_ellipse(MapContext& map, const QuakeRecord* selected, int x, int y, int rx,
+                           int ry, std::string_view text, int colour) {
+    highlight_selected(map, selected, false);
+    clip_to_map(map);
     Painter& p = screen_painter();
+    Kit& kit = map.kit;
     p.set_colour(colour);
     p.set_write_mode(WriteMode::replace);
-    select_font(0);
-    text_colour(colour, 0);
+    kit.select_font(0);
+    kit.text_colour(colour, 0);
 
-    const int e = text_width(text);
+    const int e = kit.text_width(text);
     int g = 0, f = 0;
     if (e > 0) {
         // Labels are placed in screen pixels.
-        const MapGeometry m = map_geometry();
+        const MapRect& m = map.rect;
         const int64_t sx = int64_t{x} + m.left, sy = int64_t{y} + m.top;
         const int64_t arx = std::abs(int64_t{rx}), ary = std::abs(int64_t{ry});
         if (arx < e) {
-            draw_text(text, "BC", held(sx), held(sy - ary - 1));
+            kit.draw_text(text, "BC", held(sx), held(sy - ary - 1));
         } else {
-            draw_text(text, "MC", held(sx + 1), held(sy - ary));
-            draw_text(text, "MC", held(sx + 1), held(sy + ary));
+            kit.draw_text(text, "MC", held(sx + 1), held(sy - ary));
+            kit.draw_text(text, "MC", held(sx + 1), held(sy + ary));
             g = e / 2 + 2;
             if (ary >= 2 * int64_t{e}) {
-                if (select_font(90)) {
-                    text_colour(colour, 0);
-                    draw_text(text, "MC", held(sx - arx), held(sy));
+                if (kit.select_font(90)) {
+                    kit.text_colour(colour, 0);
+                    kit.draw_text(text, "MC", held(sx - arx), held(sy));
                 }
-                if (select_font(270)) {
-                    text_colour(colour, 0);
-                    draw_text(text, "UC", held(sx + arx - 2), held(sy));
+                if (kit.select_font(270)) {
+                    kit.text_colour(colour, 0);
+                    kit.draw_text(text, "UC", held(sx + arx - 2), held(sy));
                 }
                 f = g;
             }
         }
     }
-    draw_mark_ellipse(x, y, rx, ry, g, f);
+    draw_mark_ellipse(map.rect, map.circles.rows, x, y, rx, ry, g, f);
 
-    select_font(0);
+    kit.select_font(0);
     p.set_write_mode(WriteMode::replace);
-    clip_to_screen();
-    highlight_selected(true);
+    clip_to_screen(map);
+    highlight_selected(map, selected, true);
 }
 
 }  // namespace kestra

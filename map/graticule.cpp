@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "map/kit.h"
+#include "map/map.h"
 #include "map/view.h"
 #include "platform/bios_text.h"
 #include "platform/screen.h"
@@ -12,45 +13,31 @@
 namespace kestra {
 
 namespace {
-GraticuleSettings g_settings;
 constexpr const char* kUnitNames[4] = {"km", "meters", "miles", "feet"};
 }  // namespace
 
-GraticuleSettings& graticule_settings() {
-    return g_settings;
-}
-void reset_graticule_settings() {
-    g_settings = GraticuleSettings{};
+void set_graticule_shown(GraticuleSettings& s, bool on) {
+    s.shown = on;
 }
 
-void set_graticule_shown(bool on) {
-    g_settings.shown = on;
-}
-bool graticule_shown() {
-    return g_settings.shown;
-}
-
-void set_graticule_interval(double degrees) {
+void set_graticule_interval(GraticuleSettings& s, double degrees) {
     double minutes = std::trunc(std::fabs(degrees) * 60.0 + 0.5);
     double interval = minutes * (1.0 / 60.0);
     if (!std::isfinite(interval) || interval < 0.001) {
-        g_settings.shown = false;
+        s.shown = false;
         return;
     }
-    g_settings.interval = interval;
-}
-double graticule_interval() {
-    return g_settings.interval;
+    s.interval = interval;
 }
 
-int set_distance_unit(int index) {
-    int previous = g_settings.distance_unit;
-    if (index >= 0 && index <= 3) g_settings.distance_unit = static_cast<int16_t>(index);
+int set_distance_unit(GraticuleSettings& s, int index) {
+    int previous = s.distance_unit;
+    if (index >= 0 && index <= 3) s.distance_unit = static_cast<int16_t>(index);
     return previous;
 }
 
-int distance_unit_name(std::string* name) {
-    int index = g_settings.distance_unit;
+int distance_unit_name(const GraticuleSettings& s, std::string* name) {
+    int index = s.distance_unit;
     if (name) *name = kUnitNames[index];
     return index;
 }
@@ -80,11 +67,12 @@ std::string graticule_label(double s, bool minutes) {
     return text;
 }
 
-void draw_graticule() {
-    if (!g_settings.shown) return;
-    const MapView& v = map_view();
-    const MapRect& r = map_rect();
-    const double iv = g_settings.interval;
+void draw_graticule(MapContext& map) {
+    if (!map.graticule.shown) return;
+    const MapView& v = map.view;
+    const MapRect& r = map.rect;
+    Kit& kit = map.kit;
+    const double iv = map.graticule.interval;
     if (!(iv > 0) || v.longitude_span / iv > kMostLines || (v.top - v.bottom) / iv > kMostLines)
         return;
     const bool minutes = iv != std::trunc(iv);
@@ -92,35 +80,36 @@ void draw_graticule() {
     p.set_write_mode(WriteMode::exclusive_or);
     p.set_colour(15);
     p.set_line_style(0x1111);
-    text_colour(kBlack, 0);
+    kit.text_colour(kBlack, 0);
     double s = std::trunc(v.west / iv) * iv;
     while (s < v.west) s += iv;
     if (s <= v.east) {
         do {
-            const int x = to_screen(v.top, s).x;
+            const int x = to_screen(v, v.top, s).x;
             p.line(x, 0, x, r.height);
-            if (select_font(90))
-                draw_text(graticule_label(s, minutes), "BL", r.left + x - 1, r.top + r.height - 1);
+            if (kit.select_font(90))
+                kit.draw_text(graticule_label(s, minutes), "BL", r.left + x - 1,
+                              r.top + r.height - 1);
             s += iv;
         } while (s < v.east);
     }
-    select_font(0);
+    kit.select_font(0);
     s = std::trunc(v.bottom / iv) * iv;
     while (s < v.bottom) s += iv;
     for (; s <= v.top; s += iv) {
-        const int y = to_screen(s, v.west).y;
+        const int y = to_screen(v, s, v.west).y;
         p.line(0, y, r.width, y);
-        draw_text(graticule_label(s, minutes), "BL", r.left + 2, r.top + y - 1);
+        kit.draw_text(graticule_label(s, minutes), "BL", r.left + 2, r.top + y - 1);
     }
     p.set_colour(kBlack);
     p.set_write_mode(WriteMode::replace);
     p.set_line_style(0xFFFF);
 }
 
-ScaleBarFigures scale_bar_figures() {
-    const MapView& v = map_view();
+ScaleBarFigures scale_bar_figures(const MapContext& map) {
+    const MapView& v = map.view;
     ScaleBarFigures f;
-    f.unit = g_settings.distance_unit;
+    f.unit = map.graticule.distance_unit;
     const double phi = std::clamp((v.top + v.bottom) * 0.5, -89.0, 89.0);
     double u = std::cos(phi * kRadiansPerDegree) * kKmPerDegree;
     if (f.unit > 1) u *= kMilesPerKm;
@@ -155,10 +144,10 @@ ScaleBarFigures scale_bar_figures() {
     return f;
 }
 
-void draw_scale_bar() {
-    const ScaleBarFigures f = scale_bar_figures();
+void draw_scale_bar(MapContext& map) {
+    const ScaleBarFigures f = scale_bar_figures(map);
     const TextMetrics& t = text_metrics();
-    const MapRect& r = map_rect();
+    const MapRect& r = map.rect;
     if (t.cell_height <= 0 || t.cell_width <= 0) return;
     const int s = static_cast<int>(f.text.size());
     const int row = r.bottom / t.cell_height - 2;

@@ -16,23 +16,20 @@ struct GraticuleSettings {
     int16_t distance_unit = kUnitMiles;
 };
 
-GraticuleSettings& graticule_settings();
-void reset_graticule_settings();
+struct MapContext;
 
-void set_graticule_shown(bool on);
-bool graticule_shown();
+void set_graticule_shown(GraticuleSettings& s, bool on);
 // The absolute value rounded to whole minutes; a spacing below 0.001 (or a
 // value that is not a finite number) turns the graticule off instead and
 // leaves the interval as it was.
-void set_graticule_interval(double degrees);
-double graticule_interval();
+void set_graticule_interval(GraticuleSettings& s, double degrees);
 
 // Stores a unit index 0-3 and returns the previous index; any other index
 // changes nothing.
-int set_distance_unit(int index);
+int set_distance_unit(GraticuleSettings& s, int index);
 // Copies the current unit's name ("km", "meters", "miles", "feet") into
 // `name` when one is given, and returns the index.
-int distance_unit_name(std::string* name);
+int distance_unit_name(const GraticuleSettings& s, std::string* name);
 
 // The label of a graticule line at `degrees`: the whole degrees ("%2d", the
 // value first brought into -180..180) and the degree sign (code page 437),
@@ -41,7 +38,7 @@ std::string graticule_label(double degrees, bool minutes);
 // The dotted lines of latitude and longitude (exclusive-or, colour 15) with
 // their labels in the map font, when the graticule is shown; map clipping
 // is on.
-void draw_graticule();
+void draw_graticule(MapContext& map);
 
 // The scale bar's figures for the current view and unit: a round length
 // (1, 2, 4 or 5 times a power of ten) near two ninths of the map's width,
@@ -52,9 +49,18 @@ struct ScaleBarFigures {
     int pixels = 0;    // the bar's length
     std::string text;  // "%ld %s"
 };
-ScaleBarFigures scale_bar_figures();
+ScaleBarFigures scale_bar_figures(const MapContext& map);
 // The scale text (cells, exclusive-or, colour 10) and the bar in the lower
 // left of the map; map clipping is on.
-void draw_scale_bar();
+void draw_scale_bar(MapContext& map);
+
+// --- The program map's settings, for the screen code that does not pass
+// the map yet (map/map.h: program_map) ---------------------------------------
+void set_graticule_shown(bool on);
+bool graticule_shown();
+void set_graticule_interval(double degrees);
+double graticule_interval();
+int set_distance_unit(int index);
+int distance_unit_name(std::string* name);
 
 }  // namespace kestra

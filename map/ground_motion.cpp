@@ -11,14 +11,6 @@ namespace kestra {
 
 namespace {
 
-GroundMotionLevels g_levels;
-
-struct SolveTrace {
-    int iterations = 0;
-    bool bisected = false;
-};
-SolveTrace g_trace;
-
 // Below this c the level is reached only close to the source: no iteration.
 constexpr double kNearSourceC = 0.6123;
 // The c at which the iteration changes from the exponential to the
@@ -51,30 +43,16 @@ double bisect_distance(double c, double a) {
 
 }  // namespace
 
-GroundMotionLevels& ground_motion_levels() {
-    return g_levels;
-}
-void reset_ground_motion_levels() {
-    g_levels = GroundMotionLevels{};
-    g_trace = SolveTrace{};
-}
-
-void set_acceleration_level(double g) {
+void set_acceleration_level(GroundMotionLevels& levels, double g) {
     if (std::isnan(g)) return;
-    g_levels.acceleration = g < kLevelFloor ? kLevelFloor : g;
+    levels.acceleration = g < kLevelFloor ? kLevelFloor : g;
 }
-double acceleration_level() {
-    return g_levels.acceleration;
-}
-void set_velocity_level(double cm_per_s) {
+void set_velocity_level(GroundMotionLevels& levels, double cm_per_s) {
     if (std::isnan(cm_per_s)) return;
-    g_levels.velocity = cm_per_s < kLevelFloor ? kLevelFloor : cm_per_s;
-}
-double velocity_level() {
-    return g_levels.velocity;
+    levels.velocity = cm_per_s < kLevelFloor ? kLevelFloor : cm_per_s;
 }
 
-int set_intensity_level(int level) {
+int set_intensity_level(GroundMotionLevels& levels, int level) {
     int16_t stored;
     if (level >= 1 && level <= 4)
         stored = 1;
@@ -84,16 +62,15 @@ int set_intensity_level(int level) {
         stored = 8;
     else
         return 0;
-    const int previous = g_levels.intensity;
-    g_levels.intensity = stored;
+    const int previous = levels.intensity;
+    levels.intensity = stored;
     return previous;
 }
-int intensity_level() {
-    return g_levels.intensity;
-}
 
-double solve_distance(double c, double a) {
-    g_trace = SolveTrace{};
+double solve_distance(double c, double a, SolveTrace* trace) {
+    SolveTrace unused;
+    SolveTrace& t = trace ? *trace : unused;
+    t = SolveTrace{};
     if (!(c >= kNearSourceC)) return 4.0;  // also a c that is not a number
     if (std::isinf(c)) return c;
     if (!std::isfinite(a) || a < -kTinyA) return 4.0;  // no single root to find
@@ -105,19 +82,12 @@ double solve_distance(double c, double a) {
     for (int i = 0; i < kSolveIterationLimit; ++i) {
         const double next = near ? w * std::pow(10.0, c - a * r) + (1.0 - w) * r
                                  : w * (c - std::log10(r)) / a + (1.0 - w) * r;
-        g_trace.iterations = i + 1;
+        t.iterations = i + 1;
         if (std::fabs(next - r) <= std::fabs(next) * kSolveTolerance) return next;
         r = next;
     }
-    g_trace.bisected = true;
+    t.bisected = true;
     return bisect_distance(c, a);
-}
-
-int last_solve_iterations() {
-    return g_trace.iterations;
-}
-bool last_solve_bisected() {
-    return g_trace.bisected;
 }
 
 namespace {
@@ -187,33 +157,36 @@ bool estimable(const QuakeRecord* quake) {
 
 }  // namespace
 
-bool show_acceleration(const QuakeRecord* quake) {
+bool show_acceleration(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected) {
+    const GroundMotionLevels& levels = map.levels;
     if (!estimable(quake)) return false;
-    const std::optional<double> d = acceleration_distance(quake->magnitude, g_levels.acceleration);
+    const std::optional<double> d = acceleration_distance(quake->magnitude, levels.acceleration);
     if (!d) return false;
     char label[64];
-    std::snprintf(label, sizeof label, "%1.2lg g", g_levels.acceleration);
-    draw_mark(*quake, *d, label, map_screen_colour(kMarkColourAcceleration));
+    std::snprintf(label, sizeof label, "%1.2lg g", levels.acceleration);
+    draw_mark(map, *quake, *d, label, map_screen_colour(map, kMarkColourAcceleration), selected);
     return true;
 }
 
-bool show_velocity(const QuakeRecord* quake) {
+bool show_velocity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected) {
+    const GroundMotionLevels& levels = map.levels;
     if (!estimable(quake)) return false;
-    const std::optional<double> d = velocity_distance(quake->magnitude, g_levels.velocity);
+    const std::optional<double> d = velocity_distance(quake->magnitude, levels.velocity);
     if (!d) return false;
     char label[64];
-    std::snprintf(label, sizeof label, "%1.2lg cm/sec", g_levels.velocity);
-    draw_mark(*quake, *d, label, map_screen_colour(kMarkColourVelocity));
+    std::snprintf(label, sizeof label, "%1.2lg cm/sec", levels.velocity);
+    draw_mark(map, *quake, *d, label, map_screen_colour(map, kMarkColourVelocity), selected);
     return true;
 }
 
-bool show_intensity(const QuakeRecord* quake) {
+bool show_intensity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected) {
+    const GroundMotionLevels& levels = map.levels;
     if (!estimable(quake)) return false;
-    const double d = intensity_radius(g_levels.intensity, quake->magnitude);
+    const double d = intensity_radius(levels.intensity, quake->magnitude);
     if (!(d > 0.0)) return false;
     char label[32];
-    std::snprintf(label, sizeof label, "MM %d", g_levels.intensity);
-    draw_mark(*quake, d, label, map_screen_colour(kMarkColourIntensity));
+    std::snprintf(label, sizeof label, "MM %d", levels.intensity);
+    draw_mark(map, *quake, d, label, map_screen_colour(map, kMarkColourIntensity), selected);
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace kestra {
 
+struct MapContext;
+
 // The smallest acceleration or velocity level kept (the levels' floor).
 constexpr double kLevelFloor = 2.220446049250313e-16;
 
@@ -24,19 +26,14 @@ struct GroundMotionLevels {
     double velocity = 5.0;      // cm/sec
     int16_t intensity = 8;      // Modified Mercalli
 };
-GroundMotionLevels& ground_motion_levels();
-void reset_ground_motion_levels();
 
 // A level below the floor is stored as the floor; a value that is not a
 // number is refused and the level stays.
-void set_acceleration_level(double g);
-double acceleration_level();
-void set_velocity_level(double cm_per_s);
-double velocity_level();
+void set_acceleration_level(GroundMotionLevels& levels, double g);
+void set_velocity_level(GroundMotionLevels& levels, double cm_per_s);
 // 1-4 are stored as 1, 5-8 as given, 9-12 as 8; returns the previous level,
 // or 0 when it refuses any other value (the level then stays).
-int set_intensity_level(int level);
-int intensity_level();
+int set_intensity_level(GroundMotionLevels& levels, int level);
 
 // The r with log10(r) + a r = c: 4.0 when c < 0.6123; otherwise a damped
 // fixed-point iteration that stops when its step is at most
@@ -46,11 +43,13 @@ int intensity_level();
 // non-finite a gives 4.0.
 constexpr double kSolveTolerance = 2.384185791015625e-7;
 constexpr int kSolveIterationLimit = 400;
-double solve_distance(double c, double a);
-// The number of fixed-point steps the last solve_distance took, and whether
-// it finished by bisection (for tests).
-int last_solve_iterations();
-bool last_solve_bisected();
+// How a solve went: the fixed-point steps it took, and whether it finished
+// by bisection.
+struct SolveTrace {
+    int iterations = 0;
+    bool bisected = false;
+};
+double solve_distance(double c, double a, SolveTrace* trace = nullptr);
 
 // Epicentral distance in km at which the level is expected for a magnitude
 // in tenths; no estimate outside magnitudes 2.0-8.0.  0 when the level is
@@ -65,8 +64,18 @@ double intensity_radius(int level, int tenths);
 // Draw the estimate around the quake in the configured colour; false when it
 // gives none (no quake, a ground-motion datum point, a magnitude out of
 // range, no intensity radius): the menu then signals the user.
-bool show_acceleration(const QuakeRecord* quake);
-bool show_velocity(const QuakeRecord* quake);
-bool show_intensity(const QuakeRecord* quake);
+// The pointer at the selected quake (none: nullptr) is put back after it.
+bool show_acceleration(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected);
+bool show_velocity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected);
+bool show_intensity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected);
+
+// The program map's levels, for the screen code that does not pass the map
+// yet (map/map.h: program_map).
+void set_acceleration_level(double g);
+double acceleration_level();
+void set_velocity_level(double cm_per_s);
+double velocity_level();
+int set_intensity_level(int level);
+int intensity_level();
 
 }  // namespace kestra

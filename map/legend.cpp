@@ -13,16 +13,6 @@ namespace kestra {
 
 namespace {
 
-constexpr int kAgeRows = 8;
-
-// The colour of a quake `days` old in the table: the last entry whose age
-// is not above it, else the first slot's colour.
-int table_colour(const int32_t* ages, const int16_t* colours, int n, int32_t days) {
-    for (int i = n - 1; i >= 0; --i)
-        if (ages[i] <= days) return colours[i];
-    return n > 0 ? colours[0] : 14;
-}
-
 // The sign >= (code page 437) and the number, with a gap between when asked.
 std::string at_least(int value, const char* gap) {
     std::string text(1, '\xF2');
@@ -38,20 +28,17 @@ void put_text(int row, int column, const std::string& text, int colour) {
 
 }  // namespace
 
-void draw_legend_box(int a, int b) {
+void draw_legend_box(MapContext& map, int a, int b) {
     const TextMetrics& t = text_metrics();
     const int cw = t.cell_width, ch = t.cell_height;
     if (cw <= 0 || ch <= 0) return;
-    int32_t ages[kAgeRows];
-    int16_t colours[kAgeRows];
-    const int n = map_age_table(ages, colours, kAgeRows);
-    const int young = table_colour(ages, colours, n, 0);
-    const int legend = map_screen_colour(kMapColourLegend);
+    const AgeColourTable table;
+    const AgeColourTable& ages = map.age_colours ? *map.age_colours : table;
+    const int young = ages.colour_of(0);
+    const int legend = map_screen_colour(map, kMapColourLegend);
 
     // Symbols may lie anywhere on the screen while the legend is drawn.
-    const MapRect saved = map_rect();
-    set_map_rect(0, 0, t.width - 1, t.height - 1);
-    clip_to_screen();
+    clip_to_screen(map);
     Painter& p = screen_painter();
     PainterStateSaver keep(p);
     p.set_write_mode(WriteMode::replace);
@@ -63,7 +50,7 @@ void draw_legend_box(int a, int b) {
     const char kinds[] = {'E', 'C', 'G'};
     const char* names[] = {"Epicenter", "Centroid", "Datum point"};
     for (int i = 0; i < 3; ++i) {
-        draw_quake_symbol(x, centre_y(b - 1 + i), 40, young, kinds[i]);
+        draw_legend_symbol(map, x, centre_y(b - 1 + i), 40, young, kinds[i]);
         put_text(b - 1 + i, a + 2, names[i], legend);
     }
     p.set_colour(legend);
@@ -71,7 +58,7 @@ void draw_legend_box(int a, int b) {
 
     // Sizes by magnitude.
     for (int i = 0; i <= 7; ++i) {
-        draw_quake_symbol(x, centre_y(b + 10 - i), i * 10, young, 'E');
+        draw_legend_symbol(map, x, centre_y(b + 10 - i), i * 10, young, 'E');
         put_text(b + 10 - i, a + 2, at_least(i, ""), legend);
     }
     put_text(b + 2, a, "Mag", legend);
@@ -81,15 +68,14 @@ void draw_legend_box(int a, int b) {
 
     // Colours by age.
     put_text(b + 2, a + 5, "Age days", legend);
-    for (int k = 0; k < n; ++k) {
-        draw_quake_symbol((a + 7) * cw - cw / 2, centre_y(b + 3 + k), 40, colours[k], 'E');
-        put_text(b + 3 + k, a + 8, at_least(ages[k], " "), legend);
+    for (int k = 0; k < ages.count; ++k) {
+        const AgeColourEntry& e = ages.entries[static_cast<size_t>(k)];
+        draw_legend_symbol(map, (a + 7) * cw - cw / 2, centre_y(b + 3 + k), 40, e.colour, 'E');
+        put_text(b + 3 + k, a + 8, at_least(e.age_days, " "), legend);
     }
     p.set_colour(legend);
     p.rectangle(Fill::outline, (a + 5) * cw - cw / 2, (b + 2) * ch - 1, (a + 14) * cw - 2,
                 (b + 10) * ch + 2 * (ch / 2) - 3);
-
-    set_map_rect(saved.left, saved.top, saved.right, saved.bottom);
 }
 
 }  // namespace kestra

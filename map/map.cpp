@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exit_steps.h"
+#include "core/quake_list.h"
 #include "map/graticule.h"
 #include "map/kit.h"
 #include "map/overlays.h"
@@ -13,138 +14,217 @@ namespace kestra {
 
 namespace {
 
-struct MapState {
-    MapHooks hooks;
-    bool overlay_shown = false;
-};
-MapState g;
-
 constexpr int kBlack = 3;
 constexpr int kMaxZoomIn = 6;
 constexpr int kMaxZoomOut = -2;
 
-void redraw_and_highlight() {
-    redraw_map();
-    highlight_selected(true);
+void redraw_and_highlight(MapContext& map, const QuakeRecord* selected) {
+    redraw_map(map);
+    highlight_selected(map, selected, true);
 }
 
 }  // namespace
 
-void set_map_hooks(const MapHooks& hooks) {
-    g.hooks = hooks;
-}
-const MapHooks& map_hooks() {
-    return g.hooks;
-}
-
-int map_screen_colour(int which) {
+int map_screen_colour(const MapContext& map, int which) {
     if (which < 0 || which >= kMapScreenColourCount) return kBlack;
-    if (g.hooks.screen_colour) return g.hooks.screen_colour(g.hooks.user, which);
-    return kMapDefaultScreenColours[static_cast<size_t>(which)];
+    const MapScreenColours& colours =
+        map.screen_colours ? *map.screen_colours : kMapDefaultScreenColours;
+    return colours[static_cast<size_t>(which)];
 }
 
-int map_age_table(int32_t* ages, int16_t* colours, int capacity) {
-    if (g.hooks.age_table) return g.hooks.age_table(g.hooks.user, ages, colours, capacity);
-    const int n = std::min(capacity, 8);
-    for (int i = 0; i < n; ++i) {
-        ages[i] = i;
-        colours[i] = 14;
-    }
-    return n;
-}
-
-bool layout_map(bool menu_bar_shown) {
+bool layout_map(MapContext& map, bool menu_bar_shown) {
     const TextMetrics& t = text_metrics();
-    const MapRect r = map_rect_for(t.columns, t.rows, t.cell_width, t.cell_height, menu_bar_shown);
-    set_map_rect(r.left, r.top, r.right, r.bottom);
-    set_pixel_aspect(t.height > 0 ? static_cast<double>(t.width) / t.height * aspect_factor()
-                                  : aspect_factor());
-    kit_ready();
-    load_map_font();
-    scale_star_table(map_view().pixel_aspect);
-    map_view().zoom_level = 0;
-    const MapViewSettings& s = map_view_settings();
-    if (!set_view(s.configured_top, s.configured_bottom, s.configured_central_meridian)) {
+    map.rect = map_rect_for(t.columns, t.rows, t.cell_width, t.cell_height, menu_bar_shown);
+    const double aspect = map.view_settings.aspect_factor;
+    map.view.pixel_aspect =
+        t.height > 0 ? static_cast<double>(t.width) / t.height * aspect : aspect;
+    map.kit.kit_ready();
+    map.kit.load_map_font();
+    scale_star_table(map.symbols, map.view.pixel_aspect);
+    map.view.zoom_level = 0;
+    const MapViewSettings& s = map.view_settings;
+    if (!set_view(map.view, map.rect, s.configured_top, s.configured_bottom,
+                  s.configured_central_meridian)) {
         add_exit_message(kInvalidMapViewMessage);
         return false;
     }
     return true;
 }
 
-void redraw_map() {
-    if (!map_view().valid) return;
-    const MapRect& r = map_rect();
+void redraw_map(MapContext& map) {
+    if (!map.view.valid) return;
+    const MapRect& r = map.rect;
     Painter& p = screen_painter();
-    clip_to_screen();
+    clip_to_screen(map);
     p.set_write_mode(WriteMode::replace);
     p.set_line_style(0xFFFF);
     p.set_solid_fill();
     p.set_colour(kBlack);
     p.rectangle(Fill::outline, r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
-    p.set_colour(map_screen_colour(kMapColourBackground));
+    p.set_colour(map_screen_colour(map, kMapColourBackground));
     p.rectangle(Fill::filled, r.left, r.top, r.right, r.bottom);
-    forget_highlight_background();
-    allocate_overlay_buffer();
-    kit_lend_work_buffer();
-    clip_to_map();
-    draw_overlays();
-    draw_graticule();
-    plot_all_quakes();
-    draw_scale_bar();
-    clip_to_screen();
+    forget_highlight_background(map);
+    // The drawing buffer of this one redraw.
+    OverlayPointBuffer buffer(map.overlay_buffer_limit);
+    map.kit.lend_work_buffer();
+    clip_to_map(map);
+    draw_overlays(map, buffer);
+    draw_graticule(map);
+    plot_all_quakes(map);
+    draw_scale_bar(map);
+    clip_to_screen(map);
     p.set_colour(kBlack);
     p.set_line_style(0xFFFF);
     p.set_write_mode(WriteMode::replace);
-    kit_take_back_work_buffer();
-    release_overlay_buffer();
+    map.kit.take_back_work_buffer();
 }
 
-bool is_on_map(float latitude, float longitude) {
-    if (!map_view().valid) return false;
-    return point_on_map(to_screen_wrapped(latitude, longitude));
+bool is_on_map(const MapContext& map, float latitude, float longitude) {
+    if (!map.view.valid) return false;
+    return point_on_map(map.rect, to_screen_wrapped(map.view, latitude, longitude));
 }
 
-bool zoom_in(double latitude, double longitude) {
-    MapView& v = map_view();
+bool zoom_in(MapContext& map, const QuakeRecord* selected, double latitude, double longitude) {
+    MapView& v = map.view;
     if (v.zoom_level >= kMaxZoomIn) return false;
     const double d = (v.top - v.bottom) * 0.25;
-    if (!set_view(latitude + d, latitude - d, longitude)) return false;
-    redraw_and_highlight();
+    if (!set_view(v, map.rect, latitude + d, latitude - d, longitude)) return false;
+    redraw_and_highlight(map, selected);
     ++v.zoom_level;
     return true;
 }
 
-bool zoom_out(double latitude, double longitude) {
-    MapView& v = map_view();
+bool zoom_out(MapContext& map, const QuakeRecord* selected, double latitude, double longitude) {
+    MapView& v = map.view;
     if (v.zoom_level <= kMaxZoomOut) return false;
     const double d = v.top - v.bottom;
-    if (!set_view(latitude + d, latitude - d, longitude)) return false;
-    redraw_and_highlight();
+    if (!set_view(v, map.rect, latitude + d, latitude - d, longitude)) return false;
+    redraw_and_highlight(map, selected);
     --v.zoom_level;
     return true;
 }
 
-bool restore_view() {
-    const MapViewSettings& s = map_view_settings();
-    if (!set_view(s.configured_top, s.configured_bottom, s.configured_central_meridian))
+bool restore_view(MapContext& map, const QuakeRecord* selected) {
+    const MapViewSettings& s = map.view_settings;
+    if (!set_view(map.view, map.rect, s.configured_top, s.configured_bottom,
+                  s.configured_central_meridian))
         return false;
-    redraw_and_highlight();
-    map_view().zoom_level = 0;
+    redraw_and_highlight(map, selected);
+    map.view.zoom_level = 0;
     return true;
 }
 
-void set_map_overlay_shown(bool on) {
-    g.overlay_shown = on;
-}
-bool map_overlay_shown() {
-    return g.overlay_shown;
+void clip_to_map(MapContext& map) {
+    const MapRect& r = map.rect;
+    screen_painter().set_viewport(r.left, r.top, r.right, r.bottom);
+    map.kit.set_origin(r.left, r.top);
+    map.kit.clip_region(r.left, r.top, r.right, r.bottom);
+    map.kit.text_clip(r.left, r.top, r.right, r.bottom);
 }
 
-void reset_map() {
-    g = MapState{};
-    reset_map_view();
-    reset_symbols();
-    set_overlay_buffer_limit(SIZE_MAX);
+void clip_to_screen(MapContext& map) {
+    screen_painter().reset_viewport();
+    map.kit.set_origin(0, 0);
+    map.kit.reset_clip();
+    const Surface& s = screen_surface();
+    map.kit.text_clip(0, 0, s.width - 1, s.height - 1);
+}
+
+// --- For the screen code that does not pass the map yet ------------------
+
+MapContext& program_map() {
+    static MapContext map;
+    return map;
+}
+
+void reset_program_map() {
+    MapContext& m = program_map();
+    m.view_settings = MapViewSettings{};
+    m.rect = MapRect{};
+    m.view = MapView{};
+    m.graticule = GraticuleSettings{};
+    m.circles = CircleSettings{};
+    m.levels = GroundMotionLevels{};
+    m.overlay_shown = false;
+    m.overlay_buffer_limit = SIZE_MAX;
+    m.place_file = MapContext{}.place_file;
+    m.kit.forget_screen();
+    m.symbols = SymbolState{};
+}
+
+namespace {
+
+// The quake list's selected record, or none.
+const QuakeRecord* selected_record() {
+    const QuakeList& list = quake_list();
+    if (!quake_list_allocated() || list.selection < 0 || list.selection >= list.count)
+        return nullptr;
+    return &list_record(list.selection);
+}
+
+}  // namespace
+
+const QuakeRecord* program_selected_quake() {
+    return selected_record();
+}
+
+void redraw_map() {
+    redraw_map(program_map());
+}
+void highlight_selected(bool show) {
+    highlight_selected(program_map(), selected_record(), show);
+}
+bool zoom_in(double latitude, double longitude) {
+    return zoom_in(program_map(), selected_record(), latitude, longitude);
+}
+bool zoom_out(double latitude, double longitude) {
+    return zoom_out(program_map(), selected_record(), latitude, longitude);
+}
+bool restore_view() {
+    return restore_view(program_map(), selected_record());
+}
+
+void set_graticule_shown(bool on) {
+    set_graticule_shown(program_map().graticule, on);
+}
+bool graticule_shown() {
+    return program_map().graticule.shown;
+}
+void set_graticule_interval(double degrees) {
+    set_graticule_interval(program_map().graticule, degrees);
+}
+double graticule_interval() {
+    return program_map().graticule.interval;
+}
+int set_distance_unit(int index) {
+    return set_distance_unit(program_map().graticule, index);
+}
+int distance_unit_name(std::string* name) {
+    return distance_unit_name(program_map().graticule, name);
+}
+double set_circle_radius(double radius) {
+    return set_circle_radius(program_map().circles, radius);
+}
+double circle_radius() {
+    return program_map().circles.radius;
+}
+void set_acceleration_level(double g) {
+    set_acceleration_level(program_map().levels, g);
+}
+double acceleration_level() {
+    return program_map().levels.acceleration;
+}
+void set_velocity_level(double cm_per_s) {
+    set_velocity_level(program_map().levels, cm_per_s);
+}
+double velocity_level() {
+    return program_map().levels.velocity;
+}
+int set_intensity_level(int level) {
+    return set_intensity_level(program_map().levels, level);
+}
+int intensity_level() {
+    return program_map().levels.intensity;
 }
 
 }  // namespace kestra

@@ -2,48 +2,67 @@
 // selected-quake highlight, the view changes and the legend.
 //
 // The map sits below the screen: what it needs of the screen side (colours,
-// the configuration file's name, whether the screen is blanked, the list's
-// selection) comes through MapHooks, which the screen registers at start-up.
-// With nothing registered the map draws with the default colours and no
-// overlays.
+// the configuration file's name, the list's selection) the screen gives it
+// in its MapContext and in the calls.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "core/age_colours.h"
+#include "core/quake.h"
+#include "map/circles.h"
+#include "map/graticule.h"
+#include "map/ground_motion.h"
+#include "map/kit.h"
+#include "map/symbols.h"
 #include "map/view.h"
 
 namespace kestra {
 
-// What the map asks of the screen side.  Every member may be left empty.
-struct MapHooks {
-    void* user = nullptr;
-    // A palette number of the [colors] table, by its index (the order of the
-    // screen colour table of the configuration file).
-    int (*screen_colour)(void* user, int which) = nullptr;
-    // The configuration file's name (the overlay lines are read from it at
-    // every redraw).
-    const char* (*configuration_file)(void* user) = nullptr;
-    bool (*screen_blanked)(void* user) = nullptr;
-    // The [quakecolors] table: fills at most `capacity` ages (days) and
-    // colours, in the table's order, and returns how many.  Unregistered:
-    // the built-in table, ages 0-7 all in colour 14.
-    int (*age_table)(void* user, int32_t* ages, int16_t* colours, int capacity) = nullptr;
-};
-void set_map_hooks(const MapHooks& hooks);
-const MapHooks& map_hooks();
-
 // The screen colours the map draws with, by their index in the [colors]
-// table, and their built-in values (used when no hook is registered).
+// table, and their built-in values (used when the screen gives none).
 constexpr int kMapColourLegend = 12;
 constexpr int kMapColourSelectedQuake = 14;
 constexpr int kMapColourBackground = 15;
 constexpr int kMapScreenColourCount = 20;
-constexpr std::array<int16_t, kMapScreenColourCount> kMapDefaultScreenColours = {
-    1, 9, 15, 1, 12, 3, 4, 14, 1, 4, 8, 4, 3, 3, 12, 9, 14, 13, 12, 11};
-int map_screen_colour(int which);
-// The age-colour table through the hook (or the built-in one).
-int map_age_table(int32_t* ages, int16_t* colours, int capacity);
+using MapScreenColours = std::array<int16_t, kMapScreenColourCount>;
+constexpr MapScreenColours kMapDefaultScreenColours = {1, 9, 15, 1, 12, 3, 4,  14, 1,  4,
+                                                       8, 4, 3,  3, 12, 9, 14, 13, 12, 11};
+
+// Everything the map keeps: its settings (the configured view, the
+// graticule, the circle, the ground-motion levels, the overlay switch, the
+// place file), its rectangle and view, the kit and the symbols' state, and
+// what it reads of the screen side (colours, the configuration file whose
+// [mapfiles] it draws).  The screen's state owns one and passes it by
+// reference; with nothing given it draws with the default colours and no
+// overlays.
+struct MapContext {
+    MapViewSettings view_settings;
+    MapRect rect;
+    MapView view;
+    GraticuleSettings graticule;
+    CircleSettings circles;
+    GroundMotionLevels levels;
+    // The View menu's map overlay toggle (the [mapfiles] line "overlay").
+    bool overlay_shown = false;
+    // The largest capacity the overlay point buffer may reach (SIZE_MAX: no
+    // limit; 0: its first allocation fails), to stand in for memory running
+    // out (tests).
+    size_t overlay_buffer_limit = SIZE_MAX;
+    std::string place_file = "POINTS.DAT";
+    Kit kit;
+    SymbolState symbols;
+    // What the screen side gives (none: the built-in values).
+    const MapScreenColours* screen_colours = nullptr;
+    const std::string* configuration_file = nullptr;
+    const AgeColourTable* age_colours = nullptr;
+};
+
+// A palette number of the [colors] table, by its index.
+int map_screen_colour(const MapContext& map, int which);
 
 // Handed to the exit-message list when the configured view is invalid.
 constexpr const char* kInvalidMapViewMessage =
@@ -55,29 +74,45 @@ constexpr int kInvalidMapViewStatus = 4;
 // its font, scales the star symbol and installs the configured view.  False
 // when the view is invalid: kInvalidMapViewMessage is then on the
 // exit-message list, and the caller ends the program with status 4.
-bool layout_map(bool menu_bar_shown);
+bool layout_map(MapContext& map, bool menu_bar_shown);
 
 // The whole map: frame, background, overlays, graticule, quakes, scale bar.
-void redraw_map();
-// Refreshes the selected-quake pointer; with `show` false only removes it.
-void highlight_selected(bool show);
+void redraw_map(MapContext& map);
+// Refreshes the pointer at the selected quake (none: nullptr); with `show`
+// false only removes it.
+void highlight_selected(MapContext& map, const QuakeRecord* selected, bool show);
 // Draws one quake of the list (a new or changed one).
-void plot_quake(int index);
-bool is_on_map(float latitude, float longitude);
+void plot_quake(MapContext& map, int index);
+bool is_on_map(const MapContext& map, float latitude, float longitude);
 
-// The View menu's view changes; false when refused (the caller signals).
+// The View menu's view changes on the selected quake at (latitude,
+// longitude); false when refused (the caller signals).  On success the map
+// is redrawn and the pointer put back.
+bool zoom_in(MapContext& map, const QuakeRecord* selected, double latitude, double longitude);
+bool zoom_out(MapContext& map, const QuakeRecord* selected, double latitude, double longitude);
+bool restore_view(MapContext& map, const QuakeRecord* selected);
+
+// The legend with its top-left text cell near (column, row), 0-based.
+void draw_legend_box(MapContext& map, int column, int row);
+
+// Viewport and kit clip region on the map rectangle (origin at its top-left
+// corner), or back to the whole screen.
+void clip_to_map(MapContext& map);
+void clip_to_screen(MapContext& map);
+
+// --- For the screen code that does not pass the map yet ------------------
+// The program's map, and the View and Tools commands on it with the quake
+// list's selection.
+MapContext& program_map();
+// Everything of the program's map back to its start, but the screen side's
+// pointers (tests of the screen code, until they build their own).
+void reset_program_map();
+// The quake list's selected record, or none.
+const QuakeRecord* program_selected_quake();
+void redraw_map();
+void highlight_selected(bool show);
 bool zoom_in(double latitude, double longitude);
 bool zoom_out(double latitude, double longitude);
 bool restore_view();
-
-// The legend with its top-left text cell near (column, row), 0-based.
-void draw_legend_box(int column, int row);
-
-// The View menu's map overlay toggle (the [mapfiles] line "overlay").
-void set_map_overlay_shown(bool on);
-bool map_overlay_shown();
-
-// Forgets the hooks, the view, the rectangle and the symbols' state, for tests.
-void reset_map();
 
 }  // namespace kestra

@@ -25,9 +25,6 @@ constexpr size_t kInitialPoints = 2048;
 constexpr size_t kGrowPoints = 128;
 constexpr size_t kSlack = 3;
 
-OverlayPointBuffer g_buffer;
-size_t g_limit = SIZE_MAX;
-
 // Hands out a text file's lines as a line read of at most kOverlayLineMax
 // characters does: a longer line comes in pieces, each piece a line of its
 // own; a piece keeps its line feed.
@@ -202,12 +199,6 @@ int64_t edge_crossing(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t ed
     return edge == 0 ? y1 - (x1 * dy) / dx : y1 + (dy * (edge - x1)) / dx;
 }
 
-struct ClipperState {
-    Point previous;
-    int code = 0;
-};
-ClipperState g_clip;
-
 }  // namespace
 
 bool parse_overlay_entry(std::string_view line, OverlayEntry& entry) {
@@ -259,38 +250,23 @@ bool OverlayPointBuffer::room() {
     return points.size() + kSlack < capacity;
 }
 
-void allocate_overlay_buffer() {
-    g_buffer = OverlayPointBuffer{};
-    g_buffer.limit = g_limit;
-    const size_t first = std::min(kInitialPoints, g_limit);
+OverlayPointBuffer::OverlayPointBuffer(size_t limit_points) : limit(limit_points) {
+    const size_t first = std::min(kInitialPoints, limit);
     if (first <= kSlack) return;  // no room for a single point: as if none were had
     try {
-        g_buffer.points.reserve(first);
-        g_buffer.capacity = first;
+        points.reserve(first);
+        capacity = first;
     } catch (const std::bad_alloc&) {
-        g_buffer.capacity = 0;
+        capacity = 0;
     }
 }
 
-void release_overlay_buffer() {
-    g_buffer = OverlayPointBuffer{};
-}
-
-OverlayPointBuffer& overlay_buffer() {
-    return g_buffer;
-}
-
-void set_overlay_buffer_limit(size_t points) {
-    g_limit = points;
-}
-
-void add_clipped_point(OverlayPointBuffer& b, Point p, bool start) {
-    const int w = map_rect().width;
+void add_clipped_point(OverlayPointBuffer& b, Point p, bool start, int w) {
     const int c = p.x < 0 ? 1 : p.x > w ? 2 : 0;
-    if (!start && (c & g_clip.code) == 0) {
-        const Point q = g_clip.previous;
-        if (g_clip.code != 0 && q.x != p.x) {
-            const int64_t edge = g_clip.code == 1 ? 0 : w;
+    if (!start && (c & b.side) == 0) {
+        const Point q = b.previous;
+        if (b.side != 0 && q.x != p.x) {
+            const int64_t edge = b.side == 1 ? 0 : w;
             b.points.push_back({static_cast<int>(edge),
                                 static_cast<int>(edge_crossing(q.x, q.y, p.x, p.y, edge))});
         }
@@ -301,8 +277,8 @@ void add_clipped_point(OverlayPointBuffer& b, Point p, bool start) {
         }
     }
     if (c == 0) b.points.push_back(p);
-    g_clip.previous = p;
-    g_clip.code = c;
+    b.previous = p;
+    b.side = c;
 }
 
 void draw_collected_polygon(std::span<const Point> pts) {
@@ -371,7 +347,7 @@ void parse_text_point(const char* begin, const char* end, double& lon, double& l
     number(p, lat);
 }
 
-int read_text_polyline(std::FILE* f, const MapView& view) {
+int read_text_polyline(std::FILE* f, const OverlayPass& pass) {
     LineReader lines(f);
     Painter& p = screen_painter();
     const char *b, *e;
@@ -384,7 +360,7 @@ int read_text_polyline(std::FILE* f, const MapView& view) {
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        const Point q = to_screen(view, lat, lon);
+        const Point q = to_screen(pass.view, lat, lon);
         if (start) {
             p.move_to(q.x, q.y);
             ++groups;
@@ -403,7 +379,7 @@ namespace {
 // piece with the point that did not fit.
 class PolygonCollector {
   public:
-    explicit PolygonCollector(OverlayPointBuffer& buffer) : buf_(buffer) {}
+    PolygonCollector(OverlayPointBuffer& buffer, int width) : buf_(buffer), width_(width) {}
 
     void add(Point q) {
         bool start = !open_;
@@ -413,7 +389,7 @@ class PolygonCollector {
             buf_.points.clear();
             start = true;
         }
-        add_clipped_point(buf_, q, start);
+        add_clipped_point(buf_, q, start, width_);
         open_ = true;
     }
 
@@ -422,7 +398,7 @@ class PolygonCollector {
     bool finish() {
         const bool drawn = open_ && !buf_.points.empty();
         if (drawn) {
-            add_clipped_point(buf_, first_, false);
+            add_clipped_point(buf_, first_, false, width_);
             draw_collected_polygon(buf_.points);
         }
         buf_.points.clear();
@@ -432,17 +408,18 @@ class PolygonCollector {
 
   private:
     OverlayPointBuffer& buf_;
+    int width_;
     Point first_;
     bool open_ = false;
 };
 
 }  // namespace
 
-int read_text_polygon(std::FILE* f, const MapView& view) {
-    OverlayPointBuffer& buf = g_buffer;
+int read_text_polygon(std::FILE* f, const OverlayPass& pass) {
+    OverlayPointBuffer& buf = pass.buffer;
     if (buf.capacity == 0) return 0;
     LineReader lines(f);
-    PolygonCollector polygon(buf);
+    PolygonCollector polygon(buf, pass.rect.width);
     const char *b, *e;
     int drawn = 0;
     while (lines.next(b, e)) {
@@ -452,22 +429,22 @@ int read_text_polygon(std::FILE* f, const MapView& view) {
         }
         double lon, lat;
         parse_text_point(b, e, lon, lat);
-        polygon.add(to_screen(view, lat, lon));
+        polygon.add(to_screen(pass.view, lat, lon));
     }
     drawn += polygon.finish();
     return drawn;
 }
 
-int read_binary_polygon(std::FILE* f, const MapView& view) {
-    OverlayPointBuffer& buf = g_buffer;
+int read_binary_polygon(std::FILE* f, const OverlayPass& pass) {
+    OverlayPointBuffer& buf = pass.buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
-    PolygonCollector polygon(buf);
+    PolygonCollector polygon(buf, pass.rect.width);
     OverlayHeader h;
     int drawn = 0;
     while (read_header(in, h)) {
         if (h.count < 0) break;  // damaged: no record has a negative count
-        if (!view_meets(h, view)) {
+        if (!view_meets(h, pass.view)) {
             in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
@@ -479,7 +456,7 @@ int read_binary_polygon(std::FILE* f, const MapView& view) {
         for (int i = 0; i < n && !damaged; ++i) {
             double lon, lat;
             damaged = !point_at(points, i, lon, lat);
-            if (!damaged) polygon.add(to_screen(view, lat, lon));
+            if (!damaged) polygon.add(to_screen(pass.view, lat, lon));
         }
         if (damaged) break;  // a polygon cut at the damage would fill the wrong area
         drawn += polygon.finish();
@@ -488,8 +465,8 @@ int read_binary_polygon(std::FILE* f, const MapView& view) {
     return drawn;
 }
 
-int read_binary_polyline(std::FILE* f, const MapView& view) {
-    OverlayPointBuffer& buf = g_buffer;
+int read_binary_polyline(std::FILE* f, const OverlayPass& pass) {
+    OverlayPointBuffer& buf = pass.buffer;
     if (buf.capacity == 0) return 0;
     BlockReader in(f);
     OverlayHeader h;
@@ -498,7 +475,7 @@ int read_binary_polyline(std::FILE* f, const MapView& view) {
     while (!damaged && read_header(in, h)) {
         if (h.count < 0) break;
         if (h.count == 0) continue;
-        if (!view_meets(h, view)) {
+        if (!view_meets(h, pass.view)) {
             in.skip(static_cast<size_t>(h.count) * kOverlayPointSize);
             continue;
         }
@@ -516,13 +493,13 @@ int read_binary_polyline(std::FILE* f, const MapView& view) {
             if (!buf.room()) {
                 // Out of room: what is collected is drawn, and this point
                 // starts the next piece (the segment between is left out).
-                kit_polyline(buf.points);
+                pass.kit.polyline(buf.points);
                 buf.points.clear();
             }
-            buf.points.push_back(to_screen(view, lat, lon));
+            buf.points.push_back(to_screen(pass.view, lat, lon));
         }
         if (!buf.points.empty()) {
-            kit_polyline(buf.points);
+            pass.kit.polyline(buf.points);
             ++drawn;
         }
         buf.points.clear();
@@ -530,11 +507,11 @@ int read_binary_polyline(std::FILE* f, const MapView& view) {
     return drawn;
 }
 
-int read_symbols(std::FILE* f, const MapView& view) {
+int read_symbols(std::FILE* f, const OverlayPass& pass) {
     LineReader lines(f);
     const char *b, *e;
     std::string line;
-    const MapRect& r = map_rect();
+    const MapRect& r = pass.rect;
     int drawn = 0;
     while (lines.next(b, e)) {
         line.assign(b, e);
@@ -552,7 +529,7 @@ int read_symbols(std::FILE* f, const MapView& view) {
         if (!read_integer_word(cur, kind, &cur)) continue;
         skip_one();
         if (!read_integer_word(cur, size, &cur)) continue;
-        const Point q = to_screen(view, lat, lon);
+        const Point q = to_screen(pass.view, lat, lon);
         draw_map_symbol(kind, size, q.x, q.y);
         ++drawn;
         // The label: one separator, three characters of alignment, dx, one
@@ -572,73 +549,72 @@ int read_symbols(std::FILE* f, const MapView& view) {
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         const int64_t tx = int64_t{r.left} + q.x + dx, ty = int64_t{r.top} + q.y + dy;
         if (std::abs(tx) < (1 << 30) && std::abs(ty) < (1 << 30))
-            draw_text(text, std::string_view(align, std::strlen(align)), static_cast<int>(tx),
-                      static_cast<int>(ty));
+            pass.kit.draw_text(text, std::string_view(align, std::strlen(align)),
+                               static_cast<int>(tx), static_cast<int>(ty));
     }
     return drawn;
 }
 
-bool draw_overlay(const OverlayEntry& entry) {
+bool draw_overlay(MapContext& map, const OverlayEntry& entry, OverlayPointBuffer& buffer) {
     std::FILE* f = open_regular_file(entry.file_name);
     if (!f) return false;
     Painter& p = screen_painter();
     p.set_colour(entry.colour);
     p.set_line_style(entry.line_style);
     p.set_write_mode(WriteMode::replace);
-    kit_colour(entry.colour);
-    kit_fill_colour(entry.colour);
-    kit_line_style(entry.line_style);
+    Kit& kit = map.kit;
+    kit.set_colour(entry.colour);
+    kit.set_fill_colour(entry.colour);
+    kit.set_line_style(entry.line_style);
     const bool fills = entry.kind == OverlayKind::polygon ||
                        entry.kind == OverlayKind::polygonbin ||
                        entry.kind == OverlayKind::polylinebin;
     if (fills) {
         p.set_solid_fill();
-        kit_solid_fill();
+        kit.set_solid_fill();
     }
     if (entry.kind == OverlayKind::symbol) {
-        const MapRect& r = map_rect();
-        kit_clip_region(r.left, r.top, r.right, r.bottom);
-        text_colour(entry.colour, 0);
-        select_font(0);
+        const MapRect& r = map.rect;
+        kit.clip_region(r.left, r.top, r.right, r.bottom);
+        kit.text_colour(entry.colour, 0);
+        kit.select_font(0);
     }
     auto read = [&](const MapView& view) {
+        const OverlayPass pass{view, map.rect, buffer, kit};
         std::rewind(f);
         switch (entry.kind) {
             case OverlayKind::polygon:
-                read_text_polygon(f, view);
+                read_text_polygon(f, pass);
                 break;
             case OverlayKind::polyline:
-                read_text_polyline(f, view);
+                read_text_polyline(f, pass);
                 break;
             case OverlayKind::polygonbin:
-                read_binary_polygon(f, view);
+                read_binary_polygon(f, pass);
                 break;
             case OverlayKind::polylinebin:
-                read_binary_polyline(f, view);
+                read_binary_polyline(f, pass);
                 break;
             case OverlayKind::symbol:
-                read_symbols(f, view);
+                read_symbols(f, pass);
                 break;
         }
     };
     // A view across the 180 degree meridian draws the file once more, a
     // turn further west or east.
-    const MapView& v = map_view();
+    const MapView& v = map.view;
     read(v);
     if (v.west < -180.0) read(turned_view(v, 1));
     if (v.east > 180.0) read(turned_view(v, -1));
     p.set_line_style(0xFFFF);
-    kit_line_style(0xFFFF);
+    kit.set_line_style(0xFFFF);
     std::fclose(f);
     return true;
 }
 
-void draw_overlays() {
-    const MapHooks& hooks = map_hooks();
-    if (!hooks.configuration_file) return;
-    const char* name = hooks.configuration_file(hooks.user);
-    if (!name) return;
-    std::FILE* f = open_regular_file(name);
+void draw_overlays(MapContext& map, OverlayPointBuffer& buffer) {
+    if (!map.configuration_file) return;
+    std::FILE* f = open_regular_file(*map.configuration_file);
     if (!f) return;
     LineReader lines(f);
     const char *b, *e;
@@ -653,8 +629,8 @@ void draw_overlays() {
             continue;
         }
         if (!in_mapfiles || !parse_overlay_entry(line, entry)) continue;
-        if (entry.optional && !map_overlay_shown()) continue;
-        draw_overlay(entry);
+        if (entry.optional && !map.overlay_shown) continue;
+        draw_overlay(map, entry, buffer);
     }
     std::fclose(f);
 }

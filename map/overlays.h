@@ -16,10 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "map/kit.h"
 #include "map/view.h"
 #include "platform/painter.h"
 
 namespace kestra {
+
+struct MapContext;
 
 enum class OverlayKind : uint8_t { polygon, polyline, polygonbin, polylinebin, symbol };
 
@@ -43,48 +46,60 @@ constexpr size_t kOverlayLineMax = 254;
 // exists is not looked at here.
 bool parse_overlay_entry(std::string_view line, OverlayEntry& entry);
 
-// Reads the configuration file (the name from MapHooks) and draws each
-// [mapfiles] entry at once, in order: lines marked "overlay" only while the
-// map overlay is shown.  Called by the map redraw with clipping on the map.
-void draw_overlays();
-// Draws one entry (its file read once, or twice when the view crosses the
-// 180 degree meridian).  False when the file cannot be opened.
-bool draw_overlay(const OverlayEntry& entry);
-
 // The point buffer of one redraw: screen points relative to the map.  It
 // starts at 2048 points and grows in steps of 128 points (geometrically,
 // so a huge polygon stays linear); `limit` caps it, to stand in for memory
-// running out (tests).
+// running out (tests).  It also keeps the clipper's last point.
 struct OverlayPointBuffer {
+    OverlayPointBuffer() = default;
+    // Allocated for a redraw: the first 2048 points (fewer under the limit;
+    // none when not even a few points fit).
+    explicit OverlayPointBuffer(size_t limit);
     std::vector<Point> points;
     size_t capacity = 0;
     size_t limit = SIZE_MAX;
     size_t count() const { return points.size(); }
     // True when a point may be added, growing when within 3 of capacity.
     bool room();
+    // The clipper's previous point and its side (0 inside, 1 left, 2 right).
+    Point previous;
+    int side = 0;
 };
-void allocate_overlay_buffer();
-void release_overlay_buffer();
-OverlayPointBuffer& overlay_buffer();
-// The largest capacity the buffer may reach (SIZE_MAX: no limit; 0: the
-// first allocation fails), for tests.
-void set_overlay_buffer_limit(size_t points);
+
+// What one reading of an overlay file draws with: the view (a turned one for
+// the copy across the 180 degree meridian), the map rectangle, the redraw's
+// point buffer and the kit.
+struct OverlayPass {
+    const MapView& view;
+    const MapRect& rect;
+    OverlayPointBuffer& buffer;
+    Kit& kit;
+};
+
+// Reads the configuration file (the map's configuration_file) and draws
+// each [mapfiles] entry at once, in order: lines marked "overlay" only while
+// the map overlay is shown.  Called by the map redraw with clipping on the
+// map.
+void draw_overlays(MapContext& map, OverlayPointBuffer& buffer);
+// Draws one entry (its file read once, or twice when the view crosses the
+// 180 degree meridian).  False when the file cannot be opened.
+bool draw_overlay(MapContext& map, const OverlayEntry& entry, OverlayPointBuffer& buffer);
 
 // The left/right clipper: adds (x, y) to the buffer with the crossings of
-// the map's left and right edges; `start` begins a new polygon.
-void add_clipped_point(OverlayPointBuffer& buffer, Point p, bool start);
+// the left and right edges of a map `width` wide; `start` begins a new
+// polygon.
+void add_clipped_point(OverlayPointBuffer& buffer, Point p, bool start, int width);
 // A collected polygon: nothing for no points, lines for fewer than 3, an
 // outline when every point is on one row, else filled.
 void draw_collected_polygon(std::span<const Point> points);
 
-// The readers, on an open file, with the painter and kit set for the entry,
-// drawing through `view` (a turned one for the copy across the 180 degree
-// meridian).  Each returns the number of groups (or symbols) drawn.
-int read_text_polyline(std::FILE* f, const MapView& view);
-int read_text_polygon(std::FILE* f, const MapView& view);
-int read_binary_polygon(std::FILE* f, const MapView& view);
-int read_binary_polyline(std::FILE* f, const MapView& view);
-int read_symbols(std::FILE* f, const MapView& view);
+// The readers, on an open file, with the painter and kit set for the entry.
+// Each returns the number of groups (or symbols) drawn.
+int read_text_polyline(std::FILE* f, const OverlayPass& pass);
+int read_text_polygon(std::FILE* f, const OverlayPass& pass);
+int read_binary_polygon(std::FILE* f, const OverlayPass& pass);
+int read_binary_polyline(std::FILE* f, const OverlayPass& pass);
+int read_symbols(std::FILE* f, const OverlayPass& pass);
 
 // A point line of a text overlay: longitude, one separator, latitude; text
 // that is not a number reads as 0.

@@ -9,16 +9,13 @@
 
 #include "core/fields.h"
 #include "map/graticule.h"
+#include "map/map.h"
 #include "map/view.h"
 #include "platform/read_only_file.h"
 
 namespace kestra {
 
 namespace {
-
-const char kDefaultPlaceFile[] = "POINTS.DAT";
-
-std::string g_place_file = kDefaultPlaceFile;
 
 constexpr int kLineRoom = 127;  // a line of at most 126 characters and its terminator
 constexpr size_t kDescriptionMax = 127;
@@ -62,19 +59,11 @@ std::string place_name(const char* line) {
 
 }  // namespace
 
-const std::string& place_file_name() {
-    return g_place_file;
-}
-
-std::optional<std::string> set_place_file(const std::string& path) {
+std::optional<std::string> set_place_file(MapContext& map, const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    g_place_file = path;
-    return g_place_file;
-}
-
-void reset_place_file() {
-    g_place_file = kDefaultPlaceFile;
+    map.place_file = path;
+    return map.place_file;
 }
 
 double great_circle_distance_m(double lat1, double lon1, double lat2, double lon2) {
@@ -96,13 +85,13 @@ double initial_bearing_deg(double lat_from, double lon_from, double lat_to, doub
     return std::atan2(y, x) * kDegreesPerRadian;
 }
 
-bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,
-                   std::string& name) {
+bool nearest_place(const std::string& place_file, double latitude, double longitude,
+                   double& distance_m, double& azimuth_deg, std::string& name) {
     name.clear();
     if (!(latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0)) {
         return false;
     }
-    std::FILE* f = open_regular_file(g_place_file);
+    std::FILE* f = open_regular_file(place_file);
     if (!f) return false;
 
     double best = kHalfCircumferenceM;
@@ -162,10 +151,12 @@ double distance_in_unit(double metres, int distance_unit, const char** unit_name
     return value;
 }
 
-std::string describe_location(double latitude, double longitude, int distance_unit) {
+std::string describe_location(const std::string& place_file, double latitude, double longitude,
+                              int distance_unit) {
     double distance = 0.0, azimuth = 0.0;
     std::string name;
-    if (!nearest_place(latitude, longitude, distance, azimuth, name)) return std::string();
+    if (!nearest_place(place_file, latitude, longitude, distance, azimuth, name))
+        return std::string();
     const char* unit = nullptr;
     distance = distance_in_unit(distance, distance_unit, &unit);
     char text[kDescriptionMax + 1];
@@ -174,22 +165,29 @@ std::string describe_location(double latitude, double longitude, int distance_un
     return text;
 }
 
-int describe_location(double latitude, double longitude, int distance_unit, char* out,
-                      size_t room) {
+int describe_location(const std::string& place_file, double latitude, double longitude,
+                      int distance_unit, char* out, size_t room) {
     if (!out || room == 0) return 0;
-    std::string text = describe_location(latitude, longitude, distance_unit);
+    std::string text = describe_location(place_file, latitude, longitude, distance_unit);
     size_t n = std::min(text.size(), room - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);
 }
 
-std::string describe_location(double latitude, double longitude) {
-    return describe_location(latitude, longitude, graticule_settings().distance_unit);
+std::string describe_location(const MapContext& map, double latitude, double longitude) {
+    return describe_location(map.place_file, latitude, longitude, map.graticule.distance_unit);
 }
 
-int describe_location(double latitude, double longitude, char* out, size_t room) {
-    return describe_location(latitude, longitude, graticule_settings().distance_unit, out, room);
+int describe_location(const MapContext& map, double latitude, double longitude, char* out,
+                      size_t room) {
+    return describe_location(map.place_file, latitude, longitude, map.graticule.distance_unit, out,
+                             room);
+}
+
+int ReferencePlaces::describe_location(double latitude, double longitude, char* out,
+                                       size_t room) const {
+    return kestra::describe_location(map_, latitude, longitude, out, room);
 }
 
 }  // namespace kestra

@@ -20,12 +20,12 @@
 
 namespace kestra {
 
-// The place file name, "POINTS.DAT" until set_place_file replaces it.
-const std::string& place_file_name();
-// Replaces the name only when the named file exists; returns the stored
-// name, or nothing when the file does not exist.
-std::optional<std::string> set_place_file(const std::string& path);
-void reset_place_file();
+struct MapContext;
+
+// The map's place file ("POINTS.DAT" by default) is replaced only when the
+// named file exists; returns the stored name, or nothing when the file does
+// not exist.
+std::optional<std::string> set_place_file(MapContext& map, const std::string& path);
 
 constexpr double kEarthRadiusM = 6371008.7714;
 constexpr double kHalfCircumferenceM = 20015114.352186374;
@@ -41,8 +41,8 @@ double initial_bearing_deg(double lat_from, double lon_from, double lat_to, doub
 // from the place to the point (-180 ... 180) and the place's name.  False
 // (with an empty name) when the point is outside the coordinate ranges, the
 // file cannot be read or holds no usable line.
-bool nearest_place(double latitude, double longitude, double& distance_m, double& azimuth_deg,
-                   std::string& name);
+bool nearest_place(const std::string& place_file, double latitude, double longitude,
+                   double& distance_m, double& azimuth_deg, std::string& name);
 
 // A distance in metres in a distance unit, with the unit's name in the
 // place descriptions ("km", "miles", "feet"; meters are given as km).
@@ -54,20 +54,24 @@ const char* compass_name(double azimuth_deg);
 // "%1.0f %s %s of %s": distance in the unit, the unit's name, the compass
 // name and the place name, at most 127 characters; empty when no place is
 // found.  Meters are given as "km".
-std::string describe_location(double latitude, double longitude, int distance_unit);
+std::string describe_location(const std::string& place_file, double latitude, double longitude,
+                              int distance_unit);
 // The same into out[room]; returns the length written.
-int describe_location(double latitude, double longitude, int distance_unit, char* out, size_t room);
-// Both in the map's current distance unit.
-std::string describe_location(double latitude, double longitude);
-int describe_location(double latitude, double longitude, char* out, size_t room);
+int describe_location(const std::string& place_file, double latitude, double longitude,
+                      int distance_unit, char* out, size_t room);
+// Both with the map's place file, in its current distance unit.
+std::string describe_location(const MapContext& map, double latitude, double longitude);
+int describe_location(const MapContext& map, double latitude, double longitude, char* out,
+                      size_t room);
 
-// The place file's names for new quakes, in the map's current unit.
+// The map's place file names new quakes, in its current unit.
 class ReferencePlaces final : public PlaceDescriber {
   public:
-    int describe_location(double latitude, double longitude, char* out,
-                          size_t room) const override {
-        return kestra::describe_location(latitude, longitude, out, room);
-    }
+    explicit ReferencePlaces(const MapContext& map) : map_(map) {}
+    int describe_location(double latitude, double longitude, char* out, size_t room) const override;
+
+  private:
+    const MapContext& map_;
 };
 
 }  // namespace kestra

@@ -29,29 +29,28 @@ constexpr std::array<double, 22> kUnitStar = {
 constexpr Point kPointer[] = {{0, 0},  {0, 13}, {3, 10}, {3, 11}, {5, 15}, {7, 15},
                               {7, 14}, {5, 10}, {5, 9},  {9, 9},  {0, 0}};
 
-struct SymbolState {
-    std::array<double, 22> star = kUnitStar;
-    // What lay under the last pointer.
-    bool saved = false;
-    Point corner;
-    Image background;
-};
-SymbolState g;
-
 int round_away(double v) {
     return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-void draw_record(const QuakeRecord& r, Point p) {
-    draw_quake_symbol(p.x, p.y, r.magnitude, r.colour, r.kind);
+void draw_record(MapContext& map, const QuakeRecord& r, Point p) {
+    draw_quake_symbol(map, p.x, p.y, r.magnitude, r.colour, r.kind);
 }
+
+// The drawing of one symbol, on the map or (for the legend) anywhere in
+// `bounds`.
+bool draw_symbol_in(MapContext& map, const MapRect& bounds, int x, int y, int tenths, int colour,
+                    char kind);
 
 }  // namespace
 
-SymbolSize quake_symbol_size(char kind, int tenths) {
+StarTable SymbolState::unit_star() {
+    return kUnitStar;
+}
+
+SymbolSize quake_symbol_size(double aspect, char kind, int tenths) {
     if (tenths < -9) tenths = 20;
     const int m = tenths / 10;
-    const double aspect = map_view().pixel_aspect;
     SymbolSize s;
     switch (kind) {
         case 'C': {
@@ -76,24 +75,38 @@ SymbolSize quake_symbol_size(char kind, int tenths) {
     return s;
 }
 
-bool draw_quake_symbol(int x, int y, int tenths, int colour, char kind) {
-    if (!point_on_map({x, y})) return false;
+bool draw_quake_symbol(MapContext& map, int x, int y, int tenths, int colour, char kind) {
+    return draw_symbol_in(map, map.rect, x, y, tenths, colour, kind);
+}
+
+bool draw_legend_symbol(MapContext& map, int x, int y, int tenths, int colour, char kind) {
+    const TextMetrics& t = text_metrics();
+    return draw_symbol_in(map, map_rect_from_corners(0, 0, t.width - 1, t.height - 1), x, y, tenths,
+                          colour, kind);
+}
+
+namespace {
+
+bool draw_symbol_in(MapContext& map, const MapRect& bounds, int x, int y, int tenths, int colour,
+                    char kind) {
+    if (!point_on_map(bounds, {x, y})) return false;
     if (kind != 'E' && kind != 'C' && kind != 'G') return false;
     const bool hollow = colour < 0 || colour > 127;
-    const SymbolSize sz = quake_symbol_size(kind, tenths);
+    const SymbolSize sz = quake_symbol_size(map.view.pixel_aspect, kind, tenths);
     const int mode = hollow ? kKitOutline : kKitFillAndOutline;
-    kit_colour(kBlack);
-    kit_fill_colour(colour & 0xFF);
-    kit_line_style(0xFFFF);
+    Kit& kit = map.kit;
+    kit.set_colour(kBlack);
+    kit.set_fill_colour(colour & 0xFF);
+    kit.set_line_style(0xFFFF);
     if (kind == 'E') {
-        kit_ellipse(x, y, sz.w, sz.h, mode);
+        kit.ellipse(x, y, sz.w, sz.h, mode);
     } else if (kind == 'C') {
+        const StarTable& star = map.symbols.star;
         Point pts[11];
         for (int i = 0; i < 11; ++i)
-            pts[i] = {x + round_away(g.star[2 * i] * sz.h),
-                      y + round_away(g.star[2 * i + 1] * sz.h)};
-        kit_polygon(pts, mode);
-        kit_polygon(pts, kKitOutline);
+            pts[i] = {x + round_away(star[2 * i] * sz.h), y + round_away(star[2 * i + 1] * sz.h)};
+        kit.polygon(pts, mode);
+        kit.polygon(pts, kKitOutline);
     } else {
         Painter& p = screen_painter();
         PainterStateSaver keep(p);
@@ -114,70 +127,62 @@ bool draw_quake_symbol(int x, int y, int tenths, int colour, char kind) {
     return true;
 }
 
-void scale_star_table(double pixel_aspect) {
-    g.star = kUnitStar;
-    for (size_t i = 0; i < g.star.size(); i += 2) g.star[i] *= pixel_aspect;
+}  // namespace
+
+void scale_star_table(SymbolState& s, double pixel_aspect) {
+    s.star = kUnitStar;
+    for (size_t i = 0; i < s.star.size(); i += 2) s.star[i] *= pixel_aspect;
 }
 
-const std::array<double, 22>& star_table() {
-    return g.star;
-}
-
-void plot_all_quakes() {
+void plot_all_quakes(MapContext& map) {
     const int n = list_count();
+    const MapView& v = map.view;
     for (int i = 0; i < n; ++i) {
         const QuakeRecord& r = list_record(i);
-        draw_record(r, to_screen(r.latitude, r.longitude));
+        draw_record(map, r, to_screen(v, r.latitude, r.longitude));
     }
-    const MapView& v = map_view();
     if (v.west < -180.0)
         for (int i = 0; i < n; ++i) {
             const QuakeRecord& r = list_record(i);
-            draw_record(r, to_screen(r.latitude, r.longitude - 360.0));
+            draw_record(map, r, to_screen(v, r.latitude, r.longitude - 360.0));
         }
     if (v.east > 180.0)
         for (int i = 0; i < n; ++i) {
             const QuakeRecord& r = list_record(i);
-            draw_record(r, to_screen(r.latitude, r.longitude + 360.0));
+            draw_record(map, r, to_screen(v, r.latitude, r.longitude + 360.0));
         }
 }
 
-void plot_quake(int index) {
-    const MapHooks& hooks = map_hooks();
-    if (hooks.screen_blanked && hooks.screen_blanked(hooks.user)) return;
-    if (index < 0 || index >= list_count() || !map_view().valid) return;
-    clip_to_map();
+void plot_quake(MapContext& map, int index) {
+    if (index < 0 || index >= list_count() || !map.view.valid) return;
+    clip_to_map(map);
     const QuakeRecord& r = list_record(index);
-    draw_record(r, to_screen_wrapped(r.latitude, r.longitude));
-    clip_to_screen();
+    draw_record(map, r, to_screen_wrapped(map.view, r.latitude, r.longitude));
+    clip_to_screen(map);
 }
 
-void forget_highlight_background() {
-    g.saved = false;
-    g.background = Image{};
+void forget_highlight_background(MapContext& map) {
+    map.symbols.saved = false;
+    map.symbols.background = Image{};
 }
 
-bool highlight_background_saved() {
-    return g.saved;
-}
-
-void highlight_selected(bool show) {
-    if (!map_view().valid) return;
+void highlight_selected(MapContext& map, const QuakeRecord* selected, bool show) {
+    if (!map.view.valid) return;
     Painter& p = screen_painter();
-    clip_to_map();
+    SymbolState& g = map.symbols;
+    clip_to_map(map);
     if (g.saved) {
         p.put_image(g.corner.x, g.corner.y, g.background);
-        forget_highlight_background();
+        forget_highlight_background(map);
     }
-    const QuakeList& list = quake_list();
-    if (!show || list.count <= 0 || list.selection < 0 || list.selection >= list.count) {
-        clip_to_screen();
+    if (!show || selected == nullptr) {
+        clip_to_screen(map);
         return;
     }
-    const QuakeRecord& r = list_record(list.selection);
-    const Point q = to_screen_wrapped(r.latitude, r.longitude);
-    const SymbolSize sz = quake_symbol_size(r.kind, r.magnitude);
-    const MapRect& m = map_rect();
+    const QuakeRecord& r = *selected;
+    const Point q = to_screen_wrapped(map.view, r.latitude, r.longitude);
+    const SymbolSize sz = quake_symbol_size(map.view.pixel_aspect, r.kind, r.magnitude);
+    const MapRect& m = map.rect;
     int x1 = q.x - sz.w, y1 = q.y - sz.h;
     int x2 = q.x + std::max(sz.w, 12), y2 = q.y + std::max(sz.h, 16);
     if (x1 < 0 && x2 >= 0) x1 = 0;
@@ -188,8 +193,8 @@ void highlight_selected(bool show) {
     g.corner = {x1, y1};
     g.saved = true;
 
-    const bool drawn = draw_quake_symbol(q.x, q.y, r.magnitude,
-                                         map_screen_colour(kMapColourSelectedQuake), r.kind);
+    const bool drawn = draw_quake_symbol(map, q.x, q.y, r.magnitude,
+                                         map_screen_colour(map, kMapColourSelectedQuake), r.kind);
     const int rows = text_metrics().rows;
     const TextWindowRect window = text_window();
     const TextPosition position = text_position();
@@ -207,12 +212,12 @@ void highlight_selected(bool show) {
         set_text_colour(kBlack);
         set_text_position(1, 1);
         out_text("off\nmap");
-        forget_highlight_background();
+        forget_highlight_background(map);
     }
     set_text_window(window.top, window.left, window.bottom, window.right);
     set_text_position(position.row, position.column);
     set_text_colour(colour);
-    clip_to_screen();
+    clip_to_screen(map);
 }
 
 int draw_map_symbol(int kind, int s, int x, int y) {
@@ -349,10 +354,6 @@ int draw_map_symbol(int kind, int s, int x, int y) {
             break;
     }
     return kind;
-}
-
-void reset_symbols() {
-    g = SymbolState{};
 }
 
 }  // namespace kestra

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "map/kit.h"
-#include "platform/screen.h"
-
 namespace kestra {
 
 namespace {
@@ -17,13 +14,6 @@ constexpr double kA = 4.4674011;
 constexpr double kB = 2.4674011;
 constexpr double kThin = 1e-7;
 constexpr double kFar = 1073741824.0;  // 2^30: off every screen, safe to add to
-
-struct ViewState {
-    MapViewSettings settings;
-    MapRect rect;
-    MapView view;
-};
-ViewState g;
 
 bool store_finite(double& slot, double value) {
     if (!std::isfinite(value)) return false;
@@ -37,63 +27,39 @@ int pixel(double v) {
     return static_cast<int>(v);  // truncation toward zero
 }
 
-double wrap_into_view(double longitude) {
-    if (longitude > g.view.east) return longitude - 360.0;
-    if (longitude < g.view.west) return longitude + 360.0;
+double wrap_into_view(const MapView& view, double longitude) {
+    if (longitude > view.east) return longitude - 360.0;
+    if (longitude < view.west) return longitude + 360.0;
     return longitude;
 }
 
 }  // namespace
 
-MapViewSettings& map_view_settings() {
-    return g.settings;
-}
-void reset_map_view_settings() {
-    g.settings = MapViewSettings{};
-}
-
-bool set_aspect_factor(double value) {
+bool set_aspect_factor(MapViewSettings& s, double value) {
     if (!(value > 0.0 && value <= 100.0)) return false;
-    g.settings.aspect_factor = value;
+    s.aspect_factor = value;
     return true;
 }
-double aspect_factor() {
-    return g.settings.aspect_factor;
+
+bool set_configured_top(MapViewSettings& s, double degrees) {
+    return store_finite(s.configured_top, degrees);
+}
+bool set_configured_bottom(MapViewSettings& s, double degrees) {
+    return store_finite(s.configured_bottom, degrees);
+}
+bool set_configured_central_meridian(MapViewSettings& s, double degrees) {
+    return store_finite(s.configured_central_meridian, degrees);
 }
 
-bool set_configured_top(double degrees) {
-    return store_finite(g.settings.configured_top, degrees);
-}
-bool set_configured_bottom(double degrees) {
-    return store_finite(g.settings.configured_bottom, degrees);
-}
-bool set_configured_central_meridian(double degrees) {
-    return store_finite(g.settings.configured_central_meridian, degrees);
-}
-
-MapView& map_view() {
-    return g.view;
-}
-const MapRect& map_rect() {
-    return g.rect;
-}
-
-void set_map_rect(int left, int top, int right, int bottom) {
-    g.rect.left = static_cast<int16_t>(left);
-    g.rect.top = static_cast<int16_t>(top);
-    g.rect.right = static_cast<int16_t>(right);
-    g.rect.bottom = static_cast<int16_t>(bottom);
-    g.rect.width = static_cast<int16_t>(right - left);
-    g.rect.height = static_cast<int16_t>(bottom - top);
-}
-
-void set_pixel_aspect(double pixel_aspect) {
-    g.view.pixel_aspect = pixel_aspect;
-}
-
-void reset_map_view() {
-    g.rect = MapRect{};
-    g.view = MapView{};
+MapRect map_rect_from_corners(int left, int top, int right, int bottom) {
+    MapRect r;
+    r.left = static_cast<int16_t>(left);
+    r.top = static_cast<int16_t>(top);
+    r.right = static_cast<int16_t>(right);
+    r.bottom = static_cast<int16_t>(bottom);
+    r.width = static_cast<int16_t>(right - left);
+    r.height = static_cast<int16_t>(bottom - top);
+    return r;
 }
 
 MapRect map_rect_for(int columns, int rows, int cell_width, int cell_height, bool menu_bar_shown) {
@@ -119,22 +85,21 @@ double weighted_mean_cosine(double top, double bottom) {
     return n / d;
 }
 
-bool set_view(double top, double bottom, double c) {
+bool set_view(MapView& v, const MapRect& rect, double top, double bottom, double c) {
     if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(c)) return false;
-    if (g.rect.right == g.rect.left || g.rect.bottom == g.rect.top) return false;
+    if (rect.right == rect.left || rect.bottom == rect.top) return false;
     const double span = top - bottom;
     if (span < kThin) return false;
     const double k = weighted_mean_cosine(top, bottom);
     if (!(k >= kThin)) return false;
-    const double w = g.rect.width, h = g.rect.height;
-    const double l = w * span / (h * k * g.view.pixel_aspect);
+    const double w = rect.width, h = rect.height;
+    const double l = w * span / (h * k * v.pixel_aspect);
     // Whole turns first, so a far-off value does not loop for ever (fmod is
     // exact, and leaves what the loops below would leave).
     if (std::fabs(c) > 720.0) c = std::fmod(c, 360.0);
     while (c < -180.0) c += 360.0;
     while (c > 180.0) c -= 360.0;
     if (!(l > kThin) || !std::isfinite(l)) return false;
-    MapView& v = g.view;
     v.top = top;
     v.bottom = bottom;
     v.west = c - 0.5 * l;
@@ -153,10 +118,6 @@ Point to_screen(const MapView& view, double latitude, double longitude) {
             pixel(latitude * view.y_scale + view.y_offset)};
 }
 
-Point to_screen(double latitude, double longitude) {
-    return to_screen(g.view, latitude, longitude);
-}
-
 MapView turned_view(const MapView& view, int turns) {
     MapView v = view;
     const double degrees = 360.0 * turns;
@@ -166,41 +127,21 @@ MapView turned_view(const MapView& view, int turns) {
     return v;
 }
 
-Point to_screen_wrapped(double latitude, double longitude) {
-    return to_screen(latitude, wrap_into_view(longitude));
+Point to_screen_wrapped(const MapView& view, double latitude, double longitude) {
+    return to_screen(view, latitude, wrap_into_view(view, longitude));
 }
 
-bool point_on_map(Point p) {
-    return p.x >= 0 && p.x <= g.rect.width && p.y >= 0 && p.y <= g.rect.height;
+bool point_on_map(const MapRect& rect, Point p) {
+    return p.x >= 0 && p.x <= rect.width && p.y >= 0 && p.y <= rect.height;
 }
 
-double pixels_per_km_x(double latitude) {
+double pixels_per_km_x(const MapView& view, double latitude) {
     const double phi = std::clamp(latitude, -89.0, 89.0) * kRadiansPerDegree;
-    return g.view.x_scale / (std::cos(phi) * kKmPerDegree);
+    return view.x_scale / (std::cos(phi) * kKmPerDegree);
 }
 
-double pixels_per_km_y() {
-    return std::fabs(g.view.y_scale * kDegreesPerKm);
-}
-
-MapGeometry map_geometry() {
-    return {g.rect.left, g.rect.top, g.rect.width, g.rect.height};
-}
-
-void clip_to_map() {
-    const MapRect& r = g.rect;
-    screen_painter().set_viewport(r.left, r.top, r.right, r.bottom);
-    kit_origin(r.left, r.top);
-    kit_clip_region(r.left, r.top, r.right, r.bottom);
-    text_clip(r.left, r.top, r.right, r.bottom);
-}
-
-void clip_to_screen() {
-    screen_painter().reset_viewport();
-    kit_origin(0, 0);
-    kit_reset_clip();
-    const Surface& s = screen_surface();
-    text_clip(0, 0, s.width - 1, s.height - 1);
+double pixels_per_km_y(const MapView& view) {
+    return std::fabs(view.y_scale * kDegreesPerKm);
 }
 
 }  // namespace kestra

@@ -28,25 +28,23 @@ struct MapViewSettings {
     double aspect_factor = 0.75;                  // screen aspect factor
 };
 
-MapViewSettings& map_view_settings();
-void reset_map_view_settings();
-
 // Accepts 0 < value <= 100 and stores it; false otherwise.
-bool set_aspect_factor(double value);
-double aspect_factor();
+bool set_aspect_factor(MapViewSettings& s, double value);
 
 // The configured view's edges.  Any finite value is taken as given (the view
 // is checked when it is installed); a value that is not a finite number is
 // refused (false) and changes nothing.
-bool set_configured_top(double degrees);
-bool set_configured_bottom(double degrees);
-bool set_configured_central_meridian(double degrees);
+bool set_configured_top(MapViewSettings& s, double degrees);
+bool set_configured_bottom(MapViewSettings& s, double degrees);
+bool set_configured_central_meridian(MapViewSettings& s, double degrees);
 
 // The map rectangle in screen pixels; width = right - left, height = bottom - top.
 struct MapRect {
     int16_t left = 0, top = 0, right = 0, bottom = 0;
     int16_t width = 0, height = 0;
 };
+// A rectangle from its corners; the width and height are derived from them.
+MapRect map_rect_from_corners(int left, int top, int right, int bottom);
 
 // The current view.
 struct MapView {
@@ -60,51 +58,33 @@ struct MapView {
     int16_t zoom_level = 0;  // -2 .. 6; 0 after start-up and Restore
 };
 
-MapView& map_view();
-const MapRect& map_rect();
-// Installs a map rectangle (layout_map computes it from the screen; tests
-// give their own); the width and height are derived from the corners.
-void set_map_rect(int left, int top, int right, int bottom);
-void set_pixel_aspect(double pixel_aspect);
-// Forgets the rectangle and the view (not the settings), for tests.
-void reset_map_view();
-
 // The map rectangle for a screen of C columns and R rows of cw x ch cells.
 MapRect map_rect_for(int columns, int rows, int cell_width, int cell_height, bool menu_bar_shown);
 
-// Validates and installs a view; on failure nothing of the view changes.
-bool set_view(double top, double bottom, double central_meridian);
+// Validates and installs a view on the rectangle; on failure nothing of the
+// view changes.
+bool set_view(MapView& view, const MapRect& rect, double top, double bottom,
+              double central_meridian);
 // The weighted mean cosine of latitude over the band [bottom, top] (degrees,
 // clamped to +-90), or 0 when the band is too thin.
 double weighted_mean_cosine(double top, double bottom);
 
 // The plain transform (no longitude wrap).  Values beyond the int range (or
 // not numbers) are limited to +-2^30, which is far off any screen.
-Point to_screen(double latitude, double longitude);
-// The same through a given view.
 Point to_screen(const MapView& view, double latitude, double longitude);
+// The longitude is first brought into the view by one turn when it lies
+// beyond an edge.
+Point to_screen_wrapped(const MapView& view, double latitude, double longitude);
 // The view as seen `turns` whole turns of longitude further east: its edges
 // move by 360 degrees a turn and its transform with them, so that the data
 // of -180 ... 180 degrees is drawn one turn west (or east, for a negative
 // count) of where the plain view draws it.  A map across the 180 degree
 // meridian is drawn by drawing its data through the view and a turned one.
 MapView turned_view(const MapView& view, int turns);
-// The longitude is first brought into the view by one turn when it lies
-// beyond an edge.
-Point to_screen_wrapped(double latitude, double longitude);
-bool point_on_map(Point p);
+bool point_on_map(const MapRect& rect, Point p);
 
 // The scale for circles and ground-motion displays.
-double pixels_per_km_x(double latitude);
-double pixels_per_km_y();
-
-struct MapGeometry {
-    int left = 0, top = 0, width = 0, height = 0;
-};
-MapGeometry map_geometry();
-// Viewport and kit clip region on the map rectangle (origin at its top-left
-// corner), or back to the whole screen.
-void clip_to_map();
-void clip_to_screen();
+double pixels_per_km_x(const MapView& view, double latitude);
+double pixels_per_km_y(const MapView& view);
 
 }  // namespace kestra

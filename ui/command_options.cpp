@@ -1,6 +1,7 @@
 #include "ui/command_options.h"
 
 #include "map/graticule.h"
+#include "map/map.h"
 #include "map/view.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
@@ -69,7 +70,7 @@ bool apply_command_option(const CommandLineOption& option) {
             set_pager_silence_limit(option.integer);
             return true;
         case OptionKind::aspect_factor:
-            return set_aspect_factor(option.real);
+            return set_aspect_factor(program_map().view_settings, option.real);
         case OptionKind::blank_delay:
             set_blank_delay_minutes(option.integer);  // other values are ignored
             return true;

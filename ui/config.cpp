@@ -13,6 +13,7 @@
 #include "core/command_line.h"
 #include "core/fields.h"
 #include "map/graticule.h"
+#include "map/map.h"
 #include "map/places.h"
 #include "map/view.h"
 #include "ui/alarm_notice.h"
@@ -85,8 +86,8 @@ int16_t to_colour(int32_t v) {
 }
 
 void empty_age_table() {
-    g_state.ages = ConfigState{}.ages;
-    g_state.age_count = 0;
+    g_state.ages = AgeColourTable{};
+    g_state.ages.count = 0;
 }
 
 void mapview_entry(const std::string& line) {
@@ -101,11 +102,11 @@ void mapview_entry(const std::string& line) {
     if (w.size() < 2) return;
     double value = lenient_real(w[1].c_str());
     if (key == "toplatitude") {
-        set_configured_top(value);
+        set_configured_top(program_map().view_settings, value);
     } else if (key == "bottomlatitude") {
-        set_configured_bottom(value);
+        set_configured_bottom(program_map().view_settings, value);
     } else if (key == "centralmeridian") {
-        set_configured_central_meridian(value);
+        set_configured_central_meridian(program_map().view_settings, value);
     }
 }
 
@@ -136,8 +137,9 @@ void quakecolors_entry(const std::string& line) {
         if (w[2] != "color" || w.size() < 4) return;
         entry.colour = to_colour(lenient_integer(w[3].c_str()));
     }
-    if (g_state.age_count >= kAgeColourCapacity) return;
-    g_state.ages[static_cast<size_t>(g_state.age_count++)] = entry;
+    AgeColourTable& ages = g_state.ages;
+    if (ages.count >= kAgeColourCapacity) return;
+    ages.entries[static_cast<size_t>(ages.count++)] = entry;
 }
 
 void title_entry(const std::string& line) {
@@ -163,7 +165,7 @@ void colors_entry(const std::string& line) {
 void reference_entry(const std::string& line) {
     std::vector<std::string> w = split_words(line, kReferenceSeparators);
     if (w.size() < 2 || w[0] != "pointfile") return;
-    set_place_file(w[1]);
+    set_place_file(program_map(), w[1]);
 }
 
 // One piece of a line as the file gives it: at most kPieceLength
@@ -288,11 +290,7 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
 }
 
 int16_t age_colour(int32_t days) {
-    for (int i = g_state.age_count - 1; i >= 0; --i) {
-        const AgeColourEntry& e = g_state.ages[static_cast<size_t>(i)];
-        if (e.age_days <= days) return e.colour;
-    }
-    return g_state.ages[0].colour;
+    return g_state.ages.colour_of(days);
 }
 
 const ScreenColors& screen_colors() {

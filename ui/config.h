@@ -11,6 +11,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "core/age_colours.h"
+
 namespace kestra {
 
 // The configurable screen colours, in the order of the ScreenColors table.
@@ -47,12 +49,6 @@ constexpr ScreenColors kDefaultScreenColors = {1, 9, 15, 1, 12, 3, 4,  14, 1,  4
 // The key of each colour in [colors], in table order.
 extern const char* const kScreenColorKeys[kScreenColorCount];
 
-struct AgeColourEntry {
-    int32_t age_days = 0;
-    int16_t colour = 14;
-};
-
-constexpr int kAgeColourCapacity = 8;
 constexpr size_t kTitleCapacity = 63;
 
 struct ConfigState {
@@ -60,9 +56,7 @@ struct ConfigState {
     ScreenColors screen_colors = kDefaultScreenColors;
     // The age-colour table: ages 0-7, all colour 14, until [quakecolors]
     // replaces it.
-    std::array<AgeColourEntry, kAgeColourCapacity> ages{
-        {{0, 14}, {1, 14}, {2, 14}, {3, 14}, {4, 14}, {5, 14}, {6, 14}, {7, 14}}};
-    int age_count = kAgeColourCapacity;
+    AgeColourTable ages;
     std::string title = "Valtrenmoorsby's KESTRA";
     bool overlay_configured = false;
 };

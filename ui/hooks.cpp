@@ -40,7 +40,7 @@ void on_removed(void*, int index) {
     list_removed(index);
 }
 bool on_map(void*, float latitude, float longitude) {
-    return is_on_map(latitude, longitude);
+    return is_on_map(program_map(), latitude, longitude);
 }
 void map_redraw(void*) {
     redraw_map();
@@ -76,7 +76,7 @@ int colour_by_age(void*, int32_t days) {
 
 // --- The decoders ----------------------------------------------------------
 
-const ReferencePlaces kPlaces;
+const ReferencePlaces kPlaces{program_map()};
 
 // What a decoded message shows and sounds.
 class ScreenReactions final : public PagerObserver {
@@ -84,7 +84,7 @@ class ScreenReactions final : public PagerObserver {
     void new_quake(int index, QuakeEvent& event) override {
         // The map marks the new quake, the list selects it, then the alarm.
         highlight_selected(false);
-        plot_quake(index);
+        if (!screen_blanked()) plot_quake(program_map(), index);
         select_index(index);
         alarm_for_new_quake(alarm_notice(), index, event);
         discard_keys();
@@ -123,27 +123,6 @@ int information_box(int rows, int columns, const std::string& text, int32_t time
     return show_message_box(rows, columns, text.c_str(), timeout_seconds);
 }
 const ProgramInfoHook kProgramInfo{information_box, pager_characters_lost};
-
-// --- The map ---------------------------------------------------------------
-
-int colour_by_index(void*, int which) {
-    if (which < 0 || which >= kScreenColorCount) return 0;
-    return screen_colour(static_cast<ScreenColor>(which));
-}
-// The [quakecolors] table for the map legend.
-int age_table(void*, int32_t* ages, int16_t* colours, int capacity) {
-    const ConfigState& c = config_state();
-    const int n = std::min(c.age_count, capacity);
-    for (int i = 0; i < n; ++i) {
-        ages[i] = c.ages[static_cast<size_t>(i)].age_days;
-        colours[i] = c.ages[static_cast<size_t>(i)].colour;
-    }
-    return n;
-}
-
-const char* configuration(void*) {
-    return configuration_file_name().c_str();
-}
 
 // --- Reading the list data file ---------------------------------------------
 
@@ -209,12 +188,11 @@ void register_screen_hooks() {
     framing.while_waiting = keep_alarm_going;
     set_framing_hooks(framing);
 
-    MapHooks map = map_hooks();
-    map.screen_colour = colour_by_index;
-    map.configuration_file = configuration;
-    map.screen_blanked = blanked;
-    map.age_table = age_table;
-    set_map_hooks(map);
+    // The map draws with the configuration's colours, overlays and ages.
+    MapContext& map = program_map();
+    map.screen_colours = &config_state().screen_colors;
+    map.configuration_file = &configuration_file_name();
+    map.age_colours = &config_state().ages;
 
     LoadProgressHooks reading;
     reading.show_start = reading_start;

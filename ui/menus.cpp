@@ -72,7 +72,7 @@ bool checked(Check c) {
         case Check::legend:
             return legend_shown();
         case Check::overlay:
-            return map_overlay_shown();
+            return program_map().overlay_shown;
         case Check::earthquakes:
             return quake_list().earthquakes_shown;
         case Check::ground_motions:
@@ -187,7 +187,7 @@ void view_key(int c) {
                 signal_error();  // the menu stays open
                 return;
             }
-            set_map_overlay_shown(!map_overlay_shown());
+            program_map().overlay_shown = !program_map().overlay_shown;
             open_menu(kMenuNone);
             redraw_map();
             highlight_selected(true);
@@ -198,7 +198,7 @@ void view_key(int c) {
 }
 
 void tools_key(int c) {
-    bool (*show)(const QuakeRecord*) = nullptr;
+    bool (*show)(MapContext&, const QuakeRecord*, const QuakeRecord*) = nullptr;
     switch (upper(c)) {
         case 'A':
             show = show_acceleration;
@@ -217,7 +217,9 @@ void tools_key(int c) {
             return;
     }
     open_menu(kMenuNone);
-    if (!have_selection() || !show(&list_record(quake_list().selection))) signal_error();
+    // The estimate of the selected quake, its pointer put back after it.
+    const QuakeRecord* selected = have_selection() ? &list_record(quake_list().selection) : nullptr;
+    if (!selected || !show(program_map(), selected, selected)) signal_error();
 }
 
 void help_key(int c) {

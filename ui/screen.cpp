@@ -165,7 +165,7 @@ void compute_screen_layout() {
 
 void compute_layout() {
     compute_screen_layout();
-    if (!layout_map(menu_bar_shown())) {
+    if (!layout_map(program_map(), menu_bar_shown())) {
         // The map has put its message on the exit-message list.
         exit_program(kInvalidMapViewStatus);
     }
@@ -316,12 +316,13 @@ void draw_warning_box() {
     const int y1 = (r - 1) * ch, y2 = y1 + 3 * ch - 4;
     fill_screen_rect(x1, y1, x2, y2, colour_of(kColorStatusBar));
     draw_edges(x1, y1, x2, y2, 3, 15);  // sunken
-    load_map_font();
-    kit_clip_region(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
-    text_clip(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
-    text_colour(colour_of(kColorStatusText), 0);
-    draw_text_block(kWarningText);
-    kit_reset_clip();
+    Kit& kit = program_map().kit;
+    kit.load_map_font();
+    kit.clip_region(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
+    kit.text_clip(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
+    kit.text_colour(colour_of(kColorStatusText), 0);
+    kit.draw_text_block(kWarningText);
+    kit.reset_clip();
 }
 
 void draw_status_value(int column, std::string_view text, bool to_edge) {
@@ -383,7 +384,8 @@ void set_legend_shown(bool on) {
         else
             redraw_list_rows();
     }
-    if (on && screen_is_open()) draw_legend_box(l.columns - 15, l.heading_row + l.list_height + 1);
+    if (on && screen_is_open())
+        draw_legend_box(program_map(), l.columns - 15, l.heading_row + l.list_height + 1);
 }
 
 void redraw_screen() {

@@ -5,6 +5,7 @@
 
 #include "core/exit_steps.h"
 #include "map/kit.h"
+#include "map/map.h"
 #include "platform/sdl_screen.h"
 #include "platform/text.h"
 
@@ -81,8 +82,8 @@ int open_video() {
     }
     g_video.active = true;
     screen_painter().clear_screen();
-    reset_kit();
-    kit_ready();
+    program_map().kit.forget_screen();
+    program_map().kit.kit_ready();
     for (int i = 0; i < 16; ++i) {
         g_video.previous[static_cast<size_t>(i)] = screen_palette(i);
         set_palette_entry(screen_surface(), i, kPalette[static_cast<size_t>(i)]);
@@ -109,8 +110,8 @@ void restore_video() {
     screen_painter().clear_screen();
     for (int i = 0; i < 16; ++i)
         set_palette_entry(screen_surface(), i, g_video.previous[static_cast<size_t>(i)]);
-    free_map_fonts();
-    reset_kit();
+    program_map().kit.free_map_fonts();
+    program_map().kit.forget_screen();
     close_screen();
     g_video.active = false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/quake_list.h"
+#include "map/map.h"
 #include "tests/demo/demo_scene.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/scratch_dir.h"
@@ -31,7 +32,7 @@ TEST(DemoMap, TheSequenceOnTheSouthernCaliforniaKit) {
         // false event deleted), three ground motions, a centroid and the
         // five compact readings, moved with the rest across their clock's wrap.
         EXPECT_EQ(quake_list().count, 18);
-        redraw_map();
+        redraw_map(program_map());
         expect_golden("demo_map");
     }
     std::filesystem::remove_all(dir);

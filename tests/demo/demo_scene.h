@@ -33,27 +33,23 @@ namespace fs = std::filesystem;
 constexpr int64_t kDemoNow = 1798704030;
 constexpr const char* kDemoTarget = "2026-12-31T08:00:00Z";
 
-inline const char* const kKitFiles[] = {"KESTRA.INI",  "POINTS.DAT", "CI.sdb",
-                                        "coast.bin",   "lakes.bin",  "states.bin",
-                                        "nations.bin", "cities.sym", "towns.sym"};
-
 class DemoScene {
   public:
     // False when a step fails; `error` says which.
     bool open(const fs::path& dir, std::string& error) {
         dir_ = dir;
-        for (const char* f : kKitFiles) {
+        for (const auto& f : fs::directory_iterator(fs::path(KESTRA_SOURCE_DIR) / "demo")) {
+            if (!f.is_regular_file()) continue;
             std::error_code ec;
-            fs::copy_file(std::string(KESTRA_SOURCE_DIR) + "/demo/" + f, dir / f,
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) return error = std::string("cannot copy ") + f, false;
+            fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing,
+                          ec);
+            if (ec) return error = "cannot copy " + f.path().filename().string(), false;
         }
         before_ = fs::current_path();
         fs::current_path(dir);
         set_clock(&clock_);
         reset_config_state();
-        reset_map_view_settings();
-        reset_map();
+        reset_program_map();
         reset_quake_list();
         program_decoder_state() = DecoderState{};
         program_decoder_state().stations.set_program_directory((dir / "kestra").string());
@@ -92,34 +88,22 @@ class DemoScene {
                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
         for (int i = 0; i < 16; ++i) set_screen_palette(i, kPalette[i]);
-        MapHooks map;
-        map.screen_colour = [](void*, int which) {
-            return static_cast<int>(config_state().screen_colors[static_cast<size_t>(which)]);
-        };
-        map.configuration_file = [](void*) { return configuration_file_name().c_str(); };
-        map.age_table = [](void*, int32_t* ages, int16_t* colours, int capacity) {
-            const ConfigState& c = config_state();
-            int n = 0;
-            for (; n < c.age_count && n < capacity; ++n) {
-                ages[n] = c.ages[static_cast<size_t>(n)].age_days;
-                colours[n] = c.ages[static_cast<size_t>(n)].colour;
-            }
-            return n;
-        };
-        set_map_hooks(map);
-        if (!layout_map(true)) return error = "the map view is refused", false;
+        MapContext& map = program_map();
+        map.screen_colours = &config_state().screen_colors;
+        map.configuration_file = &configuration_file_name();
+        map.age_colours = &config_state().ages;
+        if (!layout_map(program_map(), true)) return error = "the map view is refused", false;
         open_ = true;
         return true;
     }
 
     ~DemoScene() {
         if (open_) close_screen();
-        reset_map();
+        reset_program_map();
         reset_quake_list();
         set_quake_list_hooks(QuakeListHooks{});
         program_decoder_state() = DecoderState{};
         reset_config_state();
-        reset_map_view_settings();
         set_clock(nullptr);
         if (!before_.empty()) fs::current_path(before_);
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "map/map.h"
 #include "platform/headless_screen.h"
 #include "tests/gfx/test_card.h"
 #include "tests/support/golden_png.h"
@@ -15,10 +16,11 @@ namespace {
 const std::string kGolden = std::string(KESTRA_SOURCE_DIR) + "/tests/gfx/golden/test_card.png";
 
 TEST(GoldenTest, TestCardMatches) {
-    reset_kit();
+    MapContext map_;
+    map_.kit.forget_screen();
     HeadlessScreen headless;
     ASSERT_TRUE(open_screen(0x12, &headless));
-    draw_test_card();
+    draw_test_card(map_.kit);
     testsupport::expect_golden_png(kGolden, screen_surface());
     close_screen();
 }

@@ -32,14 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, KitDisplayTest,
                                            ModeCase{7, -1}, ModeCase{64, -1}, ModeCase{0x104, -1}));
 
 struct KitFixture : ::testing::Test {
-    void SetUp() override {
-        reset_kit();
-        ASSERT_TRUE(open_screen(0x12, nullptr));
-    }
-    void TearDown() override {
-        reset_kit();
-        close_screen();
-    }
+    void SetUp() override { ASSERT_TRUE(open_screen(0x12, nullptr)); }
+    void TearDown() override { close_screen(); }
+    Kit kit_;
     // Bounding box of the pixels of colour c.
     static PixelRect box_of(int c) {
         PixelRect r{10000, 10000, -1, -1};
@@ -59,36 +54,36 @@ struct KitFixture : ::testing::Test {
 using KitFontTest = KitFixture;
 
 TEST_F(KitFontTest, NothingWithoutAFont) {
-    EXPECT_EQ(font_count(), 0);
-    EXPECT_EQ(text_width("abc"), 0);
-    EXPECT_FALSE(draw_text("abc", "LT", 0, 0));
-    EXPECT_FALSE(select_font(0));
+    EXPECT_EQ(kit_.font_count(), 0);
+    EXPECT_EQ(kit_.text_width("abc"), 0);
+    EXPECT_FALSE(kit_.draw_text("abc", "LT", 0, 0));
+    EXPECT_FALSE(kit_.select_font(0));
 }
 
 TEST_F(KitFontTest, LoadsThreeOrientationsOnce) {
-    EXPECT_TRUE(kit_ready());
-    EXPECT_EQ(load_map_font(), 3);
-    EXPECT_EQ(load_map_font(), 3);
-    EXPECT_TRUE(select_font(90));
-    EXPECT_TRUE(select_font(270));
-    EXPECT_TRUE(select_font(0));
-    EXPECT_FALSE(select_font(180));
-    EXPECT_EQ(text_width("abcd"), 20);
-    free_map_fonts();
-    EXPECT_EQ(font_count(), 0);
+    EXPECT_TRUE(kit_.kit_ready());
+    EXPECT_EQ(kit_.load_map_font(), 3);
+    EXPECT_EQ(kit_.load_map_font(), 3);
+    EXPECT_TRUE(kit_.select_font(90));
+    EXPECT_TRUE(kit_.select_font(270));
+    EXPECT_TRUE(kit_.select_font(0));
+    EXPECT_FALSE(kit_.select_font(180));
+    EXPECT_EQ(kit_.text_width("abcd"), 20);
+    kit_.free_map_fonts();
+    EXPECT_EQ(kit_.font_count(), 0);
 }
 
 TEST_F(KitFontTest, RefusedModeLoadsNoFont) {
     close_screen();
-    reset_kit();
-    EXPECT_FALSE(kit_ready());  // no screen: the kit refuses
-    EXPECT_EQ(load_map_font(), 0);
+    kit_.forget_screen();
+    EXPECT_FALSE(kit_.kit_ready());  // no screen: the kit refuses
+    EXPECT_EQ(kit_.load_map_font(), 0);
 }
 
 TEST_F(KitFontTest, UprightTextIsTheGlyphs) {
-    load_map_font();
-    text_colour(9, 0);
-    ASSERT_TRUE(draw_text("H", "LT", 100, 50));
+    kit_.load_map_font();
+    kit_.text_colour(9, 0);
+    ASSERT_TRUE(kit_.draw_text("H", "LT", 100, 50));
     const BitmapFont& f = kit_font();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 5; ++x)
@@ -104,8 +99,8 @@ struct AlignCase {
 class KitAlignTest : public KitFixture, public ::testing::WithParamInterface<AlignCase> {};
 
 TEST_P(KitAlignTest, PlacesTheBox) {
-    load_map_font();
-    text_colour(9, 0);
+    kit_.load_map_font();
+    kit_.text_colour(9, 0);
     // "MMMM": 20 pixels wide; M fills its cell's full width at rows 0..6 in
     // the 5x8 font, so the pixel box is known from the glyph.
     const BitmapFont& f = kit_font();
@@ -118,7 +113,7 @@ TEST_P(KitAlignTest, PlacesTheBox) {
                 gt = std::min(gt, y);
                 gb = std::max(gb, y);
             }
-    draw_text("MMMM", GetParam().code, 300, 200);
+    kit_.draw_text("MMMM", GetParam().code, 300, 200);
     const PixelRect b = box_of(9);
     EXPECT_EQ(b.left, 300 + GetParam().dx + gl);
     EXPECT_EQ(b.top, 200 + GetParam().dy + gt);
@@ -134,18 +129,18 @@ INSTANTIATE_TEST_SUITE_P(Codes, KitAlignTest,
                                            AlignCase{"CM", -10, -4}));
 
 TEST_F(KitFontTest, RotatedTextRunsUpAndDown) {
-    load_map_font();
-    text_colour(9, 0);
-    select_font(90);
-    draw_text("MMMM", "LT", 300, 200);
+    kit_.load_map_font();
+    kit_.text_colour(9, 0);
+    kit_.select_font(90);
+    kit_.draw_text("MMMM", "LT", 300, 200);
     PixelRect up = box_of(9);
     EXPECT_LE(up.bottom, 200);
     EXPECT_GE(up.top, 200 - 19);
     EXPECT_GE(up.left, 300);
     EXPECT_LE(up.right, 307);
     screen_painter().clear_screen();
-    select_font(270);
-    draw_text("MMMM", "LT", 300, 200);
+    kit_.select_font(270);
+    kit_.draw_text("MMMM", "LT", 300, 200);
     const PixelRect down = box_of(9);
     EXPECT_GE(down.top, 200);
     EXPECT_LE(down.bottom, 219);
@@ -153,25 +148,25 @@ TEST_F(KitFontTest, RotatedTextRunsUpAndDown) {
     EXPECT_GE(down.left, 293);
     // The 90-degree pixels turned back are the upright text.
     screen_painter().clear_screen();
-    select_font(90);
-    draw_text("Kx", "LT", 300, 200);
+    kit_.select_font(90);
+    kit_.draw_text("Kx", "LT", 300, 200);
     Surface turned;
     init_surface(turned, 10, 8, 16);
     for (int u = 0; u < 10; ++u)
         for (int v = 0; v < 8; ++v)
             turned.pixels[static_cast<size_t>(v * 10 + u)] = screen_surface().at(300 + v, 200 - u);
     screen_painter().clear_screen();
-    select_font(0);
-    draw_text("Kx", "LT", 0, 0);
+    kit_.select_font(0);
+    kit_.draw_text("Kx", "LT", 0, 0);
     for (int u = 0; u < 10; ++u)
         for (int v = 0; v < 8; ++v) EXPECT_EQ(turned.at(u, v), screen_surface().at(u, v));
 }
 
 TEST_F(KitFontTest, TextIsClippedToTheTextClip) {
-    load_map_font();
-    text_colour(9, 0);
-    text_clip(100, 100, 109, 107);
-    draw_text("MMMMMMMM", "LT", 95, 96);
+    kit_.load_map_font();
+    kit_.text_colour(9, 0);
+    kit_.text_clip(100, 100, 109, 107);
+    kit_.draw_text("MMMMMMMM", "LT", 95, 96);
     const PixelRect b = box_of(9);
     EXPECT_GE(b.left, 100);
     EXPECT_LE(b.right, 109);
@@ -188,8 +183,8 @@ struct BreakCase {
 class KitBreakTest : public KitFixture, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(KitBreakTest, BreaksAtBlanks) {
-    load_map_font();
-    text_colour(15, 0);
+    kit_.load_map_font();
+    kit_.text_colour(15, 0);
     EXPECT_EQ(break_text_lines(GetParam().text, GetParam().width), GetParam().lines);
 }
 
@@ -207,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                            "magnitude, location, or", "time."}}));
 
 TEST_F(KitFontTest, WarningBlockStaysInsideTheRegion) {
-    load_map_font();
-    text_colour(15, 0);
-    text_clip(503, 403, 638, 446);
-    ASSERT_TRUE(
-        draw_text_block("WARNING: Quake data may contain errors in magnitude, location, or time."));
+    kit_.load_map_font();
+    kit_.text_colour(15, 0);
+    kit_.text_clip(503, 403, 638, 446);
+    ASSERT_TRUE(kit_.draw_text_block(
+        "WARNING: Quake data may contain errors in magnitude, location, or time."));
     const PixelRect b = box_of(15);
     EXPECT_GE(b.left, 503);
     EXPECT_LE(b.right, 638);
@@ -223,32 +218,32 @@ TEST_F(KitFontTest, WarningBlockStaysInsideTheRegion) {
 using KitShapeTest = KitFixture;
 
 TEST_F(KitShapeTest, EllipseByCentreAndRadiiWithTwoColours) {
-    kit_colour(3);
-    kit_fill_colour(14);
-    kit_ellipse(100, 100, 10, 6, kKitFillAndOutline);
+    kit_.set_colour(3);
+    kit_.set_fill_colour(14);
+    kit_.ellipse(100, 100, 10, 6, kKitFillAndOutline);
     EXPECT_EQ(box_of(3), (PixelRect{90, 94, 110, 106}));
     EXPECT_EQ(screen_surface().at(100, 100), 14);
-    kit_ellipse(200, 100, 10, 6, kKitOutline);
+    kit_.ellipse(200, 100, 10, 6, kKitOutline);
     EXPECT_EQ(screen_surface().at(200, 100), 0);
     EXPECT_EQ(screen_surface().at(190, 100), 3);
 }
 
 TEST_F(KitShapeTest, ClipRegionAndOrigin) {
-    kit_clip_region(50, 50, 59, 59);
-    kit_origin(50, 50);
-    kit_colour(5);
-    kit_fill_colour(5);
+    kit_.clip_region(50, 50, 59, 59);
+    kit_.set_origin(50, 50);
+    kit_.set_colour(5);
+    kit_.set_fill_colour(5);
     const Point big[] = {{-20, -20}, {40, -20}, {40, 40}, {-20, 40}};
-    kit_polygon(big, kKitFillAndOutline);
+    kit_.polygon(big, kKitFillAndOutline);
     EXPECT_EQ(box_of(5), (PixelRect{50, 50, 59, 59}));
-    kit_reset_clip();
-    kit_origin(0, 0);
+    kit_.reset_clip();
+    kit_.set_origin(0, 0);
     const Point line[] = {{0, 0}, {5, 0}, {5, 5}};
-    kit_colour(6);
-    kit_polyline(line);
+    kit_.set_colour(6);
+    kit_.polyline(line);
     EXPECT_EQ(box_of(6), (PixelRect{0, 0, 5, 5}));
-    kit_lend_work_buffer();
-    kit_take_back_work_buffer();
+    kit_.lend_work_buffer();
+    kit_.take_back_work_buffer();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "map/map.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/png.h"
@@ -103,6 +104,7 @@ int differing_pixels(Display* dpy, Window w, const Surface& s, PictureRect place
 }
 
 TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
+    MapContext map_;
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     VirtualDisplay x;
@@ -118,7 +120,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
 
     keep_window_libraries_loaded();
     reset_keyboard();
-    reset_kit();
+    map_.kit.forget_screen();
     // Signals the program has not claimed stay as they were: SDL does not
     // take SIGINT or SIGTERM to turn them into the window's close (the Quit
     // key), so a terminal's Ctrl-C or a kill still reaches the program.
@@ -131,7 +133,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
         sigaction(sig, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
     }
-    draw_test_card();
+    draw_test_card(map_.kit);
     screen_present(true);
 
     std::string id;

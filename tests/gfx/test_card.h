@@ -14,7 +14,7 @@
 
 namespace kestra {
 
-inline void draw_test_card() {
+inline void draw_test_card(Kit& kit) {
     Painter& p = screen_painter();
     p.reset();
     for (int i = 0; i < 16; ++i)
@@ -39,14 +39,14 @@ inline void draw_test_card() {
         draw_cell(2 + c / 32, c % 32, static_cast<uint8_t>(c), (15 ^ 3) | 0x80);
 
     // Every kit glyph, 64 per row, in the kit font.
-    load_map_font();
-    text_clip(272, 40, 639, 79);
-    text_colour(3, 0);
-    select_font(0);
+    kit.load_map_font();
+    kit.text_clip(272, 40, 639, 79);
+    kit.text_colour(3, 0);
+    kit.select_font(0);
     for (int row = 0; row < 4; ++row) {
         std::string line;
         for (int c = 0; c < 64; ++c) line += static_cast<char>(row * 64 + c);
-        draw_text(line, "LT", 280, 40 + row * 9);
+        kit.draw_text(line, "LT", 280, 40 + row * 9);
     }
 
     // Lines in four styles, a fan of lines, rectangles.
@@ -107,39 +107,39 @@ inline void draw_test_card() {
     p.reset_viewport();
 
     // Kit shapes with outline and fill colours, clipped to the kit region.
-    kit_clip_region(140, 280, 300, 339);
-    kit_origin(140, 280);
-    kit_colour(3);
-    kit_fill_colour(14);
-    kit_ellipse(40, 30, 30, 20, kKitFillAndOutline);
-    kit_ellipse(100, 30, 20, 20, kKitOutline);
+    kit.clip_region(140, 280, 300, 339);
+    kit.set_origin(140, 280);
+    kit.set_colour(3);
+    kit.set_fill_colour(14);
+    kit.ellipse(40, 30, 30, 20, kKitFillAndOutline);
+    kit.ellipse(100, 30, 20, 20, kKitOutline);
     const Point tri[] = {{130, 5}, {175, 55}, {120, 55}};
-    kit_polygon(tri, kKitFillAndOutline);
-    kit_reset_clip();
-    kit_origin(0, 0);
+    kit.polygon(tri, kKitFillAndOutline);
+    kit.reset_clip();
+    kit.set_origin(0, 0);
 
     // Kit text aligned and rotated.
-    text_clip(0, 0, 639, 479);
-    text_colour(3, 0);
+    kit.text_clip(0, 0, 639, 479);
+    kit.text_colour(3, 0);
     p.set_colour(7);
     p.line(320, 280, 320, 380);
     p.line(310, 330, 630, 330);
-    select_font(0);
-    draw_text("LT", "LT", 330, 330);
-    draw_text("CM centre", "CM", 480, 330);
-    draw_text("RB right", "RB", 630, 330);
-    select_font(90);
-    draw_text("up 90", "LT", 320, 380);
-    select_font(270);
-    draw_text("down 270", "LT", 320, 280);
-    select_font(0);
+    kit.select_font(0);
+    kit.draw_text("LT", "LT", 330, 330);
+    kit.draw_text("CM centre", "CM", 480, 330);
+    kit.draw_text("RB right", "RB", 630, 330);
+    kit.select_font(90);
+    kit.draw_text("up 90", "LT", 320, 380);
+    kit.select_font(270);
+    kit.draw_text("down 270", "LT", 320, 280);
+    kit.select_font(0);
 
     // The warning box as the status line will draw it.
     p.set_colour(8);
     p.rectangle(Fill::filled, 500, 400, 639, 447);
-    text_clip(503, 403, 638, 446);
-    text_colour(15, 0);
-    draw_text_block("WARNING: Quake data may contain errors in magnitude, location, or time.");
+    kit.text_clip(503, 403, 638, 446);
+    kit.text_colour(15, 0);
+    kit.draw_text_block("WARNING: Quake data may contain errors in magnitude, location, or time.");
 
     // Library text in a window, and BIOS teletype.
     set_text_window(24, 2, 26, 30);

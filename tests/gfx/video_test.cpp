@@ -5,6 +5,7 @@
 
 #include "core/exit_steps.h"
 #include "map/kit.h"
+#include "map/map.h"
 #include "platform/headless_screen.h"
 
 namespace kestra {
@@ -45,7 +46,7 @@ TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
     EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
     EXPECT_EQ(screen_palette(3), (Rgb6{0, 0, 0}));
     EXPECT_EQ(screen_palette(14), (Rgb6{63, 63, 21}));
-    EXPECT_TRUE(kit_ready());
+    EXPECT_TRUE(program_map().kit.kit_ready());
     restore_video();
     EXPECT_FALSE(graphics_active());
     EXPECT_FALSE(screen.is_open());

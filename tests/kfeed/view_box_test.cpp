@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "map/map.h"
 #include "map/view.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
@@ -21,8 +22,8 @@ class ViewBox : public ::testing::Test {
     void SetUp() override { dir = testsupport::scratch_dir("kfeed_view_"); }
     void TearDown() override {
         reset_config_state();
-        reset_map_view_settings();
-        reset_map_view();
+        program_map().view_settings = MapViewSettings{};
+        program_map().rect = MapRect{}, program_map().view = MapView{};
         fs::remove_all(dir);
     }
     fs::path dir;

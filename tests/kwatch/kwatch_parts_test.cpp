@@ -245,6 +245,34 @@ TEST(KwatchArguments, TheMonitorGetsTheLineTheHistoryAndDefaultsNotGiven) {
     }
 }
 
+// The user's kept settings: a kept alarm is the user's own (no /A5.0), a
+// kept history is the default of --history; a damaged file changes nothing.
+TEST(KwatchArguments, KeptSettingsGiveTheAlarmAndTheHistory) {
+    const fs::path dir = testsupport::scratch_dir("kwatch_kept_");
+    struct Case {
+        const char* file;
+        bool history_given;
+        std::vector<std::string> given;
+    };
+    const std::vector<Case> cases = {
+        {"[alarm]\nmagnitude 6.0\n[options]\nhistory 30\n", false, {"/COM1:9600", "/H30", "/PL1"}},
+        {"[alarm]\nenabled off\n", true, {"/COM1:9600", "/H3", "/PL1"}},
+        {"[options]\nhistory -1\n", false, {"/COM1:9600", "/H7", "/A5.0", "/PL1"}},
+        {"[alarm]\nmagnitude big\n", false, {"/COM1:9600", "/H7", "/A5.0", "/PL1"}},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "kestra.ini", c.file);
+        KwatchOptions o;
+        if (c.history_given) o.history_days = 3, o.history_given = true;
+        take_kept_settings((dir / "kestra.ini").string(), o);
+        std::vector<std::string> args;
+        std::string error;
+        ASSERT_TRUE(monitor_arguments(o, args, error)) << error;
+        EXPECT_EQ(args, c.given) << c.file;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(KwatchArguments, CommandLineErrors) {
     struct Case {
         std::vector<const char*> args;

@@ -74,7 +74,7 @@ class RingRadius : public RingScene, public ::testing::WithParamInterface<double
 
 TEST_P(RingRadius, FollowsTheKilometreScales) {
     const double lat = GetParam();
-    ASSERT_TRUE(set_view(lat + 2.0, lat - 2.0, -118.5));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, lat + 2.0, lat - 2.0, -118.5));
     clear_map();
     const QuakeRecord q = quake_at(static_cast<float>(lat), -118.5f, 50);
     struct Unit {
@@ -83,20 +83,20 @@ TEST_P(RingRadius, FollowsTheKilometreScales) {
     };
     for (const Unit& u : {Unit{kUnitMiles, 50 * 1.609344}, Unit{kUnitKm, 50.0}}) {
         clear_map();
-        set_distance_unit(u.index);
-        ASSERT_TRUE(show_circle(&q));  // no font: no labels, no gaps
+        set_distance_unit(map_.graticule, u.index);
+        ASSERT_TRUE(show_circle(map_, &q, nullptr));  // no font: no labels, no gaps
         const Box b = bounds(marked());
-        const Point c = to_screen(q.latitude, q.longitude);
-        const double rx = pixels_per_km_x(q.latitude) * u.km;
-        const double ry = pixels_per_km_y() * u.km;
+        const Point c = to_screen(map_.view, q.latitude, q.longitude);
+        const double rx = pixels_per_km_x(map_.view, q.latitude) * u.km;
+        const double ry = pixels_per_km_y(map_.view) * u.km;
         EXPECT_NEAR(b.right - c.x, rx, 0.5 + 1e-9) << lat;
         EXPECT_NEAR(c.x - b.left, rx, 0.5 + 1e-9) << lat;
         EXPECT_NEAR(b.bottom - c.y, ry, 0.5 + 1e-9) << lat;
         EXPECT_NEAR(c.y - b.top, ry, 0.5 + 1e-9) << lat;
         // The same radius as a distance on the sphere.
         const double dlon = km_as_degrees(u.km) / std::cos(q.latitude * std::numbers::pi / 180);
-        const Point east = to_screen(q.latitude, q.longitude + dlon);
-        const Point north = to_screen(q.latitude + km_as_degrees(u.km), q.longitude);
+        const Point east = to_screen(map_.view, q.latitude, q.longitude + dlon);
+        const Point north = to_screen(map_.view, q.latitude + km_as_degrees(u.km), q.longitude);
         EXPECT_NEAR(b.right - c.x, east.x - c.x, 1.5) << lat;
         EXPECT_NEAR(c.y - b.top, c.y - north.y, 1.5) << lat;
     }
@@ -113,7 +113,7 @@ TEST_F(Rings, OutlineFollowsTheEllipse) {
     const int x = 250, y = 188;
     for (auto [rx, ry] : radii) {
         clear_map();
-        draw_labelled_ellipse(x, y, rx, ry, "no font", 14);
+        draw_labelled_ellipse(map_, nullptr, x, y, rx, ry, "no font", 14);
         const std::vector<Point> pts = marked();
         const PixelSet set = as_set(pts);
         std::map<int, std::pair<int, int>> rows, cols;  // offset -> (min, max)
@@ -149,7 +149,7 @@ TEST_F(Rings, FillIsTheDotLattice) {
     };
     for (const Case& c : {Case{250, 188, 120, 90}, Case{-37, 150, 101, 77}, Case{253, 0, 60, 61}}) {
         clear_map();
-        draw_labelled_ellipse(c.x, c.y, c.rx, c.ry, "", 14);
+        draw_labelled_ellipse(map_, nullptr, c.x, c.y, c.rx, c.ry, "", 14);
         int inside = 0;
         for (const Point& p : marked()) {
             const double r = ellipse_radius(p.x - c.x, p.y - c.y, c.rx, c.ry);
@@ -168,19 +168,19 @@ TEST_F(Rings, FillIsTheDotLattice) {
         EXPECT_GT(inside, 100);
     }
     // The circle: its own lattice, and the normal patterns are back after it.
-    set_distance_unit(kUnitKm);
-    set_circle_radius(120.0);
+    set_distance_unit(map_.graticule, kUnitKm);
+    set_circle_radius(map_.circles, 120.0);
     clear_map();
     const QuakeRecord q = quake_at(34.5f, -118.5f, 50);
-    ASSERT_TRUE(show_circle(&q));
-    const Point centre = to_screen(q.latitude, q.longitude);
-    const int rx = static_cast<int>(pixels_per_km_x(q.latitude) * 120.0 + 0.5);
-    const int ry = static_cast<int>(pixels_per_km_y() * 120.0 + 0.5);
+    ASSERT_TRUE(show_circle(map_, &q, nullptr));
+    const Point centre = to_screen(map_.view, q.latitude, q.longitude);
+    const int rx = static_cast<int>(pixels_per_km_x(map_.view, q.latitude) * 120.0 + 0.5);
+    const int ry = static_cast<int>(pixels_per_km_y(map_.view) * 120.0 + 0.5);
     for (const Point& p : marked())
         if (ellipse_radius(p.x - centre.x, p.y - centre.y, rx, ry) < 1.0 - 2.0 / std::min(rx, ry)) {
             EXPECT_TRUE(circle_dot(p.x, p.y)) << p.x << "," << p.y;
         }
-    EXPECT_EQ(row_patterns(), kNormalRowPatterns);
+    EXPECT_EQ(map_.circles.rows, kNormalRowPatterns);
 }
 
 // Gaps leave out exactly the outline pixels whose column offset is at most
@@ -189,10 +189,10 @@ TEST_F(Rings, GapsLeaveOutOnlyTheirBands) {
     const int x = 250, y = 188, rx = 110, ry = 95;
     auto draw = [&](int g, int f) {
         clear_map();
-        clip_to_map();
+        clip_to_map(map_);
         screen_painter().set_colour(14);
-        draw_mark_ellipse(x, y, rx, ry, g, f);
-        clip_to_screen();
+        draw_mark_ellipse(map_.rect, map_.circles.rows, x, y, rx, ry, g, f);
+        clip_to_screen(map_);
         return as_set(marked());
     };
     const PixelSet full = draw(0, 0);
@@ -221,7 +221,7 @@ TEST_F(Rings, GapsLeaveOutOnlyTheirBands) {
 TEST_F(Rings, LabelsAndTheirGaps) {
     ASSERT_TRUE(with_font());
     const std::string text = "MM 8";
-    const int e = text_width(text);
+    const int e = map_.kit.text_width(text);
     ASSERT_EQ(e, 20);
     const int x = 250, y = 188;
     struct Case {
@@ -231,13 +231,13 @@ TEST_F(Rings, LabelsAndTheirGaps) {
     for (const Case& c :
          {Case{12, 30, false, false}, Case{60, 30, true, false}, Case{100, 100, true, true}}) {
         // The ring without labels: the same call with the font gone.
-        free_map_fonts();
+        map_.kit.free_map_fonts();
         clear_map();
-        draw_labelled_ellipse(x, y, c.rx, c.ry, text, 14);
+        draw_labelled_ellipse(map_, nullptr, x, y, c.rx, c.ry, text, 14);
         const PixelSet bare = as_set(marked());
         ASSERT_TRUE(with_font());
         clear_map();
-        draw_labelled_ellipse(x, y, c.rx, c.ry, text, 14);
+        draw_labelled_ellipse(map_, nullptr, x, y, c.rx, c.ry, text, 14);
         const PixelSet labelled = as_set(marked());
         // Label boxes, a pixel or two of slack around the 5x8 cells.
         auto in_box = [](int px, int py, int cx, int cy, int half_w, int half_h) {
@@ -288,35 +288,35 @@ TEST_F(Rings, ClippedToTheMap) {
                     ASSERT_EQ(now.at(x, y), before.at(x, y)) << x << "," << y;
                 }
     };
-    draw_labelled_ellipse(480, 20, 300, 200, "0.1 g", 14);
-    draw_labelled_ellipse(-5, 370, 60, 60, "0.1 g", 14);
+    draw_labelled_ellipse(map_, nullptr, 480, 20, 300, 200, "0.1 g", 14);
+    draw_labelled_ellipse(map_, nullptr, -5, 370, 60, 60, "0.1 g", 14);
     outside_unchanged();
     EXPECT_FALSE(marked().empty());
 
     // Above the map, its bottom label reaching one to three rows into it.
     clear_map();
-    draw_labelled_ellipse(250, -3, 60, 2, "0.1 g", 14);
+    draw_labelled_ellipse(map_, nullptr, 250, -3, 60, 2, "0.1 g", 14);
     const std::vector<Point> pts = marked();
     EXPECT_FALSE(pts.empty());
     for (const Point& p : pts) EXPECT_LE(p.y, 2) << p.x << "," << p.y;
     outside_unchanged();
     // Far away, labels and all: nothing.
     clear_map();
-    draw_labelled_ellipse(-5000, 100, 300, 300, "0.1 g", 14);
-    draw_labelled_ellipse(100, 1 << 29, 300, 300, "0.1 g", 14);
+    draw_labelled_ellipse(map_, nullptr, -5000, 100, 300, 300, "0.1 g", 14);
+    draw_labelled_ellipse(map_, nullptr, 100, 1 << 29, 300, 300, "0.1 g", 14);
     EXPECT_TRUE(marked().empty());
 }
 
 // Huge radii (a steep zoom, a far estimate) are drawn without overflow.
 TEST_F(Rings, HugeRadii) {
-    draw_labelled_ellipse(250, 188, kMaxMarkRadius, kMaxMarkRadius, "", 14);
+    draw_labelled_ellipse(map_, nullptr, 250, 188, kMaxMarkRadius, kMaxMarkRadius, "", 14);
     // The whole map lies inside the ring: dots only, all of them.
     const std::vector<Point> pts = marked();
     for (const Point& p : pts) EXPECT_TRUE(normal_dot(p.x, p.y)) << p.x << "," << p.y;
     EXPECT_EQ(pts.size(), size_t(189 * 125));  // the even rows 0-376, every 4th of 500 columns
-    EXPECT_EQ(mark_radius_x(0.0, 1e300), kMaxMarkRadius);
-    EXPECT_EQ(mark_radius_y(-1e300), kMaxMarkRadius);
-    EXPECT_EQ(mark_radius_y(std::nan("")), 0);
+    EXPECT_EQ(mark_radius_x(map_.view, 0.0, 1e300), kMaxMarkRadius);
+    EXPECT_EQ(mark_radius_y(map_.view, -1e300), kMaxMarkRadius);
+    EXPECT_EQ(mark_radius_y(map_.view, std::nan("")), 0);
 }
 
 // A zero radius draws the label only, bottom-centred just above the quake:
@@ -324,70 +324,74 @@ TEST_F(Rings, HugeRadii) {
 TEST_F(Rings, ZeroRadiusDrawsTheLabelOnly) {
     ASSERT_TRUE(with_font());
     const QuakeRecord q = quake_at(34.5f, -118.5f, 30);
-    const Point c = to_screen(q.latitude, q.longitude);
+    const Point c = to_screen(map_.view, q.latitude, q.longitude);
     struct Case {
-        bool (*show)(const QuakeRecord*);
+        bool (*show)(MapContext&, const QuakeRecord*, const QuakeRecord*);
         const char* label;
     };
-    set_acceleration_level(10.0);  // c < 0.6123: r = 4, no distance
-    set_velocity_level(1000.0);
-    set_intensity_level(8);  // 0.1 km at magnitude 3.0: no pixel
+    set_acceleration_level(map_.levels, 10.0);  // c < 0.6123: r = 4, no distance
+    set_velocity_level(map_.levels, 1000.0);
+    set_intensity_level(map_.levels, 8);  // 0.1 km at magnitude 3.0: no pixel
     for (const Case& k : {Case{show_acceleration, "10 g"}, Case{show_velocity, "1e+03 cm/sec"},
                           Case{show_intensity, "MM 8"}}) {
         clear_map();
-        ASSERT_TRUE(k.show(&q)) << k.label;
+        ASSERT_TRUE(k.show(map_, &q, nullptr)) << k.label;
         const PixelSet drawn = as_set(marked());
         clear_map();
-        select_font(0);
-        text_colour(1, 0);
-        draw_text(k.label, "BC", kSceneLeft + c.x, kSceneTop + c.y - 1);
+        map_.kit.select_font(0);
+        map_.kit.text_colour(1, 0);
+        map_.kit.draw_text(k.label, "BC", kSceneLeft + c.x, kSceneTop + c.y - 1);
         EXPECT_EQ(drawn, as_set(marked())) << k.label;
         EXPECT_FALSE(drawn.empty());
     }
 }
 
 TEST_F(Rings, CircleSetterAndLabel) {
-    EXPECT_EQ(circle_radius(), 50.0);
-    EXPECT_EQ(set_circle_radius(12.5), 50.0);
-    EXPECT_EQ(set_circle_radius(-3.0), 12.5);
-    EXPECT_EQ(circle_radius(), 0.0);
-    EXPECT_EQ(set_circle_radius(std::nan("")), 0.0);
-    EXPECT_EQ(circle_radius(), 0.0);
+    EXPECT_EQ(map_.circles.radius, 50.0);
+    EXPECT_EQ(set_circle_radius(map_.circles, 12.5), 50.0);
+    EXPECT_EQ(set_circle_radius(map_.circles, -3.0), 12.5);
+    EXPECT_EQ(map_.circles.radius, 0.0);
+    EXPECT_EQ(set_circle_radius(map_.circles, std::nan("")), 0.0);
+    EXPECT_EQ(map_.circles.radius, 0.0);
     // A circle of 50 miles is labelled "50 mi" (and one of 2 km "2 km"), the
     // label above it when the ring is narrower than the label.
     ASSERT_TRUE(with_font());
     const QuakeRecord q = quake_at(34.5f, -118.5f, 50);
-    const Point c = to_screen(q.latitude, q.longitude);
+    const Point c = to_screen(map_.view, q.latitude, q.longitude);
     struct Case {
         int unit;
         double radius;
         const char* label;
     };
     for (const Case& k : {Case{kUnitMiles, 2.4, "2 mi"}, Case{kUnitKm, 2.0, "2 km"}}) {
-        set_distance_unit(k.unit);
-        set_circle_radius(k.radius);
+        set_distance_unit(map_.graticule, k.unit);
+        set_circle_radius(map_.circles, k.radius);
         clear_map();
-        ASSERT_TRUE(show_circle(&q));
-        const int ry = mark_radius_y(k.unit == kUnitMiles ? k.radius * 1.609344 : k.radius);
+        ASSERT_TRUE(show_circle(map_, &q, nullptr));
+        const int ry =
+            mark_radius_y(map_.view, k.unit == kUnitMiles ? k.radius * 1.609344 : k.radius);
         PixelSet label;
         for (const Point& p : marked())
             if (p.y < c.y - ry) label.insert({p.x, p.y});
         clear_map();
-        select_font(0);
-        text_colour(1, 0);
-        draw_text(k.label, "BC", kSceneLeft + c.x, kSceneTop + c.y - ry - 1);
+        map_.kit.select_font(0);
+        map_.kit.text_colour(1, 0);
+        map_.kit.draw_text(k.label, "BC", kSceneLeft + c.x, kSceneTop + c.y - ry - 1);
         EXPECT_EQ(label, as_set(marked())) << k.label;
     }
 }
 
-int hooked_colour(void*, int which) {
-    return which - 14;  // 2, 3, 4, 5 for the four marks
+// The screen's colours, the marks' four (16-19) as 2, 3, 4, 5.
+MapScreenColours hooked_colours() {
+    MapScreenColours c = kMapDefaultScreenColours;
+    for (int which = 16; which < 20; ++which) c[static_cast<size_t>(which)] = int16_t(which - 14);
+    return c;
 }
 
 TEST_F(Rings, ColoursOfTheMarks) {
     const QuakeRecord q = quake_at(34.5f, -118.5f, 60);
     struct Case {
-        bool (*show)(const QuakeRecord*);
+        bool (*show)(MapContext&, const QuakeRecord*, const QuakeRecord*);
         int fallback, hooked;
     };
     const Case cases[] = {{show_acceleration, 14, 2},
@@ -395,14 +399,11 @@ TEST_F(Rings, ColoursOfTheMarks) {
                           {show_intensity, 12, 4},
                           {show_circle, 11, 5}};
     for (bool hooks : {false, true}) {
-        if (hooks) {
-            MapHooks h;
-            h.screen_colour = hooked_colour;
-            set_map_hooks(h);
-        }
+        const MapScreenColours colours = hooked_colours();
+        if (hooks) map_.screen_colours = &colours;
         for (const Case& c : cases) {
             clear_map();
-            ASSERT_TRUE(c.show(&q));
+            ASSERT_TRUE(c.show(map_, &q, nullptr));
             const std::vector<Point> pts = marked();
             ASSERT_FALSE(pts.empty());
             for (const Point& p : pts) ASSERT_EQ(at(p.x, p.y), hooks ? c.hooked : c.fallback);
@@ -432,21 +433,21 @@ TEST_F(Rings, RecordsWithoutAnEstimate) {
     };
     for (const Case& c : cases) {
         const bool expected[] = {c.acceleration, c.velocity, c.intensity, c.circle};
-        bool (*shows[])(const QuakeRecord*) = {show_acceleration, show_velocity, show_intensity,
-                                               show_circle};
+        bool (*shows[])(MapContext&, const QuakeRecord*, const QuakeRecord*) = {
+            show_acceleration, show_velocity, show_intensity, show_circle};
         for (int i = 0; i < 4; ++i) {
             clear_map();
-            EXPECT_EQ(shows[i](&c.q), expected[i])
+            EXPECT_EQ(shows[i](map_, &c.q, nullptr), expected[i])
                 << "show " << i << " magnitude " << int(c.q.magnitude) << " kind " << c.q.kind;
             if (!expected[i]) {
                 EXPECT_TRUE(marked().empty());
             }
         }
     }
-    EXPECT_FALSE(show_acceleration(nullptr));
-    EXPECT_FALSE(show_velocity(nullptr));
-    EXPECT_FALSE(show_intensity(nullptr));
-    EXPECT_FALSE(show_circle(nullptr));
+    EXPECT_FALSE(show_acceleration(map_, nullptr, nullptr));
+    EXPECT_FALSE(show_velocity(map_, nullptr, nullptr));
+    EXPECT_FALSE(show_intensity(map_, nullptr, nullptr));
+    EXPECT_FALSE(show_circle(map_, nullptr, nullptr));
 }
 
 }  // namespace

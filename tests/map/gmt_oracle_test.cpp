@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "map/map.h"
 #include "map/view.h"
 #include "tests/support/scratch_dir.h"
 
@@ -28,18 +29,21 @@ struct OracleView {
     }
 };
 
-class GmtOracle : public ::testing::TestWithParam<OracleView> {};
+class GmtOracle : public ::testing::TestWithParam<OracleView> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(GmtOracle, WithinHalfAPixel) {
     if (std::system("gmt --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gmt is not installed (scripts/install-deps.sh installs it)";
     const OracleView& c = GetParam();
-    reset_map_view();
-    set_map_rect(6, 34, 505, 411);
-    set_pixel_aspect(c.pixel_aspect);
-    ASSERT_TRUE(set_view(c.top, c.bottom, c.centre));
-    const MapView& v = map_view();
-    const MapRect& r = map_rect();
+    map_.rect = MapRect{}, map_.view = MapView{};
+    map_.rect = map_rect_from_corners(6, 34, 505, 411);
+    map_.view.pixel_aspect = c.pixel_aspect;
+    ASSERT_TRUE(set_view(map_.view, map_.rect, c.top, c.bottom, c.centre));
+    const MapView& v = map_.view;
+    const MapRect& r = map_.rect;
     const double parallel =
         std::acos(weighted_mean_cosine(c.top, c.bottom) * c.pixel_aspect) * 180 / M_PI;
 
@@ -69,7 +73,7 @@ TEST_P(GmtOracle, WithinHalfAPixel) {
     double worst = 0;
     for (double gx, gy; f >> gx >> gy; ++n) {
         ASSERT_LT(n, points.size());
-        const Point p = to_screen(points[n].second, points[n].first);
+        const Point p = to_screen(map_.view, points[n].second, points[n].first);
         // GMT's y grows upward from the bottom edge.
         const double dx = std::fabs(p.x - gx), dy = std::fabs(p.y - (r.height - gy));
         worst = std::max({worst, dx, dy});

@@ -1,4 +1,5 @@
 #include "map/ground_motion.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,15 @@ double reference_root(double c, double a) {
 
 class GroundMotion : public ::testing::Test {
   protected:
-    void TearDown() override { reset_ground_motion_levels(); }
+    void TearDown() override { map_.levels = GroundMotionLevels{}; }
+
+    MapContext map_;
 };
 
 TEST_F(GroundMotion, DefaultLevels) {
-    EXPECT_EQ(acceleration_level(), 0.1);
-    EXPECT_EQ(velocity_level(), 5.0);
-    EXPECT_EQ(intensity_level(), 8);
+    EXPECT_EQ(map_.levels.acceleration, 0.1);
+    EXPECT_EQ(map_.levels.velocity, 5.0);
+    EXPECT_EQ(map_.levels.intensity, 8);
 }
 
 TEST_F(GroundMotion, AccelerationAndVelocityLevelsHaveAFloor) {
@@ -42,17 +45,17 @@ TEST_F(GroundMotion, AccelerationAndVelocityLevelsHaveAFloor) {
     const Case cases[] = {{0.0, kLevelFloor},         {-3.0, kLevelFloor}, {1e-20, kLevelFloor},
                           {kLevelFloor, kLevelFloor}, {0.25, 0.25},        {1e6, 1e6}};
     for (const Case& c : cases) {
-        set_acceleration_level(c.given);
-        set_velocity_level(c.given);
-        EXPECT_EQ(acceleration_level(), c.stored) << c.given;
-        EXPECT_EQ(velocity_level(), c.stored) << c.given;
+        set_acceleration_level(map_.levels, c.given);
+        set_velocity_level(map_.levels, c.given);
+        EXPECT_EQ(map_.levels.acceleration, c.stored) << c.given;
+        EXPECT_EQ(map_.levels.velocity, c.stored) << c.given;
     }
     EXPECT_EQ(kLevelFloor, 2.220446049250313e-16);
     // Not a number: refused, the level stays.
-    set_acceleration_level(std::nan(""));
-    set_velocity_level(std::nan(""));
-    EXPECT_EQ(acceleration_level(), 1e6);
-    EXPECT_EQ(velocity_level(), 1e6);
+    set_acceleration_level(map_.levels, std::nan(""));
+    set_velocity_level(map_.levels, std::nan(""));
+    EXPECT_EQ(map_.levels.acceleration, 1e6);
+    EXPECT_EQ(map_.levels.velocity, 1e6);
 }
 
 TEST_F(GroundMotion, IntensitySetterFoldsAndRefuses) {
@@ -64,13 +67,13 @@ TEST_F(GroundMotion, IntensitySetterFoldsAndRefuses) {
                           {8, 8, 8},  {9, 8, 8},  {10, 8, 8},    {12, 8, 8},    {0, 8, 0},
                           {13, 8, 0}, {-1, 8, 0}, {65537, 8, 0}, {-65535, 8, 0}};
     for (const Case& c : cases) {
-        reset_ground_motion_levels();
-        EXPECT_EQ(set_intensity_level(c.given), c.returned) << c.given;
-        EXPECT_EQ(intensity_level(), c.stored) << c.given;
+        map_.levels = GroundMotionLevels{};
+        EXPECT_EQ(set_intensity_level(map_.levels, c.given), c.returned) << c.given;
+        EXPECT_EQ(map_.levels.intensity, c.stored) << c.given;
     }
-    reset_ground_motion_levels();
-    set_intensity_level(6);
-    EXPECT_EQ(set_intensity_level(2), 6);  // the previous level
+    map_.levels = GroundMotionLevels{};
+    set_intensity_level(map_.levels, 6);
+    EXPECT_EQ(set_intensity_level(map_.levels, 2), 6);  // the previous level
 }
 
 // Every magnitude in tenths from 2.0 to 8.0 and levels over the whole range
@@ -91,14 +94,15 @@ TEST_F(GroundMotion, SolveDistanceAgreesWithBisection) {
         for (int tenths = 20; tenths <= 80; ++tenths) {
             for (double lg = rel.low_log; lg <= rel.high_log + 1e-9; lg += 0.125) {
                 const double c = rel.slope * tenths + rel.intercept - lg;
-                const double r = solve_distance(c, rel.a);
+                SolveTrace trace;
+                const double r = solve_distance(c, rel.a, &trace);
                 if (c < 0.6123) {
                     EXPECT_EQ(r, 4.0);
                     continue;
                 }
                 ++solved;
-                EXPECT_FALSE(last_solve_bisected()) << "c " << c;
-                EXPECT_LT(last_solve_iterations(), kSolveIterationLimit);
+                EXPECT_FALSE(trace.bisected) << "c " << c;
+                EXPECT_LT(trace.iterations, kSolveIterationLimit);
                 const double expected = reference_root(c, rel.a);
                 EXPECT_NEAR(r, expected, kSolveTolerance * expected)
                     << "tenths " << tenths << " log level " << lg << " c " << c;
@@ -129,9 +133,10 @@ TEST_F(GroundMotion, SolveDistanceAroundTheChangeOver) {
 // bound ends it and bisection finds the root.
 TEST_F(GroundMotion, SolveDistanceFallsBackToBisection) {
     for (double a : {1.0, 3.0, 10.0}) {
-        const double r = solve_distance(3.0, a);
-        EXPECT_TRUE(last_solve_bisected()) << a;
-        EXPECT_EQ(last_solve_iterations(), kSolveIterationLimit);
+        SolveTrace trace;
+        const double r = solve_distance(3.0, a, &trace);
+        EXPECT_TRUE(trace.bisected) << a;
+        EXPECT_EQ(trace.iterations, kSolveIterationLimit);
         const double expected = reference_root(3.0, a);
         EXPECT_NEAR(r, expected, kSolveTolerance * expected) << a;
     }

@@ -34,18 +34,24 @@ inline QuakeRecord quake(char kind, double lat, double lon, int tenths, int colo
     return r;
 }
 
-// The pixel at map coordinates (x, y).
-inline int map_pixel(int x, int y) {
-    const MapRect& r = map_rect();
+// The pixel at map coordinates (x, y) of a map.
+inline int map_pixel_of(const MapRect& r, int x, int y) {
     return screen_surface().at(r.left + x, r.top + y);
 }
-// How many pixels of the map have colour c.
-inline int count_on_map(int c) {
-    const MapRect& r = map_rect();
+// How many pixels of a map have colour c.
+inline int count_on_map_of(const MapRect& r, int c) {
     int n = 0;
     for (int y = r.top; y <= r.bottom; ++y)
         for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == c;
     return n;
+}
+
+// The selected record of the list, or none.
+inline const QuakeRecord* selected_record() {
+    const QuakeList& list = quake_list();
+    if (!quake_list_allocated() || list.selection < 0 || list.selection >= list.count)
+        return nullptr;
+    return &list_record(list.selection);
 }
 
 class MapScreen : public ::testing::Test {
@@ -54,10 +60,6 @@ class MapScreen : public ::testing::Test {
         dir_ = testsupport::scratch_dir("kestra-map-");
         ini_ = (dir_ / "KESTRA.INI").string();
         reset_quake_list();
-        reset_map();
-        reset_kit();
-        reset_graticule_settings();
-        reset_map_view_settings();
         ASSERT_TRUE(open_screen(0x12, nullptr));
         // The monitor's palette: 0 the cyan background, 3 black, 15 white.
         constexpr Rgb6 kPalette[16] = {{0, 42, 42},  {0, 0, 21},   {0, 42, 0},   {0, 0, 0},
@@ -65,19 +67,12 @@ class MapScreen : public ::testing::Test {
                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
         for (int i = 0; i < 16; ++i) set_screen_palette(i, kPalette[i]);
-        MapHooks hooks;
-        hooks.user = this;
-        hooks.configuration_file = [](void* u) { return static_cast<MapScreen*>(u)->ini_.c_str(); };
-        set_map_hooks(hooks);
-        ASSERT_TRUE(layout_map(true));
+        map_.configuration_file = &ini_;
+        ASSERT_TRUE(layout_map(map_, true));
     }
     void TearDown() override {
         close_screen();
-        reset_kit();
-        reset_map();
         reset_quake_list();
-        reset_graticule_settings();
-        reset_map_view_settings();
         std::filesystem::remove_all(dir_);
     }
 
@@ -99,8 +94,13 @@ class MapScreen : public ::testing::Test {
         list.count = static_cast<int>(records.size());
         list.selection = selection;
     }
+    int map_pixel(int x, int y) const { return map_pixel_of(map_.rect, x, y); }
+    int count_on_map(int c) const { return count_on_map_of(map_.rect, c); }
+    static const QuakeRecord* selected() { return selected_record(); }
+
     std::filesystem::path dir_;
     std::string ini_;
+    MapContext map_;
 };
 
 }  // namespace kestra::maptest

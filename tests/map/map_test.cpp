@@ -22,30 +22,30 @@ namespace {
 using LayoutTest = MapScreen;
 
 TEST_F(LayoutTest, RectangleAspectFontAndConfiguredView) {
-    const MapRect& r = map_rect();
+    const MapRect& r = map_.rect;
     EXPECT_EQ(r.left, 6);
     EXPECT_EQ(r.top, 34);
     EXPECT_EQ(r.right, 505);
     EXPECT_EQ(r.bottom, 411);
-    EXPECT_DOUBLE_EQ(map_view().pixel_aspect, 1.0);
-    EXPECT_EQ(font_count(), 3);
-    EXPECT_TRUE(map_view().valid);
-    EXPECT_DOUBLE_EQ(map_view().top, 36.66666667);
-    EXPECT_DOUBLE_EQ(map_view().bottom, 32.33333333);
-    EXPECT_NEAR((map_view().west + map_view().east) / 2, -118.5, 1e-9);
+    EXPECT_DOUBLE_EQ(map_.view.pixel_aspect, 1.0);
+    EXPECT_EQ(map_.kit.font_count(), 3);
+    EXPECT_TRUE(map_.view.valid);
+    EXPECT_DOUBLE_EQ(map_.view.top, 36.66666667);
+    EXPECT_DOUBLE_EQ(map_.view.bottom, 32.33333333);
+    EXPECT_NEAR((map_.view.west + map_.view.east) / 2, -118.5, 1e-9);
     // Aspect factor 1: 640/480.
-    ASSERT_TRUE(set_aspect_factor(1.0));
-    ASSERT_TRUE(layout_map(false));
-    EXPECT_DOUBLE_EQ(map_view().pixel_aspect, 640.0 / 480.0);
-    EXPECT_EQ(map_rect().top, 18);
-    EXPECT_DOUBLE_EQ(star_table()[4], 0.9510565163 * 640.0 / 480.0);
+    ASSERT_TRUE(set_aspect_factor(map_.view_settings, 1.0));
+    ASSERT_TRUE(layout_map(map_, false));
+    EXPECT_DOUBLE_EQ(map_.view.pixel_aspect, 640.0 / 480.0);
+    EXPECT_EQ(map_.rect.top, 18);
+    EXPECT_DOUBLE_EQ(map_.symbols.star[4], 0.9510565163 * 640.0 / 480.0);
 }
 
 TEST_F(LayoutTest, InvalidConfiguredViewIsFatalWithItsMessage) {
     reset_exit_state();
-    ASSERT_TRUE(set_configured_top(30));
-    ASSERT_TRUE(set_configured_bottom(30));
-    EXPECT_FALSE(layout_map(true));
+    ASSERT_TRUE(set_configured_top(map_.view_settings, 30));
+    ASSERT_TRUE(set_configured_bottom(map_.view_settings, 30));
+    EXPECT_FALSE(layout_map(map_, true));
     ASSERT_EQ(exit_messages_in_print_order().size(), 1u);
     EXPECT_EQ(exit_messages_in_print_order()[0],
               "error: invalid map view parameters: program terminated.");
@@ -55,58 +55,58 @@ TEST_F(LayoutTest, InvalidConfiguredViewIsFatalWithItsMessage) {
 using ZoomTest = MapScreen;
 
 TEST_F(ZoomTest, InSixTimesOutTwiceRestoreFromAnywhere) {
-    const double span = map_view().top - map_view().bottom;
+    const double span = map_.view.top - map_.view.bottom;
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_TRUE(zoom_in(34.0, -118.0)) << i;
-        EXPECT_EQ(map_view().zoom_level, i);
-        EXPECT_NEAR(map_view().top - map_view().bottom, span / std::pow(2, i), 1e-9);
+        ASSERT_TRUE(zoom_in(map_, selected(), 34.0, -118.0)) << i;
+        EXPECT_EQ(map_.view.zoom_level, i);
+        EXPECT_NEAR(map_.view.top - map_.view.bottom, span / std::pow(2, i), 1e-9);
     }
-    EXPECT_NEAR((map_view().top + map_view().bottom) / 2, 34.0, 1e-9);
-    EXPECT_NEAR((map_view().west + map_view().east) / 2, -118.0, 1e-9);
-    const MapView before = map_view();
-    EXPECT_FALSE(zoom_in(34.0, -118.0));
-    EXPECT_EQ(map_view().top, before.top);
-    EXPECT_EQ(map_view().zoom_level, 6);
-    ASSERT_TRUE(restore_view());
-    EXPECT_EQ(map_view().zoom_level, 0);
-    EXPECT_DOUBLE_EQ(map_view().top, 36.66666667);
-    ASSERT_TRUE(zoom_out(34, -118));
-    ASSERT_TRUE(zoom_out(34, -118));
-    EXPECT_EQ(map_view().zoom_level, -2);
-    EXPECT_NEAR(map_view().top - map_view().bottom, span * 4, 1e-9);
-    EXPECT_FALSE(zoom_out(34, -118));
-    EXPECT_EQ(map_view().zoom_level, -2);
-    ASSERT_TRUE(restore_view());
-    EXPECT_EQ(map_view().zoom_level, 0);
+    EXPECT_NEAR((map_.view.top + map_.view.bottom) / 2, 34.0, 1e-9);
+    EXPECT_NEAR((map_.view.west + map_.view.east) / 2, -118.0, 1e-9);
+    const MapView before = map_.view;
+    EXPECT_FALSE(zoom_in(map_, selected(), 34.0, -118.0));
+    EXPECT_EQ(map_.view.top, before.top);
+    EXPECT_EQ(map_.view.zoom_level, 6);
+    ASSERT_TRUE(restore_view(map_, selected()));
+    EXPECT_EQ(map_.view.zoom_level, 0);
+    EXPECT_DOUBLE_EQ(map_.view.top, 36.66666667);
+    ASSERT_TRUE(zoom_out(map_, selected(), 34, -118));
+    ASSERT_TRUE(zoom_out(map_, selected(), 34, -118));
+    EXPECT_EQ(map_.view.zoom_level, -2);
+    EXPECT_NEAR(map_.view.top - map_.view.bottom, span * 4, 1e-9);
+    EXPECT_FALSE(zoom_out(map_, selected(), 34, -118));
+    EXPECT_EQ(map_.view.zoom_level, -2);
+    ASSERT_TRUE(restore_view(map_, selected()));
+    EXPECT_EQ(map_.view.zoom_level, 0);
 }
 
 TEST_F(ZoomTest, FailedChangeKeepsViewScreenAndLevel) {
-    redraw_map();
+    redraw_map(map_);
     const std::vector<uint8_t> screen = screen_surface().pixels;
-    const MapView before = map_view();
-    EXPECT_FALSE(zoom_in(NAN, -118.0));
+    const MapView before = map_.view;
+    EXPECT_FALSE(zoom_in(map_, selected(), NAN, -118.0));
     EXPECT_EQ(screen_surface().pixels, screen);
-    EXPECT_EQ(map_view().zoom_level, 0);
-    EXPECT_EQ(map_view().west, before.west);
+    EXPECT_EQ(map_.view.zoom_level, 0);
+    EXPECT_EQ(map_.view.west, before.west);
 }
 
 TEST_F(ZoomTest, ZoomRedrawsAndHighlights) {
     plant({quake('E', 34.0, -118.0, 50, 14)}, 0);
-    ASSERT_TRUE(zoom_in(34.0, -118.0));
-    const Point q = to_screen(34.0, -118.0);
+    ASSERT_TRUE(zoom_in(map_, selected(), 34.0, -118.0));
+    const Point q = to_screen(map_.view, 34.0, -118.0);
     EXPECT_EQ(q, (Point{250, 189}));
-    EXPECT_EQ(map_pixel(q.x - 3, q.y), map_screen_colour(kMapColourSelectedQuake));
-    EXPECT_TRUE(highlight_background_saved());
+    EXPECT_EQ(map_pixel(q.x - 3, q.y), map_screen_colour(map_, kMapColourSelectedQuake));
+    EXPECT_TRUE(map_.symbols.saved);
 }
 
 using RedrawTest = MapScreen;
 
 TEST_F(RedrawTest, FrameInBlackAndTheConfiguredBackground) {
-    MapHooks hooks = map_hooks();
-    hooks.screen_colour = [](void*, int which) { return which == kMapColourBackground ? 5 : 0; };
-    set_map_hooks(hooks);
-    redraw_map();
-    const MapRect& r = map_rect();
+    MapScreenColours colours{};
+    colours[kMapColourBackground] = 5;
+    map_.screen_colours = &colours;
+    redraw_map(map_);
+    const MapRect& r = map_.rect;
     const Surface& s = screen_surface();
     for (int x = r.left - 1; x <= r.right + 1; ++x) {
         EXPECT_EQ(s.at(x, r.top - 1), 3) << x;
@@ -130,7 +130,10 @@ struct LabelCase {
     friend std::ostream& operator<<(std::ostream& o, const LabelCase& c) { return o << c.degrees; }
 };
 
-class GraticuleLabel : public ::testing::TestWithParam<LabelCase> {};
+class GraticuleLabel : public ::testing::TestWithParam<LabelCase> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(GraticuleLabel, DegreesAndMinutes) {
     EXPECT_EQ(graticule_label(GetParam().degrees, GetParam().minutes), GetParam().text);
@@ -154,16 +157,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraticuleLabel,
                                                      "31'"}));
 
 TEST(GraticuleIntervalTest, RoundedToMinutes) {
-    reset_graticule_settings();
-    set_graticule_shown(true);
-    set_graticule_interval(0.25);
-    EXPECT_DOUBLE_EQ(graticule_interval(), 15.0 / 60);
-    set_graticule_interval(1.51);
-    EXPECT_DOUBLE_EQ(graticule_interval(), 91.0 / 60);
-    set_graticule_interval(0.0001);
-    EXPECT_FALSE(graticule_shown());
-    EXPECT_DOUBLE_EQ(graticule_interval(), 91.0 / 60);
-    reset_graticule_settings();
+    MapContext map_;
+    map_.graticule = GraticuleSettings{};
+    set_graticule_shown(map_.graticule, true);
+    set_graticule_interval(map_.graticule, 0.25);
+    EXPECT_DOUBLE_EQ(map_.graticule.interval, 15.0 / 60);
+    set_graticule_interval(map_.graticule, 1.51);
+    EXPECT_DOUBLE_EQ(map_.graticule.interval, 91.0 / 60);
+    set_graticule_interval(map_.graticule, 0.0001);
+    EXPECT_FALSE(map_.graticule.shown);
+    EXPECT_DOUBLE_EQ(map_.graticule.interval, 91.0 / 60);
+    map_.graticule = GraticuleSettings{};
 }
 
 using GraticuleTest = MapScreen;
@@ -171,34 +175,34 @@ using GraticuleTest = MapScreen;
 // Each meridian is a dotted vertical line at its longitude, drawn by
 // exclusive-or: drawing the graticule a second time takes the lines away.
 TEST_F(GraticuleTest, DottedMeridiansAndParallelsByExclusiveOr) {
-    set_graticule_shown(true);
-    set_graticule_interval(0.5);
-    free_map_fonts();  // lines only
-    redraw_map();
-    const MapView& v = map_view();
-    const int x = to_screen(v.top, -118.5).x;
-    const int y = to_screen(34.0, v.west).y;
+    set_graticule_shown(map_.graticule, true);
+    set_graticule_interval(map_.graticule, 0.5);
+    map_.kit.free_map_fonts();  // lines only
+    redraw_map(map_);
+    const MapView& v = map_.view;
+    const int x = to_screen(map_.view, v.top, -118.5).x;
+    const int y = to_screen(map_.view, 34.0, v.west).y;
     int lit = 0;
-    for (int row = 0; row <= map_rect().height; ++row) lit += map_pixel(x, row) == (9 ^ 15);
+    for (int row = 0; row <= map_.rect.height; ++row) lit += map_pixel(x, row) == (9 ^ 15);
     // Mask 0x1111: one pixel in four, less where the parallels cross.
-    EXPECT_NEAR(lit, (map_rect().height + 1) / 4, 10);
+    EXPECT_NEAR(lit, (map_.rect.height + 1) / 4, 10);
     EXPECT_EQ(map_pixel(x + 1, 100), 9);
     int across = 0;
-    for (int col = 0; col <= map_rect().width; ++col) across += map_pixel(col, y) == (9 ^ 15);
-    EXPECT_NEAR(across, (map_rect().width + 1) / 4, 10);
-    clip_to_map();
-    draw_graticule();
-    clip_to_screen();
+    for (int col = 0; col <= map_.rect.width; ++col) across += map_pixel(col, y) == (9 ^ 15);
+    EXPECT_NEAR(across, (map_.rect.width + 1) / 4, 10);
+    clip_to_map(map_);
+    draw_graticule(map_);
+    clip_to_screen(map_);
     EXPECT_EQ(count_on_map(9 ^ 15), 0);
 }
 
 TEST_F(GraticuleTest, LabelsInTheMapFont) {
-    set_graticule_shown(true);
-    set_graticule_interval(1);
-    redraw_map();
+    set_graticule_shown(map_.graticule, true);
+    set_graticule_interval(map_.graticule, 1);
+    redraw_map(map_);
     const int with = count_on_map(3);
-    free_map_fonts();
-    redraw_map();
+    map_.kit.free_map_fonts();
+    redraw_map(map_);
     const int without = count_on_map(3);
     EXPECT_GT(with, without + 100);
 }
@@ -211,22 +215,25 @@ struct ScaleCase {
     friend std::ostream& operator<<(std::ostream& o, const ScaleCase& c) { return o << c.text; }
 };
 
-class ScaleBarTest : public ::testing::TestWithParam<ScaleCase> {};
+class ScaleBarTest : public ::testing::TestWithParam<ScaleCase> {
+  protected:
+    MapContext map_;
+};
 
 // The expected texts are worked by hand from two ninths of the map's width
 // in the unit (the steps give 1, 2, 4 or 5 times a power of ten).
 TEST_P(ScaleBarTest, RoundNumberAndUnit) {
     const ScaleCase& c = GetParam();
-    reset_graticule_settings();
-    reset_map_view();
-    set_map_rect(6, 34, 505, 411);
-    MapView& v = map_view();
+    map_.graticule = GraticuleSettings{};
+    map_.rect = MapRect{}, map_.view = MapView{};
+    map_.rect = map_rect_from_corners(6, 34, 505, 411);
+    MapView& v = map_.view;
     v.top = c.latitude + 0.5;
     v.bottom = c.latitude - 0.5;
     v.longitude_span = c.span;
     v.x_scale = 499 / c.span;
-    set_distance_unit(c.unit);
-    const ScaleBarFigures f = scale_bar_figures();
+    set_distance_unit(map_.graticule, c.unit);
+    const ScaleBarFigures f = scale_bar_figures(map_);
     EXPECT_EQ(f.text, c.text);
     // The bar is the length in pixels at the middle latitude.
     double km = f.length;
@@ -235,7 +242,7 @@ TEST_P(ScaleBarTest, RoundNumberAndUnit) {
     if (f.unit == kUnitFeet) km /= 5280 * 0.621371192;
     const double degrees = km / (111.1950032 * std::cos(c.latitude * M_PI / 180));
     EXPECT_NEAR(f.pixels, degrees * v.x_scale, 0.5);
-    reset_graticule_settings();
+    map_.graticule = GraticuleSettings{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaleBarTest,
@@ -257,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScaleBarTest,
 using ScaleDrawTest = MapScreen;
 
 TEST_F(ScaleDrawTest, TextInTheLowerLeftAndTheBar) {
-    redraw_map();
-    const ScaleBarFigures f = scale_bar_figures();
+    redraw_map(map_);
+    const ScaleBarFigures f = scale_bar_figures(map_);
     EXPECT_EQ(f.text, "50 miles");
     // Row 411 / 16 - 2 = 23, column 11 - 8 / 2 = 7, by exclusive-or: the same
     // text written there again leaves the bare map.
@@ -283,16 +290,12 @@ TEST_F(ScaleDrawTest, TextInTheLowerLeftAndTheBar) {
 using LegendTest = MapScreen;
 
 TEST_F(LegendTest, KindsSizesAndAgesBesideTheList) {
-    MapHooks hooks = map_hooks();
-    hooks.age_table = [](void*, int32_t* ages, int16_t* colours, int) {
-        ages[0] = 0;
-        colours[0] = 12;
-        ages[1] = 2;
-        colours[1] = 13;
-        return 2;
-    };
-    set_map_hooks(hooks);
-    draw_legend_box(65, 14);
+    AgeColourTable ages;
+    ages.entries[0] = {0, 12};
+    ages.entries[1] = {2, 13};
+    ages.count = 2;
+    map_.age_colours = &ages;
+    draw_legend_box(map_, 65, 14);
     // (Rows 13, 15 and 24 share their cells with the boxes' edges.)
     const char* centroid = "Centroid";
     for (int i = 0; i < 8; ++i) {
@@ -313,7 +316,7 @@ TEST_F(LegendTest, KindsSizesAndAgesBesideTheList) {
     EXPECT_EQ(s.at(66 * cw - cw / 2, 13 * ch + ch / 2 - 1), 12);
     EXPECT_EQ(s.at(72 * cw - cw / 2, 18 * ch + ch / 2 - 1), 13);
     // The map rectangle is back.
-    EXPECT_EQ(map_rect().right, 505);
+    EXPECT_EQ(map_.rect.right, 505);
 }
 
 }  // namespace
@@ -325,19 +328,18 @@ namespace {
 // Without a screen (before the video start-up, or headless tools) every
 // drawing entry point is harmless.
 TEST(NoScreenTest, DrawingWithoutAScreenDoesNothingHarmful) {
+    MapContext map_;
     close_screen();
-    reset_map();
     reset_quake_list();
-    set_map_rect(6, 34, 505, 411);
-    ASSERT_TRUE(set_view(36, 32, -118));
-    redraw_map();
-    highlight_selected(true);
-    plot_quake(0);
-    draw_legend_box(65, 14);
-    EXPECT_FALSE(zoom_in(NAN, 0));
-    EXPECT_TRUE(zoom_in(34, -118));
-    EXPECT_TRUE(restore_view());
-    reset_map();
+    map_.rect = map_rect_from_corners(6, 34, 505, 411);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, -118));
+    redraw_map(map_);
+    highlight_selected(map_, nullptr, true);
+    plot_quake(map_, 0);
+    draw_legend_box(map_, 65, 14);
+    EXPECT_FALSE(zoom_in(map_, nullptr, NAN, 0));
+    EXPECT_TRUE(zoom_in(map_, nullptr, 34, -118));
+    EXPECT_TRUE(restore_view(map_, nullptr));
 }
 
 }  // namespace

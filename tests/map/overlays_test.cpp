@@ -29,7 +29,10 @@ struct EntryCase {
     friend std::ostream& operator<<(std::ostream& o, const EntryCase& c) { return o << c.line; }
 };
 
-class OverlayEntryTest : public ::testing::TestWithParam<EntryCase> {};
+class OverlayEntryTest : public ::testing::TestWithParam<EntryCase> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(OverlayEntryTest, Parses) {
     const EntryCase& c = GetParam();
@@ -82,7 +85,10 @@ struct PointCase {
     friend std::ostream& operator<<(std::ostream& o, const PointCase& c) { return o << c.line; }
 };
 
-class TextPointTest : public ::testing::TestWithParam<PointCase> {};
+class TextPointTest : public ::testing::TestWithParam<PointCase> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(TextPointTest, LongitudeSeparatorLatitude) {
     const PointCase& c = GetParam();
@@ -145,35 +151,35 @@ TEST(TextPointNumbers, AsStrtodReadsThem) {
 using ClipperTest = MapScreen;
 
 TEST_F(ClipperTest, CrossingsOfTheLeftAndRightEdges) {
-    const int w = map_rect().width;  // 499
+    const int w = map_.rect.width;  // 499
     ASSERT_EQ(w, 499);
     OverlayPointBuffer b;
     // Entering from the left: the line y = x + 10 meets x = 0 at y = 10.
-    add_clipped_point(b, {-10, 0}, true);
-    add_clipped_point(b, {10, 20}, false);
+    add_clipped_point(b, {-10, 0}, true, map_.rect.width);
+    add_clipped_point(b, {10, 20}, false, map_.rect.width);
     EXPECT_EQ(b.points, (std::vector<Point>{{0, 10}, {10, 20}}));
     // Across the whole map: from (-100, 0) to (600, 700), y = x + 100.
     b.points.clear();
-    add_clipped_point(b, {-100, 0}, true);
-    add_clipped_point(b, {600, 700}, false);
+    add_clipped_point(b, {-100, 0}, true, map_.rect.width);
+    add_clipped_point(b, {600, 700}, false, map_.rect.width);
     EXPECT_EQ(b.points, (std::vector<Point>{{0, 100}, {w, w + 100}}));
     // Both beyond the same edge: nothing.
     b.points.clear();
-    add_clipped_point(b, {-5, 0}, true);
-    add_clipped_point(b, {-50, 70}, false);
-    add_clipped_point(b, {600, 0}, true);
-    add_clipped_point(b, {900, 70}, false);
+    add_clipped_point(b, {-5, 0}, true, map_.rect.width);
+    add_clipped_point(b, {-50, 70}, false, map_.rect.width);
+    add_clipped_point(b, {600, 0}, true, map_.rect.width);
+    add_clipped_point(b, {900, 70}, false, map_.rect.width);
     EXPECT_TRUE(b.points.empty());
     // Leaving to the right, worked from the outside point and the quotient
     // truncated toward zero: from (510, 7) back to (490, 0) the crossing at
     // x = 499 is 7 + (-7 x -11) / -20 = 7 - 3.
-    add_clipped_point(b, {490, 0}, true);
-    add_clipped_point(b, {510, 7}, false);
+    add_clipped_point(b, {490, 0}, true, map_.rect.width);
+    add_clipped_point(b, {510, 7}, false, map_.rect.width);
     EXPECT_EQ(b.points, (std::vector<Point>{{490, 0}, {w, 4}}));
     // Far-off points do not overflow.
     b.points.clear();
-    add_clipped_point(b, {-(1 << 30), 0}, true);
-    add_clipped_point(b, {1 << 30, 1 << 30}, false);
+    add_clipped_point(b, {-(1 << 30), 0}, true, map_.rect.width);
+    add_clipped_point(b, {1 << 30, 1 << 30}, false, map_.rect.width);
     ASSERT_EQ(b.points.size(), 2u);
     EXPECT_EQ(b.points[0].x, 0);
     EXPECT_NEAR(b.points[0].y, (1 << 29), 2);
@@ -237,44 +243,44 @@ const std::vector<std::pair<double, double>> kSquare = {
 TEST_F(OverlayDrawTest, NameAloneIsABlackSolidPolyline) {
     const std::string f = scratch("a.txt", text_overlay({kSquare}));
     write_ini("[mapfiles]\n" + f + "\n");
-    redraw_map();
-    const Point a = to_screen(34.25, -118.75), b = to_screen(34.25, -118.25);
+    redraw_map(map_);
+    const Point a = to_screen(map_.view, 34.25, -118.75), b = to_screen(map_.view, 34.25, -118.25);
     for (int x = a.x; x <= b.x; ++x) EXPECT_EQ(map_pixel(x, a.y), 3) << x;
-    const Point c = to_screen(34.5, -118.5);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(c.x, c.y), 9);  // not filled
 }
 
 TEST_F(OverlayDrawTest, PolygonFilledInItsColourAndSixteenIsZero) {
     const std::string f = scratch("a.txt", text_overlay({kSquare}));
     write_ini("[mapfiles]\n" + f + " polygon color 16\n");
-    redraw_map();
-    const Point c = to_screen(34.5, -118.5);
+    redraw_map(map_);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(c.x, c.y), 0);
     write_ini("[mapfiles]\n" + f + " polygon colour 2\n");  // ignored
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
 }
 
 TEST_F(OverlayDrawTest, OnlyTheMapfilesSectionAndItsCommentsCut) {
     const std::string f = scratch("a.txt", text_overlay({kSquare}));
-    const Point c = to_screen(34.5, -118.5);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     write_ini("[mapview]\n" + f + " polygon color 2\n[mapfiles]\n; " + f +
               " polygon color 2\n[title]\n" + f + " polygon color 2\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
     write_ini("[mapfiles] trailing text\n" + f + " polygon color 2 ; color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 2);
 }
 
 TEST_F(OverlayDrawTest, OptionalLineWaitsForTheOverlaySwitch) {
     const std::string f = scratch("a.txt", text_overlay({kSquare}));
     write_ini("[mapfiles]\noverlay " + f + " polygon color 4\n");
-    const Point c = to_screen(34.5, -118.5);
-    redraw_map();
+    const Point c = to_screen(map_.view, 34.5, -118.5);
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
-    set_map_overlay_shown(true);
-    redraw_map();
+    map_.overlay_shown = true;
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 4);
 }
 
@@ -282,11 +288,11 @@ TEST_F(OverlayDrawTest, MissingFilesAndConfigurationAreSkipped) {
     const std::string f = scratch("a.txt", text_overlay({kSquare}));
     write_ini("[mapfiles]\n" + (dir_ / "none.txt").string() + " polygon color 4\n" + f +
               " polygon color 5\n");
-    redraw_map();
-    const Point c = to_screen(34.5, -118.5);
+    redraw_map(map_);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(c.x, c.y), 5);
     std::filesystem::remove(ini_);
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 9);
 }
 
@@ -300,8 +306,8 @@ TEST_F(OverlayDrawTest, OverlayThatIsNotARegularFileIsSkipped) {
     write_ini("[mapfiles]\n" + pipe + " polyline color 4\n/dev/zero polyline color 4\n" +
               "/dev/zero symbol color 4\n" + dir_.string() + " polygon color 4\n" + f +
               " polygon color 5\n");
-    redraw_map();
-    const Point c = to_screen(34.5, -118.5);
+    redraw_map(map_);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(c.x, c.y), 5);
     EXPECT_EQ(count_on_map(4), 0);
 }
@@ -310,18 +316,18 @@ TEST_F(OverlayDrawTest, PolygonOnOneRowIsItsOutline) {
     const std::string f =
         scratch("a.txt", text_overlay({{{-119, 34.5}, {-118, 34.5}, {-118.5, 34.5}}}));
     write_ini("[mapfiles]\n" + f + " polygon color 4\n");
-    redraw_map();
-    const Point a = to_screen(34.5, -119), b = to_screen(34.5, -118);
+    redraw_map(map_);
+    const Point a = to_screen(map_.view, 34.5, -119), b = to_screen(map_.view, 34.5, -118);
     EXPECT_EQ(count_on_map(4), b.x - a.x + 1);
 }
 
 TEST_F(OverlayDrawTest, EmptyLineIsThePointZeroZero) {
     // A view around (0, 0): the square's corner and an empty line.
-    ASSERT_TRUE(set_view(2, -2, 0));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 2, -2, 0));
     const std::string f = scratch("a.txt", "1 1\n\n");
     write_ini("[mapfiles]\n" + f + "\n");
-    redraw_map();
-    const Point o = to_screen(0, 0), p = to_screen(1, 1);
+    redraw_map(map_);
+    const Point o = to_screen(map_.view, 0, 0), p = to_screen(map_.view, 1, 1);
     EXPECT_EQ(map_pixel(o.x, o.y), 3);
     EXPECT_EQ(map_pixel(p.x, p.y), 3);
     EXPECT_EQ(map_pixel((o.x + p.x) / 2, (o.y + p.y) / 2), 3);
@@ -330,44 +336,44 @@ TEST_F(OverlayDrawTest, EmptyLineIsThePointZeroZero) {
 // A line longer than 254 characters is read in pieces, each piece a line of
 // its own: here the second piece is a point of its own.
 TEST_F(OverlayDrawTest, LongLineReadInPieces) {
-    ASSERT_TRUE(set_view(2, -2, 0));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 2, -2, 0));
     std::string line = "1 1";
     line.resize(254, ' ');
     line += "-1 -1\n";
     const std::string f = scratch("a.txt", line);
     write_ini("[mapfiles]\n" + f + " polyline color 4\n");
-    redraw_map();
-    const Point a = to_screen(1, 1), b = to_screen(-1, -1);
+    redraw_map(map_);
+    const Point a = to_screen(map_.view, 1, 1), b = to_screen(map_.view, -1, -1);
     EXPECT_EQ(map_pixel(a.x, a.y), 4);
     EXPECT_EQ(map_pixel(b.x, b.y), 4);
     EXPECT_GE(count_on_map(4), std::max(b.x - a.x, b.y - a.y));  // and the line between
 }
 
 TEST_F(OverlayDrawTest, PointsAcrossTheDateLineLandInView) {
-    ASSERT_TRUE(set_view(10, -10, -180));  // west edge below -180
-    ASSERT_LT(map_view().west, -185);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 10, -10, -180));  // west edge below -180
+    ASSERT_LT(map_.view.west, -185);
     const std::string f = scratch("a.txt", text_overlay({{{170, -5}, {170, 5}}}));
     const std::string g = scratch("b.bin", record({{170.f, -5.f}, {170.f, 5.f}}));
     write_ini("[mapfiles]\n" + f + " polyline color 4\n");
-    redraw_map();
-    const Point a = to_screen(0, -190);
-    ASSERT_TRUE(point_on_map(a));
+    redraw_map(map_);
+    const Point a = to_screen(map_.view, 0, -190);
+    ASSERT_TRUE(point_on_map(map_.rect, a));
     EXPECT_EQ(map_pixel(a.x, a.y), 4);
     write_ini("[mapfiles]\n" + g + " polylinebin color 5\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(a.x, a.y), 5);
     // And east: a view over 180 draws -175 one turn east.
-    ASSERT_TRUE(set_view(10, -10, 180));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 10, -10, 180));
     const std::string h = scratch("c.txt", text_overlay({{{-175, -5}, {-175, 5}}}));
     write_ini("[mapfiles]\n" + h + " polyline color 4\n");
-    redraw_map();
-    const Point e = to_screen(0, 185);
-    ASSERT_TRUE(point_on_map(e));
+    redraw_map(map_);
+    const Point e = to_screen(map_.view, 0, 185);
+    ASSERT_TRUE(point_on_map(map_.rect, e));
     EXPECT_EQ(map_pixel(e.x, e.y), 4);
     // The projection is as it was after the extra pass.
-    const double offset = map_view().x_offset;
-    redraw_map();
-    EXPECT_EQ(map_view().x_offset, offset);
+    const double offset = map_.view.x_offset;
+    redraw_map(map_);
+    EXPECT_EQ(map_.view.x_offset, offset);
 }
 
 std::string binary_square(float lon0, float lat0, float size) {
@@ -379,7 +385,7 @@ std::string binary_square(float lon0, float lat0, float size) {
 }
 
 TEST_F(OverlayDrawTest, BinaryRecordsDrawnBoxSkippedCountZeroNothing) {
-    const Point c = to_screen(34.5, -118.5);
+    const Point c = to_screen(map_.view, 34.5, -118.5);
     // The box lies outside the view while the points are inside: the record
     // is skipped by its box alone.
     OverlayHeader away;
@@ -392,15 +398,15 @@ TEST_F(OverlayDrawTest, BinaryRecordsDrawnBoxSkippedCountZeroNothing) {
     const std::string f =
         scratch("a.bin", record({}) + lie + binary_square(-118.75f, 34.25f, 0.5f));
     write_ini("[mapfiles]\n" + f + " polygonbin color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(map_pixel(c.x, c.y), 4);
     const std::string g = scratch("b.bin", lie);
     write_ini("[mapfiles]\n" + g + " polygonbin color 4\n" + g + " polylinebin color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(count_on_map(4), 0);
     const std::string z = scratch("z.bin", record({}, 0));
     write_ini("[mapfiles]\n" + z + " polygonbin color 4\n" + z + " polylinebin color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(count_on_map(4), 0);
 }
 
@@ -438,17 +444,18 @@ TEST_P(DamagedBinary, DrawingEndsAtTheDamage) {
     }
     const std::string tail = GetParam() >= 3 ? "" : later;
     const std::string f = scratch("a.bin", good + damage + tail);
-    const Point inside = to_screen(34.5, -118.5), second = to_screen(33.75, -117.25);
+    const Point inside = to_screen(map_.view, 34.5, -118.5),
+                second = to_screen(map_.view, 33.75, -117.25);
     for (const char* kind : {" polygonbin color 4\n", " polylinebin color 4\n"}) {
         write_ini("[mapfiles]\n" + f + kind);
-        redraw_map();
+        redraw_map(map_);
         const bool polygon = kind[2] == 'o' && kind[5] == 'g';
         if (polygon) {
             EXPECT_EQ(map_pixel(inside.x, inside.y), 4) << kind;
         }
         EXPECT_GT(count_on_map(4), 0) << kind;
         EXPECT_NE(map_pixel(second.x, second.y), 4) << kind;
-        const Point corner = to_screen(33.5, -117.5);
+        const Point corner = to_screen(map_.view, 33.5, -117.5);
         EXPECT_NE(map_pixel(corner.x, corner.y), 4) << kind;
     }
 }
@@ -459,22 +466,22 @@ TEST_F(OverlayDrawTest, ShortRecordPolylineDrawsThePointsThatAreThere) {
     const std::string f = scratch(
         "a.bin", record({{-118.75f, 34.5f}, {-118.25f, 34.5f}}, 4000));  // 3998 points missing
     write_ini("[mapfiles]\n" + f + " polylinebin color 4\n");
-    redraw_map();
-    const Point a = to_screen(34.5, -118.75), b = to_screen(34.5, -118.25);
+    redraw_map(map_);
+    const Point a = to_screen(map_.view, 34.5, -118.75), b = to_screen(map_.view, 34.5, -118.25);
     EXPECT_EQ(count_on_map(4), b.x - a.x + 1);
 }
 
 TEST_F(OverlayDrawTest, WithoutPointBufferOnlyTextPolylinesAndSymbolsDraw) {
-    set_overlay_buffer_limit(0);
+    map_.overlay_buffer_limit = 0;
     const std::string t = scratch("a.txt", text_overlay({kSquare}));
     const std::string b = scratch("a.bin", binary_square(-118.75f, 34.25f, 0.5f));
     const std::string s = scratch("a.sym", "-117.5 33.5 8 3\n");
     write_ini("[mapfiles]\n" + t + " polygon color 4\n" + b + " polygonbin color 4\n" + b +
               " polylinebin color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(count_on_map(4), 0);
     write_ini("[mapfiles]\n" + t + " polyline color 4\n" + s + " symbol color 5\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_GT(count_on_map(4), 0);
     EXPECT_EQ(count_on_map(5), 49);  // the filled square of size 3
 }
@@ -488,10 +495,10 @@ TEST_F(OverlayDrawTest, SmallBufferDrawsAPolygonInPieces) {
     }
     const std::string t = scratch("a.txt", text_overlay({ring}));
     write_ini("[mapfiles]\n" + t + " polygon color 4\n");
-    redraw_map();
+    redraw_map(map_);
     const int whole = count_on_map(4);
-    set_overlay_buffer_limit(40);
-    redraw_map();
+    map_.overlay_buffer_limit = 40;
+    redraw_map(map_);
     const int pieces = count_on_map(4);
     EXPECT_GT(pieces, 0);
     EXPECT_LT(pieces, whole);
@@ -504,16 +511,16 @@ TEST_F(OverlayDrawTest, SmallBufferDrawsABinaryPolylineInPieces) {
     for (int i = 0; i < 300; ++i) zigzag.push_back({-119.5f + i * 0.01f, 34.0f + (i % 2) * 0.5f});
     const std::string b = scratch("z.bin", record(zigzag));
     write_ini("[mapfiles]\n" + b + " polylinebin color 4\n");
-    set_overlay_buffer_limit(40);
-    redraw_map();
+    map_.overlay_buffer_limit = 40;
+    redraw_map(map_);
     for (const auto& [lon, lat] : zigzag) {
-        const Point p = to_screen(lat, lon);
+        const Point p = to_screen(map_.view, lat, lon);
         EXPECT_EQ(map_pixel(p.x, p.y), 4) << lon;
     }
 }
 
 TEST_F(OverlayDrawTest, SymbolLinesAndLabels) {
-    ASSERT_GE(font_count(), 1);
+    ASSERT_GE(map_.kit.font_count(), 1);
     const std::string s = scratch("a.sym",
                                   "-118.5 34.5 8 2 BL  6 -2 Quakeville\n"
                                   "-118 34 8 2\n"           // no label
@@ -521,7 +528,7 @@ TEST_F(OverlayDrawTest, SymbolLinesAndLabels) {
                                   "-117 33 8\n"             // three fields: skipped
                                   "bad line\n");
     write_ini("[mapfiles]\n" + s + " symbol color 4\n");
-    redraw_map();
+    redraw_map(map_);
     EXPECT_EQ(count_on_map(4), 25 * 3 + text_pixels("Quakeville"));
 }
 
@@ -564,7 +571,7 @@ class OvlconvFiles : public MapScreen, public ::testing::WithParamInterface<Data
     }
     std::vector<uint8_t> draw(const std::string& line) {
         write_ini("[mapfiles]\n" + line + "\n");
-        redraw_map();
+        redraw_map(map_);
         return screen_surface().pixels;
     }
 };
@@ -575,7 +582,7 @@ class OvlconvFiles : public MapScreen, public ::testing::WithParamInterface<Data
 // its record, in degrees, is already outside the view.)
 TEST_P(OvlconvFiles, BinaryDrawsAsItsTextFile) {
     const DataView& d = GetParam();
-    ASSERT_TRUE(set_view(d.top, d.bottom, d.centre));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, d.top, d.bottom, d.centre));
     const std::string text = scratch("source.txt", quantised(data_file(d.file)));
     const std::string bin = convert(text);
     const std::vector<uint8_t> polygon = draw(text + " polygon color 2");
@@ -585,7 +592,7 @@ TEST_P(OvlconvFiles, BinaryDrawsAsItsTextFile) {
     EXPECT_NE(polygon, polyline);
     // Zoomed in, most records are skipped by their boxes; the rest still
     // draw as the text does.
-    ASSERT_TRUE(set_view(d.near_top, d.near_bottom, d.near_centre));
+    ASSERT_TRUE(set_view(map_.view, map_.rect, d.near_top, d.near_bottom, d.near_centre));
     const std::vector<uint8_t> near = draw(text + " polyline color 4");
     EXPECT_EQ(draw(bin + " polylinebin color 4"), near);
     EXPECT_EQ(draw(bin + " polygonbin color 2"), draw(text + " polygon color 2"));

@@ -1,4 +1,5 @@
 #include "map/places.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,36 +27,42 @@ class Places : public ::testing::Test {
         fs::create_directories(dir);
     }
     void TearDown() override {
-        reset_place_file();
+        map_.place_file = "POINTS.DAT";
         fs::remove_all(dir);
     }
     void write_places(const std::string& text) {
         fs::path p = dir / "POINTS.DAT";
         std::ofstream(p, std::ios::binary) << text;
-        ASSERT_TRUE(set_place_file(p.string()));
+        ASSERT_TRUE(set_place_file(map_, p.string()));
     }
     fs::path dir;
+
+    MapContext map_;
 };
 
 TEST_F(Places, SetPlaceFileNeedsAnExistingFile) {
-    EXPECT_EQ(place_file_name(), "POINTS.DAT");
-    EXPECT_FALSE(set_place_file((dir / "missing").string()));
-    EXPECT_EQ(place_file_name(), "POINTS.DAT");
+    EXPECT_EQ(map_.place_file, "POINTS.DAT");
+    EXPECT_FALSE(set_place_file(map_, (dir / "missing").string()));
+    EXPECT_EQ(map_.place_file, "POINTS.DAT");
 }
 
 TEST_F(Places, PlaceAtTheQuakeIsZeroMilesNorth) {
     write_places("-118.25 34.5 a b c d e Los Angeles\n");
-    EXPECT_EQ(describe_location(34.5, -118.25, kUnitMiles), "0 miles N of Los Angeles");
+    EXPECT_EQ(describe_location(map_.place_file, 34.5, -118.25, kUnitMiles),
+              "0 miles N of Los Angeles");
 }
 
 TEST_F(Places, DueNorthTenMiles) {
     // 16.09 km north along the meridian.
     double dlat = 16090.0 / kEarthRadiusM * 57.29577951308231;
     write_places("-117.0 33.0 1 2 3 4 5 Town\n");
-    EXPECT_EQ(describe_location(33.0 + dlat, -117.0, kUnitMiles), "10 miles N of Town");
-    EXPECT_EQ(describe_location(33.0 + dlat, -117.0, kUnitKm), "16 km N of Town");
-    EXPECT_EQ(describe_location(33.0 + dlat, -117.0, kUnitMeters), "16 km N of Town");
-    EXPECT_EQ(describe_location(33.0 + dlat, -117.0, kUnitFeet), "52789 feet N of Town");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0 + dlat, -117.0, kUnitMiles),
+              "10 miles N of Town");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0 + dlat, -117.0, kUnitKm), "16 km N of Town");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0 + dlat, -117.0, kUnitMeters),
+              "16 km N of Town");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0 + dlat, -117.0, kUnitFeet),
+              "52789 feet N of Town");
 }
 
 TEST_F(Places, NameRulesAndIgnoredLines) {
@@ -66,7 +73,7 @@ TEST_F(Places, NameRulesAndIgnoredLines) {
         "-117.0,33.0,1;2,  3\t4 ,5 \t Name, with; punctuation\r\n");
     double d = -1, az = 99;
     std::string name;
-    ASSERT_TRUE(nearest_place(33.0, -117.0, d, az, name));
+    ASSERT_TRUE(nearest_place(map_.place_file, 33.0, -117.0, d, az, name));
     EXPECT_EQ(name, "Name, with; punctuation");
     EXPECT_EQ(d, 0.0);
     EXPECT_EQ(az, 0.0);
@@ -76,7 +83,7 @@ TEST_F(Places, EqualDistancesTheFirstWins) {
     write_places("-117.0 34.0 1 2 3 4 5 North\n-117.0 32.0 1 2 3 4 5 South\n");
     double d = 0, az = 0;
     std::string name;
-    ASSERT_TRUE(nearest_place(33.0, -117.0, d, az, name));
+    ASSERT_TRUE(nearest_place(map_.place_file, 33.0, -117.0, d, az, name));
     EXPECT_EQ(name, "North");
     EXPECT_NEAR(az, 180.0, 1e-9);
 }
@@ -84,16 +91,16 @@ TEST_F(Places, EqualDistancesTheFirstWins) {
 TEST_F(Places, NothingFound) {
     double d = 0, az = 0;
     std::string name = "x";
-    EXPECT_FALSE(nearest_place(33.0, -117.0, d, az, name));  // no file
+    EXPECT_FALSE(nearest_place(map_.place_file, 33.0, -117.0, d, az, name));  // no file
     write_places("nothing usable\n\n");
-    EXPECT_FALSE(nearest_place(33.0, -117.0, d, az, name));
+    EXPECT_FALSE(nearest_place(map_.place_file, 33.0, -117.0, d, az, name));
     write_places("-117 33 1 2 3 4 5 P\n");
-    EXPECT_FALSE(nearest_place(91.0, -117.0, d, az, name));
+    EXPECT_FALSE(nearest_place(map_.place_file, 91.0, -117.0, d, az, name));
     EXPECT_TRUE(name.empty());
-    EXPECT_FALSE(nearest_place(33.0, 181.0, d, az, name));
-    EXPECT_EQ(describe_location(91.0, 0.0, kUnitKm), "");
+    EXPECT_FALSE(nearest_place(map_.place_file, 33.0, 181.0, d, az, name));
+    EXPECT_EQ(describe_location(map_.place_file, 91.0, 0.0, kUnitKm), "");
     char out[8] = "x";
-    EXPECT_EQ(describe_location(91.0, 0.0, kUnitKm, out, sizeof out), 0);
+    EXPECT_EQ(describe_location(map_.place_file, 91.0, 0.0, kUnitKm, out, sizeof out), 0);
     EXPECT_STREQ(out, "");
 }
 
@@ -103,23 +110,23 @@ TEST_F(Places, NothingFound) {
 TEST_F(Places, TheFileIsLookedForAndReadAtEveryLookUp) {
     const fs::path file = dir / "POINTS.DAT";
     write_places("-117 33 1 2 3 4 5 First\n");
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of First");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "0 km N of First");
     std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Edited\n";
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Edited");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "0 km N of Edited");
 
     fs::remove(file);
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "");
     std::ofstream(file, std::ios::binary) << "-117 33 1 2 3 4 5 Back\n";
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Back");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "0 km N of Back");
 
     // Another name.
     fs::remove(file);
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "");
     const fs::path other = dir / "OTHER.DAT";
     std::ofstream(other, std::ios::binary) << "-117 33 1 2 3 4 5 Other\n";
-    ASSERT_TRUE(set_place_file(other.string()));
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Other");
+    ASSERT_TRUE(set_place_file(map_, other.string()));
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "0 km N of Other");
 }
 
 // A place file name that names no regular file (a pipe nobody writes to,
@@ -129,16 +136,16 @@ TEST_F(Places, APlaceFileThatIsNotARegularFileFindsNothing) {
     const fs::path pipe = dir / "pipe.dat";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& name : {pipe.string(), std::string("/dev/zero"), dir.string()}) {
-        ASSERT_TRUE(set_place_file(name)) << name;
-        EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "") << name;
+        ASSERT_TRUE(set_place_file(map_, name)) << name;
+        EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "") << name;
     }
     write_places("-117 33 1 2 3 4 5 Town\n");
-    EXPECT_EQ(describe_location(33.0, -117.0, kUnitKm), "0 km N of Town");
+    EXPECT_EQ(describe_location(map_.place_file, 33.0, -117.0, kUnitKm), "0 km N of Town");
 }
 
 TEST_F(Places, LongNamesAreCut) {
     write_places("-117 33 1 2 3 4 5 " + std::string(200, 'n') + "\n");
-    std::string t = describe_location(33.0, -117.0, kUnitKm);
+    std::string t = describe_location(map_.place_file, 33.0, -117.0, kUnitKm);
     EXPECT_LE(t.size(), 127u);
     EXPECT_EQ(t.rfind("0 km N of nnn", 0), 0u);
 }
@@ -147,7 +154,10 @@ struct CompassCase {
     double azimuth;
     const char* name;
 };
-class Compass : public ::testing::TestWithParam<CompassCase> {};
+class Compass : public ::testing::TestWithParam<CompassCase> {
+  protected:
+    MapContext map_;
+};
 TEST_P(Compass, Sector) {
     EXPECT_STREQ(compass_name(GetParam().azimuth), GetParam().name);
 }
@@ -211,7 +221,7 @@ TEST_F(Places, NearestPlaceAzimuthIsFromThePlace) {
     write_places("-118.0 34.0 1 2 3 4 5 A\n-100.0 10.0 1 2 3 4 5 B\n");
     double d = 0, az = 0;
     std::string name;
-    ASSERT_TRUE(nearest_place(35.0, -117.0, d, az, name));
+    ASSERT_TRUE(nearest_place(map_.place_file, 35.0, -117.0, d, az, name));
     EXPECT_EQ(name, "A");
     // GeodSolve -i -e 6371008.7714 0: 34 -118 35 -117
     EXPECT_NEAR(az, 39.21068052774656, 1e-7);

@@ -25,27 +25,13 @@ constexpr int kSceneLeft = 6, kSceneTop = 34, kSceneRight = 505, kSceneBottom = 
 class RingScene : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_all();
         ASSERT_TRUE(open_screen(0x12, &headless_));
-        set_map_rect(kSceneLeft, kSceneTop, kSceneRight, kSceneBottom);
-        set_pixel_aspect(1.0);
-        ASSERT_TRUE(set_view(36.66666667, 32.33333333, -118.5));
+        map_.rect = map_rect_from_corners(kSceneLeft, kSceneTop, kSceneRight, kSceneBottom);
+        map_.view.pixel_aspect = 1.0;
+        ASSERT_TRUE(set_view(map_.view, map_.rect, 36.66666667, 32.33333333, -118.5));
         clear_map();
     }
-    void TearDown() override {
-        close_screen();
-        reset_all();
-    }
-    static void reset_all() {
-        free_map_fonts();
-        reset_kit();
-        reset_map_view();
-        reset_circles();
-        reset_ground_motion_levels();
-        reset_graticule_settings();
-        set_map_hooks(MapHooks{});
-        reset_exit_state();
-    }
+    void TearDown() override { close_screen(); }
     // The frame in black around the map, the background inside.
     static void clear_map() {
         Painter& p = screen_painter();
@@ -56,7 +42,7 @@ class RingScene : public ::testing::Test {
         p.set_colour(kSceneBackground);
         p.rectangle(Fill::filled, kSceneLeft, kSceneTop, kSceneRight, kSceneBottom);
     }
-    static bool with_font() { return load_map_font() == 3; }
+    bool with_font() { return map_.kit.load_map_font() == 3; }
 
     // The pixel at map coordinates.
     static int at(int x, int y) { return screen_surface().at(kSceneLeft + x, kSceneTop + y); }
@@ -79,6 +65,7 @@ class RingScene : public ::testing::Test {
     }
 
     HeadlessScreen headless_;
+    MapContext map_;
 };
 
 }  // namespace kestra

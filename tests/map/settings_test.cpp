@@ -6,6 +6,7 @@
 #include <string>
 
 #include "map/graticule.h"
+#include "map/map.h"
 #include "map/view.h"
 
 namespace kestra {
@@ -19,13 +20,15 @@ struct AspectCase {
 
 class AspectFactor : public ::testing::TestWithParam<AspectCase> {
   protected:
-    void SetUp() override { reset_map_view_settings(); }
+    void SetUp() override { map_.view_settings = MapViewSettings{}; }
+
+    MapContext map_;
 };
 
 TEST_P(AspectFactor, AcceptedAboveZeroUpToOneHundred) {
     const AspectCase& c = GetParam();
-    EXPECT_EQ(set_aspect_factor(c.value), c.accepted);
-    EXPECT_DOUBLE_EQ(aspect_factor(), c.accepted ? c.value : 0.75);
+    EXPECT_EQ(set_aspect_factor(map_.view_settings, c.value), c.accepted);
+    EXPECT_DOUBLE_EQ(map_.view_settings.aspect_factor, c.accepted ? c.value : 0.75);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,27 +39,30 @@ INSTANTIATE_TEST_SUITE_P(
                       AspectCase{std::numeric_limits<double>::infinity(), false}));
 
 TEST(ConfiguredView, DefaultsAndFiniteValuesOnly) {
-    reset_map_view_settings();
-    const MapViewSettings& v = map_view_settings();
+    MapContext map_;
+    map_.view_settings = MapViewSettings{};
+    const MapViewSettings& v = map_.view_settings;
     EXPECT_DOUBLE_EQ(v.configured_top, 36.66666667);
     EXPECT_DOUBLE_EQ(v.configured_bottom, 32.33333333);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, -118.5);
 
     // Values beyond the poles are taken as given; the view checks them.
-    EXPECT_TRUE(set_configured_top(95.0));
-    EXPECT_TRUE(set_configured_bottom(-100.0));
-    EXPECT_TRUE(set_configured_central_meridian(190.0));
+    EXPECT_TRUE(set_configured_top(map_.view_settings, 95.0));
+    EXPECT_TRUE(set_configured_bottom(map_.view_settings, -100.0));
+    EXPECT_TRUE(set_configured_central_meridian(map_.view_settings, 190.0));
     EXPECT_DOUBLE_EQ(v.configured_top, 95.0);
     EXPECT_DOUBLE_EQ(v.configured_bottom, -100.0);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, 190.0);
 
-    EXPECT_FALSE(set_configured_top(std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(set_configured_bottom(std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(set_configured_central_meridian(-std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(set_configured_top(map_.view_settings, std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(
+        set_configured_bottom(map_.view_settings, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(set_configured_central_meridian(map_.view_settings,
+                                                 -std::numeric_limits<double>::infinity()));
     EXPECT_DOUBLE_EQ(v.configured_top, 95.0);
     EXPECT_DOUBLE_EQ(v.configured_bottom, -100.0);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, 190.0);
-    reset_map_view_settings();
+    map_.view_settings = MapViewSettings{};
 }
 
 struct IntervalCase {
@@ -66,16 +72,19 @@ struct IntervalCase {
     friend std::ostream& operator<<(std::ostream& o, const IntervalCase& c) { return o << c.value; }
 };
 
-class GraticuleInterval : public ::testing::TestWithParam<IntervalCase> {};
+class GraticuleInterval : public ::testing::TestWithParam<IntervalCase> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(GraticuleInterval, RoundedToWholeMinutes) {
-    reset_graticule_settings();
-    set_graticule_interval(2.0);
-    set_graticule_shown(true);
+    map_.graticule = GraticuleSettings{};
+    set_graticule_interval(map_.graticule, 2.0);
+    set_graticule_shown(map_.graticule, true);
     const IntervalCase& c = GetParam();
-    set_graticule_interval(c.value);
-    EXPECT_EQ(graticule_shown(), c.shown);
-    EXPECT_NEAR(graticule_interval(), c.interval, 1e-12);
+    set_graticule_interval(map_.graticule, c.value);
+    EXPECT_EQ(map_.graticule.shown, c.shown);
+    EXPECT_NEAR(map_.graticule.interval, c.interval, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,24 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{std::numeric_limits<double>::quiet_NaN(), false, 2.0}));
 
 TEST(DistanceUnit, IndexAndNames) {
-    reset_graticule_settings();
+    MapContext map_;
+    map_.graticule = GraticuleSettings{};
     std::string name;
-    EXPECT_EQ(distance_unit_name(&name), 2);
+    EXPECT_EQ(distance_unit_name(map_.graticule, &name), 2);
     EXPECT_EQ(name, "miles");
-    EXPECT_EQ(set_distance_unit(0), 2);
-    EXPECT_EQ(distance_unit_name(&name), 0);
+    EXPECT_EQ(set_distance_unit(map_.graticule, 0), 2);
+    EXPECT_EQ(distance_unit_name(map_.graticule, &name), 0);
     EXPECT_EQ(name, "km");
-    EXPECT_EQ(set_distance_unit(1), 0);
-    distance_unit_name(&name);
+    EXPECT_EQ(set_distance_unit(map_.graticule, 1), 0);
+    distance_unit_name(map_.graticule, &name);
     EXPECT_EQ(name, "meters");
-    set_distance_unit(3);
-    distance_unit_name(&name);
+    set_distance_unit(map_.graticule, 3);
+    distance_unit_name(map_.graticule, &name);
     EXPECT_EQ(name, "feet");
     // Out of range: nothing changes.
-    EXPECT_EQ(set_distance_unit(4), 3);
-    EXPECT_EQ(set_distance_unit(-1), 3);
-    EXPECT_EQ(distance_unit_name(nullptr), 3);
-    reset_graticule_settings();
+    EXPECT_EQ(set_distance_unit(map_.graticule, 4), 3);
+    EXPECT_EQ(set_distance_unit(map_.graticule, -1), 3);
+    EXPECT_EQ(distance_unit_name(map_.graticule, nullptr), 3);
+    map_.graticule = GraticuleSettings{};
 }
 
 }  // namespace

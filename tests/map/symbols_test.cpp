@@ -21,13 +21,15 @@ struct SizeCase {
 
 class SymbolSizeTest : public ::testing::TestWithParam<SizeCase> {
   protected:
-    void SetUp() override { reset_map_view(); }
+    void SetUp() override { map_.rect = MapRect{}, map_.view = MapView{}; }
+
+    MapContext map_;
 };
 
 TEST_P(SymbolSizeTest, ByKindAndMagnitude) {
     const SizeCase& c = GetParam();
-    set_pixel_aspect(c.aspect);
-    EXPECT_EQ(quake_symbol_size(c.kind, c.tenths), c.size);
+    map_.view.pixel_aspect = c.aspect;
+    EXPECT_EQ(quake_symbol_size(map_.view.pixel_aspect, c.kind, c.tenths), c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SymbolSizeTest,
@@ -50,29 +52,29 @@ INSTANTIATE_TEST_SUITE_P(Table, SymbolSizeTest,
 using QuakeSymbolTest = MapScreen;
 
 TEST_F(QuakeSymbolTest, DrawnUpToTheRightAndBottomEdges) {
-    const MapRect& r = map_rect();
-    clip_to_map();
+    const MapRect& r = map_.rect;
+    clip_to_map(map_);
     struct {
         int x, y;
         bool drawn;
     } cases[] = {{r.width, r.height, true}, {0, 0, true},   {r.width + 1, 5, false},
                  {5, r.height + 1, false},  {-1, 5, false}, {5, -1, false}};
-    for (const auto& c : cases) EXPECT_EQ(draw_quake_symbol(c.x, c.y, 40, 12, 'E'), c.drawn);
-    EXPECT_FALSE(draw_quake_symbol(50, 50, 40, 12, 'M'));
-    clip_to_screen();
+    for (const auto& c : cases) EXPECT_EQ(draw_quake_symbol(map_, c.x, c.y, 40, 12, 'E'), c.drawn);
+    EXPECT_FALSE(draw_quake_symbol(map_, 50, 50, 40, 12, 'M'));
+    clip_to_screen(map_);
 }
 
 TEST_F(QuakeSymbolTest, HollowAboveColour127) {
-    redraw_map();
-    clip_to_map();
+    redraw_map(map_);
+    clip_to_map(map_);
     const int background = map_pixel(100, 100);
-    ASSERT_TRUE(draw_quake_symbol(100, 100, 60, 200, 'E'));
-    ASSERT_TRUE(draw_quake_symbol(200, 100, 60, 200, 'C'));
-    ASSERT_TRUE(draw_quake_symbol(300, 100, 60, 200, 'G'));
-    ASSERT_TRUE(draw_quake_symbol(100, 200, 60, 12, 'E'));
-    ASSERT_TRUE(draw_quake_symbol(200, 200, 60, 12, 'C'));
-    ASSERT_TRUE(draw_quake_symbol(300, 200, 60, 12, 'G'));
-    clip_to_screen();
+    ASSERT_TRUE(draw_quake_symbol(map_, 100, 100, 60, 200, 'E'));
+    ASSERT_TRUE(draw_quake_symbol(map_, 200, 100, 60, 200, 'C'));
+    ASSERT_TRUE(draw_quake_symbol(map_, 300, 100, 60, 200, 'G'));
+    ASSERT_TRUE(draw_quake_symbol(map_, 100, 200, 60, 12, 'E'));
+    ASSERT_TRUE(draw_quake_symbol(map_, 200, 200, 60, 12, 'C'));
+    ASSERT_TRUE(draw_quake_symbol(map_, 300, 200, 60, 12, 'G'));
+    clip_to_screen(map_);
     for (int x : {100, 200, 300}) {
         EXPECT_EQ(map_pixel(x, 100), background) << x;
         EXPECT_EQ(map_pixel(x, 200), 12) << x;
@@ -85,10 +87,10 @@ TEST_F(QuakeSymbolTest, HollowAboveColour127) {
 }
 
 TEST_F(QuakeSymbolTest, DiamondFillIsTheRhombusOfItsHalfSize) {
-    redraw_map();
-    clip_to_map();
-    ASSERT_TRUE(draw_quake_symbol(50, 50, 40, 12, 'G'));  // half-size 5
-    clip_to_screen();
+    redraw_map(map_);
+    clip_to_map(map_);
+    ASSERT_TRUE(draw_quake_symbol(map_, 50, 50, 40, 12, 'G'));  // half-size 5
+    clip_to_screen(map_);
     for (int dy = -6; dy <= 6; ++dy)
         for (int dx = -6; dx <= 6; ++dx) {
             const int d = std::abs(dx) + std::abs(dy);
@@ -103,41 +105,41 @@ TEST_F(QuakeSymbolTest, DiamondFillIsTheRhombusOfItsHalfSize) {
 }
 
 TEST_F(QuakeSymbolTest, StarScaledByThePixelAspect) {
-    scale_star_table(1.5);
-    EXPECT_DOUBLE_EQ(star_table()[4], 0.9510565163 * 1.5);
-    EXPECT_DOUBLE_EQ(star_table()[5], -0.3090169944);
-    scale_star_table(1.5);  // from the unit star again, not compounded
-    EXPECT_DOUBLE_EQ(star_table()[4], 0.9510565163 * 1.5);
+    scale_star_table(map_.symbols, 1.5);
+    EXPECT_DOUBLE_EQ(map_.symbols.star[4], 0.9510565163 * 1.5);
+    EXPECT_DOUBLE_EQ(map_.symbols.star[5], -0.3090169944);
+    scale_star_table(map_.symbols, 1.5);  // from the unit star again, not compounded
+    EXPECT_DOUBLE_EQ(map_.symbols.star[4], 0.9510565163 * 1.5);
 }
 
 using PointerTest = MapScreen;
 
 TEST_F(PointerTest, RemovingThePointerPutsTheMapBack) {
     plant({quake('E', 34.5, -118.5, 40, 14), quake('C', 34.0, -117.9, 52, 13)}, 1);
-    redraw_map();
+    redraw_map(map_);
     const std::vector<uint8_t> before = screen_surface().pixels;
-    highlight_selected(true);
-    const Point q = to_screen(34.0, -117.9);
+    highlight_selected(map_, selected(), true);
+    const Point q = to_screen(map_.view, 34.0, -117.9);
     // The arrow's tip is on the quake; the star shows left of it.
-    EXPECT_EQ(map_pixel(q.x - 2, q.y + 1), map_screen_colour(kMapColourSelectedQuake));
+    EXPECT_EQ(map_pixel(q.x - 2, q.y + 1), map_screen_colour(map_, kMapColourSelectedQuake));
     EXPECT_EQ(map_pixel(q.x + 2, q.y + 6), 15);  // inside the arrow
     EXPECT_NE(screen_surface().pixels, before);
-    highlight_selected(false);
+    highlight_selected(map_, selected(), false);
     EXPECT_EQ(screen_surface().pixels, before);
     // Moving the selection moves the pointer and puts back what lay under it.
-    highlight_selected(true);
+    highlight_selected(map_, selected(), true);
     quake_list().selection = 0;
-    highlight_selected(true);
-    const Point p = to_screen(34.5, -118.5);
+    highlight_selected(map_, selected(), true);
+    const Point p = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(p.x + 2, p.y + 6), 15);
     EXPECT_EQ(map_pixel(q.x + 2, q.y + 6),
-              before[(map_rect().top + q.y + 6) * 640 + map_rect().left + q.x + 2]);
+              before[(map_.rect.top + q.y + 6) * 640 + map_.rect.left + q.x + 2]);
 }
 
 TEST_F(PointerTest, OffTheMapSaysSoInTheDataPanel) {
     plant({quake('E', 34.5, -118.5, 40, 14), quake('E', 50.0, -100.0, 40, 14)}, 1);
-    redraw_map();
-    highlight_selected(true);
+    redraw_map(map_);
+    highlight_selected(map_, selected(), true);
     const int rows = text_metrics().rows;
     const char* off = "off";
     const char* map = "map";
@@ -146,9 +148,9 @@ TEST_F(PointerTest, OffTheMapSaysSoInTheDataPanel) {
         EXPECT_EQ(read_cell(rows - 3, 60 + i).character, map[i]);
         EXPECT_EQ(read_cell(rows - 4, 60 + i).attribute, 3);
     }
-    EXPECT_FALSE(highlight_background_saved());
+    EXPECT_FALSE(map_.symbols.saved);
     quake_list().selection = 0;
-    highlight_selected(true);
+    highlight_selected(map_, selected(), true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read_cell(rows - 4, 60 + i).character, ' ');
         EXPECT_EQ(read_cell(rows - 3, 60 + i).character, ' ');
@@ -157,58 +159,53 @@ TEST_F(PointerTest, OffTheMapSaysSoInTheDataPanel) {
 
 TEST_F(PointerTest, NothingSelectedDrawsNothing) {
     plant({quake('E', 34.5, -118.5, 40, 14)}, 3);
-    redraw_map();
+    redraw_map(map_);
     const std::vector<uint8_t> before = screen_surface().pixels;
-    highlight_selected(true);
+    highlight_selected(map_, selected(), true);
     EXPECT_EQ(screen_surface().pixels, before);
 }
 
 TEST_F(PointerTest, PlotQuakeWrapsAndHonoursTheBlanker) {
-    ASSERT_TRUE(set_view(20, -20, -170));  // about -195 to -145
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 20, -20, -170));  // about -195 to -145
     plant({quake('E', 0, 179, 50, 12)});
-    redraw_map();
-    const Point wrapped = to_screen(0, -181);
-    ASSERT_TRUE(point_on_map(wrapped));
+    redraw_map(map_);
+    const Point wrapped = to_screen(map_.view, 0, -181);
+    ASSERT_TRUE(point_on_map(map_.rect, wrapped));
     // The full plot draws the quake one turn west too.
     EXPECT_EQ(map_pixel(wrapped.x, wrapped.y), 12);
-    MapHooks hooks = map_hooks();
-    static bool blanked = true;
-    hooks.screen_blanked = [](void*) { return blanked; };
-    set_map_hooks(hooks);
+    // (A quake that arrives while the screen is blanked is not plotted: the
+    // screen's own decision, tests/ui/message_reactions_test.cpp.)
     quake_list().slots[0].record.colour = 13;
-    plot_quake(0);
-    EXPECT_EQ(map_pixel(wrapped.x, wrapped.y), 12);
-    blanked = false;
-    plot_quake(0);
+    plot_quake(map_, 0);
     EXPECT_EQ(map_pixel(wrapped.x, wrapped.y), 13);
-    plot_quake(5);  // no such record: nothing
+    plot_quake(map_, 5);  // no such record: nothing
 }
 
 // Pixels of colour 3 in the 41x41 square around (50, 50) on a cleared map.
-int symbol_pixels(int kind, int size) {
+int symbol_pixels(MapContext& map_, int kind, int size) {
     Painter& p = screen_painter();
-    clip_to_map();
+    clip_to_map(map_);
     p.set_colour(0);
     p.rectangle(Fill::filled, 0, 0, 100, 100);
     p.set_colour(3);
     draw_map_symbol(kind, size, 50, 50);
-    clip_to_screen();
+    clip_to_screen(map_);
     int n = 0;
     for (int y = 30; y <= 70; ++y)
-        for (int x = 30; x <= 70; ++x) n += map_pixel(x, y) == 3;
+        for (int x = 30; x <= 70; ++x) n += map_pixel_of(map_.rect, x, y) == 3;
     return n;
 }
 
 using MapSymbolTest = MapScreen;
 
 TEST_F(MapSymbolTest, OutsideTheKindsNothing) {
-    clip_to_map();
+    clip_to_map(map_);
     EXPECT_EQ(draw_map_symbol(0, 3, 50, 50), 0);
     EXPECT_EQ(draw_map_symbol(24, 3, 50, 50), 0);
     EXPECT_EQ(draw_map_symbol(5, -1, 50, 50), 0);
-    clip_to_screen();
-    for (int kind : {0, 24, -3}) EXPECT_EQ(symbol_pixels(kind, 4), 0) << kind;
-    EXPECT_EQ(symbol_pixels(3, -1), 0);
+    clip_to_screen(map_);
+    for (int kind : {0, 24, -3}) EXPECT_EQ(symbol_pixels(map_, kind, 4), 0) << kind;
+    EXPECT_EQ(symbol_pixels(map_, 3, -1), 0);
 }
 
 TEST_F(MapSymbolTest, PixelCountsOfTheSimpleShapes) {
@@ -231,12 +228,12 @@ TEST_F(MapSymbolTest, PixelCountsOfTheSimpleShapes) {
     };
     for (const auto& c : cases) {
         if (c.kind == 15) continue;
-        EXPECT_EQ(symbol_pixels(c.kind, s), c.pixels) << "kind " << c.kind;
+        EXPECT_EQ(symbol_pixels(map_, c.kind, s), c.pixels) << "kind " << c.kind;
     }
     // The solid triangle covers the outline triangle and everything inside.
-    EXPECT_GT(symbol_pixels(15, s), symbol_pixels(14, s));
+    EXPECT_GT(symbol_pixels(map_, 15, s), symbol_pixels(map_, 14, s));
     // Size 0 is a dot for every kind built of lines through the centre.
-    for (int kind : {1, 2, 3, 4, 9, 14, 22, 23}) EXPECT_EQ(symbol_pixels(kind, 0), 1) << kind;
+    for (int kind : {1, 2, 3, 4, 9, 14, 22, 23}) EXPECT_EQ(symbol_pixels(map_, kind, 0), 1) << kind;
 }
 
 }  // namespace

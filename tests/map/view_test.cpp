@@ -13,10 +13,10 @@ namespace kestra {
 namespace {
 
 // The rectangle of a 640x480 screen of 80x30 cells of 8x16 with the menu bar.
-void standard_rect() {
-    reset_map_view();
-    set_map_rect(6, 34, 505, 411);
-    set_pixel_aspect(1.0);
+void standard_rect(MapContext& map_) {
+    map_.rect = MapRect{}, map_.view = MapView{};
+    map_.rect = map_rect_from_corners(6, 34, 505, 411);
+    map_.view.pixel_aspect = 1.0;
 }
 
 TEST(MapRectTest, ScreenOf640By480) {
@@ -54,7 +54,10 @@ struct Band {
     }
 };
 
-class WeightedCosine : public ::testing::TestWithParam<Band> {};
+class WeightedCosine : public ::testing::TestWithParam<Band> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(WeightedCosine, MatchesQuadrature) {
     const Band& b = GetParam();
@@ -75,17 +78,20 @@ struct BadView {
     }
 };
 
-class RefusedView : public ::testing::TestWithParam<BadView> {};
+class RefusedView : public ::testing::TestWithParam<BadView> {
+  protected:
+    MapContext map_;
+};
 
 TEST_P(RefusedView, ChangesNothing) {
-    standard_rect();
-    ASSERT_TRUE(set_view(36, 32, -118));
-    const MapView before = map_view();
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, -118));
+    const MapView before = map_.view;
     const BadView& b = GetParam();
-    EXPECT_FALSE(set_view(b.top, b.bottom, b.centre));
-    EXPECT_EQ(map_view().west, before.west);
-    EXPECT_EQ(map_view().top, before.top);
-    EXPECT_EQ(map_view().x_scale, before.x_scale);
+    EXPECT_FALSE(set_view(map_.view, map_.rect, b.top, b.bottom, b.centre));
+    EXPECT_EQ(map_.view.west, before.west);
+    EXPECT_EQ(map_.view.top, before.top);
+    EXPECT_EQ(map_.view.x_scale, before.x_scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedView,
@@ -95,33 +101,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedView,
                                            BadView{40, 30, INFINITY}));
 
 TEST(SetViewTest, DegenerateRectangleRefused) {
-    reset_map_view();
-    set_map_rect(6, 34, 6, 411);
-    EXPECT_FALSE(set_view(36, 32, -118));
-    set_map_rect(6, 34, 505, 34);
-    EXPECT_FALSE(set_view(36, 32, -118));
-    EXPECT_FALSE(map_view().valid);
+    MapContext map_;
+    map_.rect = MapRect{}, map_.view = MapView{};
+    map_.rect = map_rect_from_corners(6, 34, 6, 411);
+    EXPECT_FALSE(set_view(map_.view, map_.rect, 36, 32, -118));
+    map_.rect = map_rect_from_corners(6, 34, 505, 34);
+    EXPECT_FALSE(set_view(map_.view, map_.rect, 36, 32, -118));
+    EXPECT_FALSE(map_.view.valid);
 }
 
 TEST(SetViewTest, CentralMeridianNormalised) {
-    standard_rect();
+    MapContext map_;
+    standard_rect(map_);
     struct {
         double given, installed;
     } cases[] = {{190, -170}, {-540, -180}, {540, 180},
                  {-190, 170}, {36010, 10},  {-3.6e9 - 100, -100}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(set_view(36, 32, c.given));
-        EXPECT_NEAR((map_view().west + map_view().east) / 2, c.installed, 1e-6) << c.given;
+        ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, c.given));
+        EXPECT_NEAR((map_.view.west + map_.view.east) / 2, c.installed, 1e-6) << c.given;
     }
 }
 
 TEST(SetViewTest, EdgesRoundToNearestPixel) {
-    standard_rect();
-    ASSERT_TRUE(set_view(36.66666667, 32.33333333, -118.5));
-    const MapView& v = map_view();
-    EXPECT_EQ(to_screen(v.top, v.west), (Point{0, 0}));
-    EXPECT_EQ(to_screen(v.bottom, v.east), (Point{499, 377}));
-    EXPECT_EQ(to_screen((v.top + v.bottom) / 2, -118.5), (Point{250, 189}));
+    MapContext map_;
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36.66666667, 32.33333333, -118.5));
+    const MapView& v = map_.view;
+    EXPECT_EQ(to_screen(map_.view, v.top, v.west), (Point{0, 0}));
+    EXPECT_EQ(to_screen(map_.view, v.bottom, v.east), (Point{499, 377}));
+    EXPECT_EQ(to_screen(map_.view, (v.top + v.bottom) / 2, -118.5), (Point{250, 189}));
     // The span in longitude follows from the rectangle's shape and the cosine.
     EXPECT_NEAR(v.longitude_span,
                 499.0 * (36.66666667 - 32.33333333) /
@@ -130,56 +139,61 @@ TEST(SetViewTest, EdgesRoundToNearestPixel) {
 }
 
 TEST(SetViewTest, LatitudesBeyondPoleKeptAsGiven) {
-    standard_rect();
-    ASSERT_TRUE(set_view(95, 0, 0));
-    EXPECT_EQ(map_view().top, 95);
-    EXPECT_EQ(to_screen(95, map_view().west).y, 0);
+    MapContext map_;
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 95, 0, 0));
+    EXPECT_EQ(map_.view.top, 95);
+    EXPECT_EQ(to_screen(map_.view, 95, map_.view.west).y, 0);
 }
 
 TEST(WrapTest, QuakeAcrossTheDateLineLandsInView) {
-    standard_rect();
+    MapContext map_;
+    standard_rect(map_);
     // A view from about -190 to -150.
-    ASSERT_TRUE(set_view(20, -20, -170));
-    const MapView& v = map_view();
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 20, -20, -170));
+    const MapView& v = map_.view;
     ASSERT_LT(v.west, -180);
-    EXPECT_EQ(to_screen_wrapped(0, 179), to_screen(0, -181));
-    EXPECT_EQ(to_screen_wrapped(0, -175), to_screen(0, -175));
+    EXPECT_EQ(to_screen_wrapped(map_.view, 0, 179), to_screen(map_.view, 0, -181));
+    EXPECT_EQ(to_screen_wrapped(map_.view, 0, -175), to_screen(map_.view, 0, -175));
     // One step only.
-    EXPECT_EQ(to_screen_wrapped(0, 179 + 720), to_screen(0, 179 + 360));
+    EXPECT_EQ(to_screen_wrapped(map_.view, 0, 179 + 720), to_screen(map_.view, 0, 179 + 360));
 }
 
 TEST(OnMapTest, EdgesInclusiveAndInvalidView) {
-    reset_map_view();
-    EXPECT_FALSE(is_on_map(34, -118));
-    standard_rect();
-    ASSERT_TRUE(set_view(36.66666667, 32.33333333, -118.5));
-    EXPECT_TRUE(is_on_map(34.5f, -118.5f));
-    EXPECT_FALSE(is_on_map(40.f, -118.5f));
-    EXPECT_TRUE(point_on_map({499, 377}));
-    EXPECT_TRUE(point_on_map({0, 0}));
-    EXPECT_FALSE(point_on_map({500, 377}));
-    EXPECT_FALSE(point_on_map({499, 378}));
-    EXPECT_FALSE(point_on_map({-1, 10}));
+    MapContext map_;
+    map_.rect = MapRect{}, map_.view = MapView{};
+    EXPECT_FALSE(is_on_map(map_, 34, -118));
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36.66666667, 32.33333333, -118.5));
+    EXPECT_TRUE(is_on_map(map_, 34.5f, -118.5f));
+    EXPECT_FALSE(is_on_map(map_, 40.f, -118.5f));
+    EXPECT_TRUE(point_on_map(map_.rect, {499, 377}));
+    EXPECT_TRUE(point_on_map(map_.rect, {0, 0}));
+    EXPECT_FALSE(point_on_map(map_.rect, {500, 377}));
+    EXPECT_FALSE(point_on_map(map_.rect, {499, 378}));
+    EXPECT_FALSE(point_on_map(map_.rect, {-1, 10}));
 }
 
 TEST(ScaleTest, PixelsPerKilometre) {
-    standard_rect();
-    ASSERT_TRUE(set_view(36, 32, -118));
-    const MapView& v = map_view();
+    MapContext map_;
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, -118));
+    const MapView& v = map_.view;
     // A degree of latitude is 111.195 km (the mean radius 6371.0088 km).
-    EXPECT_NEAR(pixels_per_km_y(), std::fabs(v.y_scale) / 111.1950032, 1e-12);
-    EXPECT_NEAR(pixels_per_km_x(60), v.x_scale / (0.5 * 111.1950032), 1e-9);
-    EXPECT_DOUBLE_EQ(pixels_per_km_x(90), pixels_per_km_x(89));
-    EXPECT_DOUBLE_EQ(pixels_per_km_x(-95), pixels_per_km_x(-89));
+    EXPECT_NEAR(pixels_per_km_y(map_.view), std::fabs(v.y_scale) / 111.1950032, 1e-12);
+    EXPECT_NEAR(pixels_per_km_x(map_.view, 60), v.x_scale / (0.5 * 111.1950032), 1e-9);
+    EXPECT_DOUBLE_EQ(pixels_per_km_x(map_.view, 90), pixels_per_km_x(map_.view, 89));
+    EXPECT_DOUBLE_EQ(pixels_per_km_x(map_.view, -95), pixels_per_km_x(map_.view, -89));
 }
 
 TEST(ToScreenTest, FarAndInvalidValuesStayFinite) {
-    standard_rect();
-    ASSERT_TRUE(set_view(36, 32, -118));
-    const Point far = to_screen(1e300, -1e300);
+    MapContext map_;
+    standard_rect(map_);
+    ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, -118));
+    const Point far = to_screen(map_.view, 1e300, -1e300);
     EXPECT_EQ(far.x, -(1 << 30));
     EXPECT_EQ(far.y, -(1 << 30));
-    EXPECT_FALSE(point_on_map(to_screen(NAN, NAN)));
+    EXPECT_FALSE(point_on_map(map_.rect, to_screen(map_.view, NAN, NAN)));
 }
 
 }  // namespace

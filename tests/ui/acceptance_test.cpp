@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/list_file.h"
+#include "map/map.h"
 #include "tests/pager/message_builders.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
@@ -138,8 +139,8 @@ TEST_F(Acceptance, ADeletedQuakeLeavesTheMapWhenMoreMessagesFollowAtOnce) {
     QuakeEvent real_event = quake_at_minute(1);
     ASSERT_GE(merge_event(real_event), 0);
     redraw_screen();
-    const MapRect& r = map_rect();
-    const Point p = to_screen(33.0, -120.0);
+    const MapRect& r = program_map().rect;
+    const Point p = to_screen(program_map().view, 33.0, -120.0);
     const int background = screen_colour(kColorMapBackground);
     ASSERT_NE(screen_surface().at(r.left + p.x, r.top + p.y), background);
     // Its deletion, directly followed by the next message.
@@ -154,8 +155,8 @@ TEST_F(Acceptance, AQuakeArrivingUnderAnOpenMenuStaysOnTheMapWhenTheMenuCloses) 
     type("V");
     ASSERT_EQ(open_menu_number(), 2);
     // A new quake in the north-west of the map, under the View menu's box.
-    const MapRect& r = map_rect();
-    const Point p = to_screen(36.0, -120.5);
+    const MapRect& r = program_map().rect;
+    const Point p = to_screen(program_map().view, 36.0, -120.5);
     const TextMetrics& m = text_metrics();
     ASSERT_GT(r.left + p.x, 7 * m.cell_width);
     ASSERT_LT(r.left + p.x, 22 * m.cell_width);

@@ -1,4 +1,5 @@
 #include "ui/config.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,9 +37,9 @@ class ConfigTest : public ::testing::Test {
         saved_cwd_ = fs::current_path();
         fs::current_path(dir_);
         reset_config_state();
-        reset_map_view_settings();
-        reset_graticule_settings();
-        reset_place_file();
+        program_map().view_settings = MapViewSettings{};
+        program_map().graticule = GraticuleSettings{};
+        program_map().place_file = "POINTS.DAT";
         set_configuration_file_name("k.ini");
     }
     void TearDown() override {
@@ -46,9 +47,9 @@ class ConfigTest : public ::testing::Test {
         std::error_code ec;
         fs::remove_all(dir_, ec);
         reset_config_state();
-        reset_map_view_settings();
-        reset_graticule_settings();
-        reset_place_file();
+        program_map().view_settings = MapViewSettings{};
+        program_map().graticule = GraticuleSettings{};
+        program_map().place_file = "POINTS.DAT";
     }
     // Writes the file and reads it; returns the screen text.
     std::string read(const std::string& content) {
@@ -71,7 +72,7 @@ TEST_F(ConfigTest, MissingFileWarnsAndKeepsEveryDefault) {
               std::string("Warning: \"none.ini\" : ") + std::strerror(ENOENT) + "\n");
     EXPECT_EQ(screen_colors(), kDefaultScreenColors);
     EXPECT_EQ(title_text(), "Valtrenmoorsby's KESTRA");
-    EXPECT_EQ(config_state().age_count, 8);
+    EXPECT_EQ(config_state().ages.count, 8);
     EXPECT_FALSE(overlay_configured());
 }
 
@@ -158,18 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigTest, HeaderAloneEmptiesTheAgeTable) {
     read("[quakecolors]\n");
-    EXPECT_EQ(config_state().age_count, 0);
+    EXPECT_EQ(config_state().ages.count, 0);
     for (int d : {-5, 0, 3, 100}) EXPECT_EQ(age_colour(d), 14);
 }
 
 TEST_F(ConfigTest, BuiltInAgeTable) {
-    EXPECT_EQ(config_state().age_count, 8);
+    EXPECT_EQ(config_state().ages.count, 8);
     for (int d : {-1, 0, 7, 365}) EXPECT_EQ(age_colour(d), 14);
 }
 
 TEST_F(ConfigTest, AgeColoursScanFromTheLastEntry) {
     read("[quakecolors]\nage 0 color 12\nage 2, color: 10 extra\nage 5 color 7\n");
-    ASSERT_EQ(config_state().age_count, 3);
+    ASSERT_EQ(config_state().ages.count, 3);
     struct Case {
         int days;
         int16_t colour;
@@ -190,11 +191,11 @@ TEST_F(ConfigTest, AgeLinesThatAddNothingOrColourFourteen) {
         "age\n"                // no age: ignored
         "age 7 color\n"        // no colour: ignored
         "age -2 color +6\n");  // signs allowed
-    ASSERT_EQ(config_state().age_count, 2);
-    EXPECT_EQ(config_state().ages[0].age_days, 3);
-    EXPECT_EQ(config_state().ages[0].colour, 14);
-    EXPECT_EQ(config_state().ages[1].age_days, -2);
-    EXPECT_EQ(config_state().ages[1].colour, 6);
+    ASSERT_EQ(config_state().ages.count, 2);
+    EXPECT_EQ(config_state().ages.entries[0].age_days, 3);
+    EXPECT_EQ(config_state().ages.entries[0].colour, 14);
+    EXPECT_EQ(config_state().ages.entries[1].age_days, -2);
+    EXPECT_EQ(config_state().ages.entries[1].colour, 6);
 }
 
 TEST_F(ConfigTest, AtMostEightAgeEntries) {
@@ -202,7 +203,7 @@ TEST_F(ConfigTest, AtMostEightAgeEntries) {
     for (int i = 0; i < 12; ++i)
         content += "age " + std::to_string(i) + " color " + std::to_string(i + 1) + "\n";
     read(content);
-    EXPECT_EQ(config_state().age_count, 8);
+    EXPECT_EQ(config_state().ages.count, 8);
     EXPECT_EQ(age_colour(100), 8);
 }
 
@@ -213,12 +214,12 @@ TEST_F(ConfigTest, MapViewKeys) {
         "bottomlatitude: 30.25\n"
         "centralmeridian,-120\n"
         "graticule 0.25\n");
-    const MapViewSettings& v = map_view_settings();
+    const MapViewSettings& v = program_map().view_settings;
     EXPECT_DOUBLE_EQ(v.configured_top, 40.5);
     EXPECT_DOUBLE_EQ(v.configured_bottom, 30.25);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, -120.0);
-    EXPECT_TRUE(graticule_shown());
-    EXPECT_DOUBLE_EQ(graticule_interval(), 0.25);
+    EXPECT_TRUE(program_map().graticule.shown);
+    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 0.25);
 }
 
 TEST_F(ConfigTest, MapViewKeysThatAreIgnored) {
@@ -229,15 +230,15 @@ TEST_F(ConfigTest, MapViewKeysThatAreIgnored) {
         "bottomlatitude\n"       // no value
         "centralmeridian inf\n"  // no decimal number: 0
         "graticule\n");
-    const MapViewSettings& v = map_view_settings();
+    const MapViewSettings& v = program_map().view_settings;
     EXPECT_DOUBLE_EQ(v.configured_top, 36.66666667);
     EXPECT_DOUBLE_EQ(v.configured_bottom, 32.33333333);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, 0.0);
-    EXPECT_TRUE(graticule_shown());
-    EXPECT_DOUBLE_EQ(graticule_interval(), 1.0);
+    EXPECT_TRUE(program_map().graticule.shown);
+    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 1.0);
 
     read("[mapview]\ngraticule 0.0001\n");
-    EXPECT_FALSE(graticule_shown());
+    EXPECT_FALSE(program_map().graticule.shown);
 }
 
 TEST_F(ConfigTest, TitleRule) {
@@ -327,11 +328,11 @@ TEST_F(ConfigTest, ReferencePointFile) {
     // A name with a drive letter and colon is one word here.
     std::ofstream("C:\\DATA\\POINTS.DAT") << "x";
     read("[reference]\npointfile = C:\\DATA\\POINTS.DAT\n");
-    EXPECT_EQ(place_file_name(), "C:\\DATA\\POINTS.DAT");
+    EXPECT_EQ(program_map().place_file, "C:\\DATA\\POINTS.DAT");
 
-    reset_place_file();
+    program_map().place_file = "POINTS.DAT";
     read("[reference]\npointfile = missing.dat\nPointFile C:\\DATA\\POINTS.DAT\n");
-    EXPECT_EQ(place_file_name(), "POINTS.DAT");
+    EXPECT_EQ(program_map().place_file, "POINTS.DAT");
 }
 
 TEST_F(ConfigTest, BinaryAndTruncatedFilesKeepDefaults) {

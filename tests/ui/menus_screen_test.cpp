@@ -12,6 +12,7 @@
 #include "core/list_file.h"
 #include "core/program_info.h"
 #include "map/graticule.h"
+#include "map/map.h"
 #include "tests/pager/message_builders.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/scratch_dir.h"
@@ -95,8 +96,8 @@ TEST_F(MenusScreen, AQuakeArrivingUnderAnOpenMenuStaysOnTheMap) {
     // A place on the map under the View menu's box.
     int x1, y1, x2, y2;
     ASSERT_TRUE(menu_box(kMenuView, x1, y1, x2, y2));
-    const MapView& v = map_view();
-    const MapRect& r = map_rect();
+    const MapView& v = program_map().view;
+    const MapRect& r = program_map().rect;
     const int x = (x1 + x2) / 2 - r.left, y = (y1 + y2) / 2 - r.top;
     ASSERT_GT(y, 10);
     testing::EventFields f;
@@ -190,9 +191,9 @@ TEST_F(MenusScreen, ChangingTheTimeZoneRedrawsTheListWithTheOtherTimes) {
 // The scale bar, the circle label and the place text name the unit: after
 // a change of unit the screen is the one a full redraw draws.
 TEST_F(MenusScreen, ChangingTheDistanceUnitRedrawsTheScaleBar) {
-    const int before = distance_unit_name(nullptr);
+    const int before = distance_unit_name(program_map().graticule, nullptr);
     type("o<PgDn><S-Tab><S-Tab><S-Tab><Down><F1>");
-    ASSERT_NE(distance_unit_name(nullptr), before);
+    ASSERT_NE(distance_unit_name(program_map().graticule, nullptr), before);
     const std::vector<uint8_t> shown = screen_surface().pixels;
     redraw_screen();
     EXPECT_TRUE(same_but_clock(shown, screen_surface().pixels));

@@ -2,6 +2,7 @@
 // between menus by letter, the check marks, and the commands that cannot act
 // giving the error signal.
 #include "ui/menus.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST_F(MenuTest, TheMenuBarRefusesOtherLetters) {
 
 TEST_F(MenuTest, CheckMarksShowTheFlagsWhenTheMenuOpens) {
     const char mark = static_cast<char>(251);
-    set_map_overlay_shown(false);
+    program_map().overlay_shown = false;
     open_menu(kMenuView);
     // Rows 2-5 of the screen hold Legend, Map overlay, Earthquakes, Ground
     // motions; the mark stands in column b = 8 of the text window.
@@ -168,14 +169,14 @@ TEST_F(MenuTest, CheckMarksShowTheFlagsWhenTheMenuOpens) {
     EXPECT_EQ(menu_char(1, 9), 'L');
     EXPECT_EQ(menu_char(5, 11), 'f');
     open_menu(kMenuNone);
-    set_map_overlay_shown(true);
+    program_map().overlay_shown = true;
     set_ground_motions_shown(false);
     open_menu(kMenuView);
     EXPECT_EQ(menu_char(2, 8), mark);
     EXPECT_NE(menu_char(4, 8), mark);
     open_menu(kMenuNone);
     set_ground_motions_shown(true);
-    set_map_overlay_shown(false);
+    program_map().overlay_shown = false;
 }
 
 TEST_F(MenuTest, MapOverlayWithoutAnOverlaySignalsAndStaysOpen) {
@@ -183,12 +184,12 @@ TEST_F(MenuTest, MapOverlayWithoutAnOverlaySignalsAndStaysOpen) {
     menu_key('m');
     EXPECT_EQ(error_signals(), 1);
     EXPECT_EQ(open_menu_number(), kMenuView);
-    EXPECT_FALSE(map_overlay_shown());
+    EXPECT_FALSE(program_map().overlay_shown);
     config_state().overlay_configured = true;
     menu_key('M');
     EXPECT_EQ(open_menu_number(), kMenuNone);
-    EXPECT_TRUE(map_overlay_shown());
-    set_map_overlay_shown(false);
+    EXPECT_TRUE(program_map().overlay_shown);
+    program_map().overlay_shown = false;
 }
 
 TEST_F(MenuTest, EarthquakesOffLeavesOnlyGroundMotionsUntilOnAgain) {

@@ -10,9 +10,11 @@
 #include "core/list_file.h"
 #include "core/list_settings.h"
 #include "pager/framing.h"
+#include "platform/screen.h"
 #include "screen_session.h"
 #include "tests/pager/message_builders.h"
 #include "tests/support/scratch_dir.h"
+#include "ui/blanker.h"
 
 namespace kestra::screen_test {
 namespace {
@@ -82,6 +84,16 @@ TEST_F(MessageReactions, EveryGroundMotionReadingSoundsUnlessSwitchedOff) {
     arrives(kestra::testing::ground_motion('A', 5, " 0", ' ', numbered("00000002")));
     EXPECT_FALSE(alarm_sounding());
     EXPECT_EQ(list_count(), 2);
+}
+
+TEST_F(MessageReactions, AQuakeArrivingOnTheBlankedScreenIsNotDrawn) {
+    set_alarm_magnitude(9.0);
+    blanker_state().blanked = true;
+    const std::vector<uint8_t> before = screen_surface().pixels;
+    arrives(event_of_magnitude("45", numbered("00000001")));
+    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(screen_surface().pixels, before);
+    blanker_state().blanked = false;
 }
 
 TEST_F(MessageReactions, RefusedAndRejectedEventsStayQuiet) {

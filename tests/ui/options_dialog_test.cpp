@@ -1,6 +1,7 @@
 // The options dialog: keys typed into its fields, the checks with the bell,
 // the Tab order, the time-outs and the order in which OK applies the values.
 #include "ui/options_dialog.h"
+#include "map/map.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ class OptionsDialogTest : public test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();
-        reset_graticule_settings();
-        reset_ground_motion_levels();
+        program_map().graticule = GraticuleSettings{};
+        program_map().levels = GroundMotionLevels{};
         open_headless();
         before_ = screen_surface().pixels;
     }
@@ -68,7 +69,7 @@ TEST_F(OptionsDialogTest, TypedValuesAreAppliedWithOk) {
     type("<Tab><BS><BS><BS><BS>5.5<Tab><Tab><End><BS><BS><BS><BS><BS><BS>0.25<F1>");
     show_options_dialog(true);
     EXPECT_DOUBLE_EQ(alarm_magnitude(), 5.5);
-    EXPECT_DOUBLE_EQ(acceleration_level(), 0.25);
+    EXPECT_DOUBLE_EQ(program_map().levels.acceleration, 0.25);
     EXPECT_EQ(bells(), 0);
     EXPECT_FALSE(key_waiting());
     // The new alarm magnitude is shown on the status line (the last 16 rows).
@@ -132,14 +133,14 @@ TEST_F(OptionsDialogTest, IntegerFieldsRefuseAPointAndAnOverflow) {
         "<BS><BS><BS><BS><BS>6<F1>");
     show_options_dialog(true);
     EXPECT_EQ(bells(), 2);
-    EXPECT_EQ(intensity_level(), 6);
+    EXPECT_EQ(program_map().levels.intensity, 6);
 }
 
 TEST_F(OptionsDialogTest, OverlongInputStopsAtTheFieldsWidth) {
     // The acceleration field is 8 cells wide.
     type("<PgUp><Tab><Tab><Tab><BS><BS><BS><BS><BS><BS>0.123456789<F1>");
     show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(acceleration_level(), 0.123456);
+    EXPECT_DOUBLE_EQ(program_map().levels.acceleration, 0.123456);
 }
 
 TEST_F(OptionsDialogTest, OutOfRangeValuesAreLimitedByTheirSetters) {
@@ -151,24 +152,24 @@ TEST_F(OptionsDialogTest, OutOfRangeValuesAreLimitedByTheirSetters) {
 TEST_F(OptionsDialogTest, TabOrderWrapsBothWays) {
     // Shift-Tab from the first field reaches the last one, the graticule
     // switch; PgUp goes back to the first; PgDn to the last again.
-    set_graticule_shown(false);
+    set_graticule_shown(program_map().graticule, false);
     type("<S-Tab><Right><PgUp><PgDn><Tab><Left><F1>");
     show_options_dialog(true);
     // Graticule on (Right on field 11), then Tab from 11 wraps to 0, where
     // Left switches the alarm off.
-    EXPECT_TRUE(graticule_shown());
+    EXPECT_TRUE(program_map().graticule.shown);
     EXPECT_FALSE(alarm_enabled());
 }
 
 TEST_F(OptionsDialogTest, TheDistanceUnitIsChosenInPairs) {
-    set_distance_unit(kUnitFeet);  // shows as Miles
+    set_distance_unit(program_map().graticule, kUnitFeet);  // shows as Miles
     type("<PgDn><S-Tab><S-Tab><S-Tab><Down><F1>");
     show_options_dialog(true);
-    EXPECT_EQ(distance_unit_name(nullptr), kUnitKm);
-    set_distance_unit(kUnitMeters);  // shows as Km.
+    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), kUnitKm);
+    set_distance_unit(program_map().graticule, kUnitMeters);  // shows as Km.
     type("<F1>");
     show_options_dialog(true);
-    EXPECT_EQ(distance_unit_name(nullptr), kUnitKm);
+    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), kUnitKm);
 }
 
 TEST_F(OptionsDialogTest, SwitchingTheAlarmOffSilencesIt) {
@@ -282,7 +283,7 @@ TEST_F(OptionsDialogTest, OnlyTheTimeZoneChangesNothingElse) {
     show_options_dialog(true);
     EXPECT_FALSE(time_zone_local());
     EXPECT_EQ(list_count(), 2);
-    EXPECT_DOUBLE_EQ(graticule_interval(), 1.0);
+    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 1.0);
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ TEST_P(ZoomKeys, ZoomOnTheSelectedQuake) {
     fill(3);
     redraw_screen();
     type(GetParam().keys);
-    EXPECT_EQ(map_view().zoom_level, GetParam().level);
+    EXPECT_EQ(program_map().view.zoom_level, GetParam().level);
     EXPECT_EQ(errors(), GetParam().errors);
 }
 

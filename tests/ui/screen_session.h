@@ -134,16 +134,10 @@ class ScreenSession : public ::testing::Test {
         reset_random();
         reset_clock_state();
         reset_menu_state();
-        reset_map();
-        reset_map_view_settings();
-        reset_map_view();
-        reset_graticule_settings();
-        reset_ground_motion_levels();
-        reset_circles();
+        reset_program_map();
         reset_panel_state();
         forget_cursor_bar();
         set_time_zone_local(false);
-        reset_kit();
         register_screen_hooks();
         set_video_mode(0);
         set_video_backend(&headless_);
@@ -158,7 +152,7 @@ class ScreenSession : public ::testing::Test {
         set_quake_list_hooks({});
         set_program_decoding(nullptr, nullptr);
         clear_pager_status_hooks();
-        set_map_hooks({});
+        reset_program_map();
         set_program_info_hook(nullptr);
         reset_quake_list();
         reset_list_settings();

@@ -10,6 +10,7 @@
 
 #include "core/command_line.h"
 #include "map/graticule.h"
+#include "map/map.h"
 #include "map/view.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
@@ -93,8 +94,8 @@ class CommandOptionsTest : public ::testing::Test {
         reset_blanker_settings();
         reset_main_loop_settings();
         reset_menu_settings();
-        reset_map_view_settings();
-        reset_graticule_settings();
+        program_map().view_settings = MapViewSettings{};
+        program_map().graticule = GraticuleSettings{};
         reset_pager_link_settings();
         reset_pager_status();
         reset_config_state();
@@ -116,7 +117,7 @@ TEST_F(CommandOptionsTest, EverySettingReachesItsOwner) {
               0);
     EXPECT_DOUBLE_EQ(alarm_magnitude(), 7.5);
     EXPECT_EQ(alarm_duration(), 86400);
-    EXPECT_EQ(distance_unit_name(nullptr), 0);
+    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), 0);
     EXPECT_TRUE(pager_link_settings().raw_log);
     EXPECT_FALSE(edit_allowed());
     EXPECT_FALSE(alarm_enabled());
@@ -125,7 +126,7 @@ TEST_F(CommandOptionsTest, EverySettingReachesItsOwner) {
     EXPECT_FALSE(framing_settings().checksum_test);
     EXPECT_FALSE(decoder_settings().ground_motion_alarm);
     EXPECT_EQ(pager_status_state().silence_limit, 6u * 3600u);
-    EXPECT_DOUBLE_EQ(aspect_factor(), 0.75);
+    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 0.75);
     EXPECT_EQ(blank_delay(), 900);
     EXPECT_EQ(video_settings().mode, 0x12);
     EXPECT_EQ(pager_link_settings().port_index, 1);
@@ -142,11 +143,11 @@ TEST_F(CommandOptionsTest, EdgeCases) {
     EXPECT_EQ(blank_delay(), 0);
 
     EXPECT_EQ(run({"/R75"}), 0);
-    EXPECT_DOUBLE_EQ(aspect_factor(), 0.75);
+    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 0.75);
     EXPECT_EQ(run({"/R0"}), 2);
     EXPECT_EQ(run({"/R10001"}), 2);
     EXPECT_EQ(run({"/R10000"}), 0);
-    EXPECT_DOUBLE_EQ(aspect_factor(), 100.0);
+    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 100.0);
 
     EXPECT_EQ(run({"/V7"}), 2);
     EXPECT_EQ(run({"/V0"}), 2);

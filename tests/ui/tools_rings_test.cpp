@@ -10,6 +10,7 @@
 #include "map/graticule.h"
 #include "map/ground_motion.h"
 #include "map/kit.h"
+#include "map/map.h"
 #include "map/view.h"
 #include "tests/ui/ui_time_fixture.h"
 #include "ui/config.h"
@@ -23,13 +24,13 @@ class ToolsRings : public test::UiFixture {
         UiFixture::SetUp();
         reset_menu_state();
         reset_config_state();
-        reset_kit();
-        reset_map_view();
-        reset_circles();
-        reset_ground_motion_levels();
-        reset_graticule_settings();
+        program_map().kit.forget_screen();
+        program_map().rect = MapRect{}, program_map().view = MapView{};
+        program_map().circles = CircleSettings{};
+        program_map().levels = GroundMotionLevels{};
+        program_map().graticule = GraticuleSettings{};
         open_headless();
-        ASSERT_TRUE(layout_map(true));
+        ASSERT_TRUE(layout_map(program_map(), true));
         // An earthquake of magnitude 6.0 and a ground-motion datum point.
         std::string text(data_file_header());
         text += event_line("00000001CI", 2024, 3, 15, 10, 0, 0, 34.5, -118.5, 5, 6.0);
@@ -43,9 +44,9 @@ class ToolsRings : public test::UiFixture {
     }
     void TearDown() override {
         reset_menu_state();
-        free_map_fonts();
-        reset_kit();
-        reset_map_view();
+        program_map().kit.free_map_fonts();
+        program_map().kit.forget_screen();
+        program_map().rect = MapRect{}, program_map().view = MapView{};
         UiFixture::TearDown();
     }
     int error_signals() const {
@@ -61,15 +62,15 @@ class ToolsRings : public test::UiFixture {
     }
     // The colour at a map point, in screen pixels.
     static int map_pixel(int x, int y) {
-        return screen_surface().at(map_rect().left + x, map_rect().top + y);
+        return screen_surface().at(program_map().rect.left + x, program_map().rect.top + y);
     }
 };
 
 TEST_F(ToolsRings, EachCommandDrawsItsRing) {
     select_kind('E');
-    set_intensity_level(6);
+    set_intensity_level(program_map().levels, 6);
     const QuakeRecord& q = list_record(quake_list().selection);
-    const Point c = to_screen(q.latitude, q.longitude);
+    const Point c = to_screen(program_map().view, q.latitude, q.longitude);
     struct Case {
         int key;
         ScreenColor colour;
@@ -85,7 +86,7 @@ TEST_F(ToolsRings, EachCommandDrawsItsRing) {
     for (const Case& k :
          {Case{'c', kColorCircle, 50 * 1.609344}, Case{'a', kColorAcceleration, a_km},
           Case{'v', kColorVelocity, v_km}, Case{'i', kColorIntensity, i_km}}) {
-        redraw_map();
+        redraw_map(program_map());
         speaker_.played.clear();
         menu_key('t');
         menu_key(k.key);
@@ -93,8 +94,8 @@ TEST_F(ToolsRings, EachCommandDrawsItsRing) {
         // Halfway up, the ring's leftmost pixel is where the ellipse is (the
         // rows of the centre and the top may lie under labels).
         const int colour = screen_colour(k.colour);
-        const double rx = pixels_per_km_x(q.latitude) * k.km;
-        const double ry = pixels_per_km_y() * k.km;
+        const double rx = pixels_per_km_x(program_map().view, q.latitude) * k.km;
+        const double ry = pixels_per_km_y(program_map().view) * k.km;
         const int dy = static_cast<int>(std::lround(ry)) / 2;
         int leftmost = -1;
         for (int dx = static_cast<int>(rx) + 2; dx >= 0 && leftmost < 0; --dx)
@@ -106,7 +107,7 @@ TEST_F(ToolsRings, EachCommandDrawsItsRing) {
 
 TEST_F(ToolsRings, ADatumPointGetsNoEstimate) {
     select_kind('G');
-    redraw_map();
+    redraw_map(program_map());
     for (int key : {'a', 'v', 'i'}) {
         speaker_.played.clear();
         menu_key('t');

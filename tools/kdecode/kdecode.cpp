@@ -32,6 +32,7 @@
 #include "core/list_settings.h"
 #include "core/long_options.h"
 #include "core/quake_list.h"
+#include "map/map.h"
 #include "map/places.h"
 #include "pager/decoders.h"
 #include "pager/framing.h"
@@ -199,7 +200,7 @@ class MessageReport final : public PagerObserver {
 };
 
 // The reference places of the configuration, in its distance unit.
-const ReferencePlaces kPlaces;
+const ReferencePlaces kPlaces{program_map()};
 
 std::string escaped(const char* text, size_t n) {
     std::string s;

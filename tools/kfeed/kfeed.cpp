@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "map/map.h"
 #include "map/view.h"
 #include "pager/link.h"
 #include "platform/followed_file.h"
@@ -366,19 +367,17 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
 
 bool configured_view_box(const std::string& ini, GeoBox& box) {
     reset_config_state();
-    reset_map_view_settings();
-    reset_map_view();
+    program_map().view_settings = MapViewSettings{};
     set_configuration_file_name(ini);
     std::ostringstream screen, errors;
     read_configuration(screen, errors);
+    const MapViewSettings& s = program_map().view_settings;
     const TextMetrics t = metrics_for(640, 480);
     const MapRect r = map_rect_for(t.columns, t.rows, t.cell_width, t.cell_height, true);
-    set_map_rect(r.left, r.top, r.right, r.bottom);
-    set_pixel_aspect(static_cast<double>(t.width) / t.height * aspect_factor());
-    const MapViewSettings& s = map_view_settings();
-    if (!set_view(s.configured_top, s.configured_bottom, s.configured_central_meridian))
+    MapView v;
+    v.pixel_aspect = static_cast<double>(t.width) / t.height * s.aspect_factor;
+    if (!set_view(v, r, s.configured_top, s.configured_bottom, s.configured_central_meridian))
         return false;
-    const MapView& v = map_view();
     box.south = std::max(-90.0, std::min(v.top, v.bottom));
     box.north = std::min(90.0, std::max(v.top, v.bottom));
     if (v.east - v.west >= 360.0) {

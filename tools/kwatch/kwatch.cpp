@@ -29,6 +29,7 @@
 #include "tools/kfeed/kfeed.h"
 #include "tools/kwatch/feeds.h"
 #include "tools/kwatch/kits.h"
+#include "ui/settings_file.h"
 
 namespace kestra {
 
@@ -56,11 +57,12 @@ const char kUsage[] =
     "  --interval S       seconds between polls (default 60)\n"
     "  --min-magnitude M  only quakes of magnitude M or more\n"
     "  --history DAYS     fill the list with the last DAYS days of the feed\n"
-    "                     (default 7; also the monitor's /H)\n"
+    "                     (default 7, or the monitor's kept history; also its /H)\n"
     "  --feeds            list the named feeds and exit\n"
     "  --help             show this help and exit\n"
     "  -- OPTIONS         the monitor's own options (/A6.5, /NOA, /MSG ...); kwatch\n"
-    "                     gives /A5.0 and /PL1 unless they are given\n"
+    "                     gives /A5.0 and /PL1 unless they are given (or the\n"
+    "                     alarm is kept in the monitor's settings)\n"
     "\n"
     "Each kit's working files (kestra.dat, kfeed.state, kestra.msg) are in\n"
     "$XDG_DATA_HOME/kestra/KIT/ (default ~/.local/share/kestra/KIT/); kits made\n"
@@ -496,6 +498,7 @@ bool parse_kwatch_arguments(int argc, const char* const* argv, KwatchOptions& o,
             if (!args.take_value(v)) return fail("");
             if (!read_whole_number(v, 1, 3650, o.history_days))
                 return fail("--history: a whole number of days, 1 to 3650");
+            o.history_given = true;
         } else if (name == "--min-magnitude") {
             if (!args.take_value(v)) return fail("");
             double m = 0;
@@ -535,10 +538,19 @@ bool monitor_arguments(const KwatchOptions& o, std::vector<std::string>& args, s
         if (starts_ignoring_case(rest, "PL")) silence_given = true;
     }
     args = {kMonitorPort, "/H" + std::to_string(o.history_days)};
-    if (!alarm_given) args.push_back("/A5.0");
+    if (!alarm_given && !o.alarm_kept) args.push_back("/A5.0");
     if (!silence_given) args.push_back("/PL1");
     args.insert(args.end(), o.monitor.begin(), o.monitor.end());
     return true;
+}
+
+void take_kept_settings(const std::string& path, KwatchOptions& o) {
+    SettingsParse kept;
+    std::string why;
+    if (!read_user_settings(path, kept, why)) return;
+    o.alarm_kept = kept.values.alarm_enabled || kept.values.alarm_magnitude;
+    const std::optional<int> days = kept.values.history_days;
+    if (!o.history_given && days && *days >= 1 && *days <= 3650) o.history_days = *days;
 }
 
 int64_t list_floor_ms(const std::string& data_file, int capacity, int64_t history_days,
@@ -577,6 +589,7 @@ int kwatch_main(int argc, const char* const* argv) {
         list_feeds();
         return 0;
     }
+    take_kept_settings(user_settings_path(), o);
     std::vector<std::string> monitor_args;
     if (!monitor_arguments(o, monitor_args, error)) {
         std::fprintf(stderr, "kwatch: %s\n", error.c_str());
