@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/list_file.h"
+#include "map/map.h"
 #include "map/places.h"
 #include "pager/framing.h"
 #include "screen_session.h"
@@ -46,7 +47,7 @@ class PlaceAlarm : public ScreenSession {
         ASSERT_TRUE(append_to_list_file(data, ""));
         ASSERT_TRUE(set_data_file_name(data));
         std::ofstream(dir_ / "POINTS.DAT") << "-118.0 34.2 0 0 0 0 0 Trona\n";
-        ASSERT_TRUE(set_place_file((dir_ / "POINTS.DAT").string()));
+        ASSERT_TRUE(set_place_file(program_map(), (dir_ / "POINTS.DAT").string()));
         set_alarm_magnitude(6.0);
         reset_alarm_notice();
         AlarmRules& r = alarm_notice().rules;
@@ -60,7 +61,7 @@ class PlaceAlarm : public ScreenSession {
     }
     void TearDown() override {
         reset_alarm_notice();
-        reset_place_file();
+        program_map().place_file = MapContext{}.place_file;
         reset_data_file_name();
         fs::remove_all(dir_);
         ScreenSession::TearDown();
