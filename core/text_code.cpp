@@ -66,7 +66,42 @@ bool next_utf8(std::string_view s, std::size_t& i, char32_t& u) {
     return true;
 }
 
+// Plain letters of U+00C0-U+017F (Latin-1 letters and Latin Extended-A);
+// "?" where there is none.
+constexpr char kPlainLetters[] =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY?saaaaaaaceeeeiiiidnooooo?ouuuuy?y"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+
 }  // namespace
+
+char plain_of(char32_t u) {
+    if (u >= 0xC0 && u <= 0x17F) {
+        const char c = kPlainLetters[u - 0xC0];
+        return c == '?' ? 0 : c;
+    }
+    if (u >= 0x2010 && u <= 0x2015) return '-';
+    if (u >= 0x2018 && u <= 0x201B) return '\'';
+    if (u >= 0x201C && u <= 0x201F) return '"';
+    if (u == 0x00A0 || u == 0x2009 || u == 0x202F) return ' ';
+    return 0;
+}
+
+std::string fold_marks(std::string_view s, bool seven_bits) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t at = i;
+        char32_t u = 0;
+        const bool whole = next_utf8(s, i, u);
+        const char plain = whole && u >= 0x80 ? plain_of(u) : 0;
+        if (plain && (seven_bits || unicode_to_cp437(u) < 0))
+            out += plain;
+        else
+            out.append(s.substr(at, i - at));
+    }
+    return out;
+}
 
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;

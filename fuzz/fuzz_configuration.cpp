@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ui/alarm_notice.h"
 #include "ui/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
 
     kestra::reset_config_state();
+    kestra::reset_alarm_notice();
     kestra::set_configuration_file_name(path);
     std::ostringstream screen, errors;
     kestra::read_configuration(screen, errors);

@@ -16,6 +16,9 @@
 #include "map/map.h"
 #include "map/places.h"
 #include "map/view.h"
+#include "ui/alarm_notice.h"
+#include "ui/alarm_section.h"
+#include "ui/config_words.h"
 
 namespace kestra {
 
@@ -32,10 +35,20 @@ ConfigState g_state;
 // A line is read in pieces of at most this many characters.
 constexpr int kPieceLength = 254;
 
-constexpr const char* kSeparators = " \t\n,:";
-constexpr const char* kReferenceSeparators = " \t\n,=";
+constexpr std::string_view kSeparators = kEntrySeparators;
+constexpr std::string_view kReferenceSeparators = " \t\n,=";
 
-enum class Section { none, unknown, mapfiles, quakecolors, mapview, title, colors, reference };
+enum class Section {
+    none,
+    unknown,
+    mapfiles,
+    quakecolors,
+    mapview,
+    title,
+    colors,
+    reference,
+    alarm
+};
 
 struct Header {
     const char* text;
@@ -45,19 +58,12 @@ constexpr Header kHeaders[] = {
     {"[mapfiles]", Section::mapfiles}, {"[quakecolors]", Section::quakecolors},
     {"[mapview]", Section::mapview},   {"[title]", Section::title},
     {"[colors]", Section::colors},     {"[reference]", Section::reference},
+    {"[alarm]", Section::alarm},
 };
 
-std::vector<std::string> split_words(const std::string& line, const char* separators) {
+std::vector<std::string> split_words(const std::string& line, std::string_view separators) {
     std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        i = line.find_first_not_of(separators, i);
-        if (i == std::string::npos) break;
-        size_t end = line.find_first_of(separators, i);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(i, end - i));
-        i = end;
-    }
+    for (const EntryWord& w : entry_words(line, separators)) words.emplace_back(w.text);
     return words;
 }
 
@@ -238,6 +244,7 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
                 }
             }
             if (section == Section::quakecolors) empty_age_table();
+            if (section == Section::alarm) start_alarm_section(alarm_notice().rules);
             continue;
         }
         switch (section) {
@@ -263,6 +270,14 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
             case Section::reference:
                 reference_entry(piece);
                 break;
+            case Section::alarm: {
+                const AlarmEntryResult r = read_alarm_entry(piece, alarm_notice().rules);
+                if (!r.accepted) {
+                    warnings += "\nWarning: \"" + name + "\" line " +
+                                std::to_string(line_number + 1) + ": " + r.refusal + ".";
+                }
+                break;
+            }
             case Section::none:
             case Section::unknown:
                 break;

@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "ui/alarm.h"
+#include "ui/alarm_notice.h"
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
@@ -85,23 +86,15 @@ class ScreenReactions final : public PagerObserver {
         highlight_selected(false);
         if (!screen_blanked()) plot_quake(program_map(), index);
         select_index(index);
-        if (alarm_due(event)) start_alarm();
+        alarm_for_new_quake(alarm_notice(), index, event);
         discard_keys();
     }
     void quake_note_changed(int index) override {
         // While the screen shows the list, a comment on a large quake
         // sounds the alarm again.
         if (screen_blanked() || quake_list().window_row == 0) return;
-        if (list_record(index).magnitude * 0.1 >= alarm_magnitude()) start_alarm();
+        alarm_for_changed_note(alarm_notice(), index);
         discard_keys();
-    }
-
-  private:
-    // Whether a new event sounds the alarm: a ground-motion reading unless
-    // /NOGA was given, a quake of the alarm magnitude or more.
-    static bool alarm_due(const QuakeEvent& event) {
-        if (event.kind == 'G') return decoder_settings().ground_motion_alarm;
-        return event.magnitude >= alarm_magnitude();
     }
 };
 ScreenReactions g_reactions;

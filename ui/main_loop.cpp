@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "ui/alarm.h"
+#include "ui/alarm_notice.h"
 #include "ui/clock.h"
 #include "ui/list_window.h"
 #include "ui/menus.h"
@@ -194,6 +195,7 @@ bool main_loop_pass() {
     const bool received = poll_pager(1) != 0;
     if (received) restart_blank_delay();
     alarm_step();
+    keep_alarm_why(alarm_notice());
     if (break_status() != 0) exit_program(kBreakStatus);
     check_inactive_pager();
     if (!key_waiting()) {
@@ -207,6 +209,7 @@ bool main_loop_pass() {
         return g_state.running;
     }
     restart_blank_delay();
+    end_alarm_why(alarm_notice());
     dispatch_key(read_key());
     return g_state.running;
 }

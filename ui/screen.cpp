@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/exit_steps.h"
 #include "core/list_settings.h"
@@ -16,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "ui/alarm.h"
+#include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/list_window.h"
 #include "ui/menus.h"
@@ -74,6 +76,19 @@ void draw_edges(int x1, int y1, int x2, int y2, int top_left, int bottom_right) 
     p.move_to(x2, y1 + 1);
     p.line_to(x2, y2);
     p.line_to(x1 + 1, y2);
+}
+
+// The text cut to at most `room` characters: before its last comma or
+// semicolon that fits, when that keeps at least half of the room, so that
+// no part of it is shown in part; else at a blank in the room's last third;
+// else at the room.
+std::string cut_to_fit(const std::string& text, size_t room) {
+    if (text.size() <= room) return text;
+    const size_t phrase = text.find_last_of(",;", room);
+    if (phrase != std::string::npos && phrase >= room / 2) return text.substr(0, phrase);
+    const size_t blank = text.rfind(' ', room);
+    if (blank != std::string::npos && blank >= room - room / 3) return text.substr(0, blank);
+    return text.substr(0, room);
 }
 
 }  // namespace
@@ -207,7 +222,7 @@ void draw_detail_labels() {
     const int colour = colour_of(kColorHeadings);
     put_library_text(R - 3, 1, " Date:                     Magnitude:       Lon:", colour);
     put_library_text(R - 2, 1, " Time:                     Depth:           Lat:", colour);
-    put_library_text(R - 1, 1, " Note:", colour);
+    if (panel_state().note_row_notice.empty()) put_library_text(R - 1, 1, " Note:", colour);
 }
 
 void draw_detail_panel() {
@@ -220,15 +235,22 @@ void draw_detail_panel() {
     };
     const QuakeList& list = quake_list();
     const int s = list.selection;
-    // The note row is cleared first (columns 8 ... C - 17).
-    if (C - 17 >= kNote.column)
-        clear_cells(R - kNote.rows_up - 1, kNote.column - 1, R - kNote.rows_up - 1, C - 18);
+    const std::string& notice = panel_state().note_row_notice;
+    // The note row is cleared first (columns 8 ... C - 17, or from column 1
+    // for a notice, which stands in place of the label too).
+    const int first = notice.empty() ? kNote.column : 1;
+    if (C - 17 >= first)
+        clear_cells(R - kNote.rows_up - 1, first - 1, R - kNote.rows_up - 1, C - 18);
+    if (!notice.empty() && C - 17 >= 2) {
+        put(PanelField{kNote.rows_up, 2, 0}, cut_to_fit(notice, static_cast<size_t>(C - 17 - 1)),
+            colour_of(kColorDataText));
+    }
     if (list.count <= 0 || s < 0 || s >= list.count || !quake_list_allocated()) {
         for (PanelField f : {kDate, kTime})
             put(f, std::string(static_cast<size_t>(kEmptyDateTimeWidth), ' '), text);
         for (PanelField f : {kMagnitude, kLongitude, kLatitude, kDepth, kDepthUnit})
             put(f, std::string(static_cast<size_t>(f.width), ' '), text);
-        if (list.count <= 0) put(kNote, kNoQuakesText, text);
+        if (list.count <= 0 && notice.empty()) put(kNote, kNoQuakesText, text);
         return;
     }
     const QuakeEntry& e = list_entry(s);
@@ -270,11 +292,20 @@ void draw_detail_panel() {
     const char d = pt[position_text::kDepth.end() - 1];
     put(kDepthUnit, (d == ' ' || d == 'A' || d == '\0') ? "  " : "km", text);
     const int room = std::min(kNote.width, C - 17 - kNote.column + 1);
-    if (room > 0) {
+    if (room > 0 && notice.empty()) {
         std::string note(e.note_text, strnlen(e.note_text, kNoteTextSize));
         if (static_cast<int>(note.size()) > room) note.resize(static_cast<size_t>(room));
         put(kNote, note, text);
     }
+}
+
+void set_note_row_notice(std::string text) {
+    std::string& notice = panel_state().note_row_notice;
+    if (text == notice) return;
+    notice = std::move(text);
+    if (!screen_is_open() || screen_blanked()) return;
+    draw_detail_labels();
+    draw_detail_panel();
 }
 
 void draw_warning_box() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestra {
@@ -23,6 +24,9 @@ const ScreenLayout& screen_layout();
 struct PanelState {
     ScreenLayout layout;
     bool legend_shown = false;
+    // A line shown across the detail panel's note row in place of its label
+    // and the note (the alarm's reason); empty: none.
+    std::string note_row_notice;
 };
 PanelState& panel_state();
 void reset_panel_state();
@@ -68,6 +72,9 @@ void draw_menu_bar();
 void draw_detail_labels();
 // The detail panel's values for the selected quake (blank for none).
 void draw_detail_panel();
+// Shows `text` across the note row (from column 2 to C - 17, cut to fit)
+// until it is set empty again, which brings back the label and the note.
+void set_note_row_notice(std::string text);
 void draw_warning_box();
 void draw_status_line();
 void draw_pager_status();

@@ -33,20 +33,17 @@ namespace fs = std::filesystem;
 constexpr int64_t kDemoNow = 1798704030;
 constexpr const char* kDemoTarget = "2026-12-31T08:00:00Z";
 
-inline const char* const kKitFiles[] = {"KESTRA.INI",  "POINTS.DAT", "CI.sdb",
-                                        "coast.bin",   "lakes.bin",  "states.bin",
-                                        "nations.bin", "cities.sym", "towns.sym"};
-
 class DemoScene {
   public:
     // False when a step fails; `error` says which.
     bool open(const fs::path& dir, std::string& error) {
         dir_ = dir;
-        for (const char* f : kKitFiles) {
+        for (const auto& f : fs::directory_iterator(fs::path(KESTRA_SOURCE_DIR) / "demo")) {
+            if (!f.is_regular_file()) continue;
             std::error_code ec;
-            fs::copy_file(std::string(KESTRA_SOURCE_DIR) + "/demo/" + f, dir / f,
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) return error = std::string("cannot copy ") + f, false;
+            fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing,
+                          ec);
+            if (ec) return error = "cannot copy " + f.path().filename().string(), false;
         }
         before_ = fs::current_path();
         fs::current_path(dir);

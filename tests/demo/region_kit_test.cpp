@@ -1,6 +1,8 @@
 // scripts/make-region-kit.sh run on a small region (San Diego and Tijuana:
-// coast, lakes, the national border), its outputs read back by the
-// monitor's own readers and checked against GMT's dump of the same data.
+// coast, lakes, the national border) with the towns of the area from a
+// small GeoNames extract in the tree (tests/demo/data/towns.txt), its
+// outputs read back by the monitor's own readers and checked against GMT's
+// dump of the same data.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +40,7 @@ struct BinaryCount {
     int records = 0;
     long points = 0;
     bool boxes_hold = true;
+    bool closed = true;  // every record ends on its first point
 };
 
 BinaryCount count_binary(const fs::path& p) {
@@ -52,6 +55,8 @@ BinaryCount count_binary(const fs::path& p) {
         at += 38;
         if (n <= 0) continue;
         ++c.records;
+        c.closed = c.closed && at + 8 * static_cast<size_t>(n) <= bytes.size() &&
+                   std::memcmp(bytes.data() + at, bytes.data() + at + 8 * (n - 1), 8) == 0;
         for (int i = 0; i < n && at + 8 <= bytes.size(); ++i, at += 8) {
             float lon = 0, lat = 0;
             std::memcpy(&lon, bytes.data() + at, 4);
@@ -73,9 +78,12 @@ class RegionKit : public ::testing::Test {
         const std::string bin = KESTRA_BINARY_DIR;
         const std::string command =
             "cd " + testsupport::quoted(KESTRA_SOURCE_DIR) +
-            " && OVLCONV=" + testsupport::quoted(bin + "/tools/ovlconv/ovlconv") +
+            " && KESTRA_TOWNS=tests/demo/data/towns.txt" +
+            " KITGEN=" + testsupport::quoted(bin + "/tools/kitgen/kitgen") +
+            " OVLCONV=" + testsupport::quoted(bin + "/tools/ovlconv/ovlconv") +
             " STATAB=" + testsupport::quoted(bin + "/tools/statab/statab") +
-            " sh scripts/make-region-kit.sh -s demo/stations.txt -c 'San Diego,Tijuana' " +
+            " sh scripts/make-region-kit.sh -s demo/stations.txt -c 'San Diego,Tia Juana,Chula "
+            "Vsta' " +
             kRegion + " " + testsupport::quoted(dir_->string()) + " > " +
             testsupport::quoted((*dir_ / "make.out").string()) + " 2>&1";
         status_ = shell(command);
@@ -95,7 +103,8 @@ class RegionKit : public ::testing::Test {
     // Lines of GMT's own dump of the same data, without segment headers.
     static long gmt_points(const std::string& options) {
         const std::string out = (*dir_ / "gmt.txt").string();
-        // The script's data region: the view and half its size again around it.
+        // The script's data region: the region and half its size again
+        // around it, at the least the view.
         if (shell("cd " + testsupport::quoted(dir_->string()) +
                   " && gmt coast --GMT_HISTORY=false -R-117.55/-116.55/32.2/33.0 -Dh " + options +
                   " -M | grep -vc '^>' > " + out) > 1)
@@ -115,13 +124,37 @@ TEST_F(RegionKit, OverlaysHoldEveryPointOfGmtsDump) {
         const char* options;
     };
     for (const Layer& l :
-         {Layer{"coast.bin", "-W1/0.5p -A0/1/1"}, Layer{"lakes.bin", "-W2/0.5p -A0/2/2"},
+         {Layer{"coast.bin", "-W1/0.5p -A0/1/1"}, Layer{"lakes.bin", "-W2/0.5p -A0/2/2+l"},
           Layer{"nations.bin", "-N1/0.5p"}}) {
         BinaryCount c = count_binary(*dir_ / l.file);
         EXPECT_GT(c.records, 0) << l.file;
         EXPECT_EQ(c.points, gmt_points(l.options)) << l.file;
         EXPECT_TRUE(c.boxes_hold) << l.file;
     }
+    // The land and the lakes as closed polygons, each in a record of its own.
+    for (const char* f : {"land.bin", "lakearea.bin"}) {
+        BinaryCount c = count_binary(*dir_ / f);
+        EXPECT_GT(c.records, 0) << f;
+        EXPECT_TRUE(c.closed) << f;
+        EXPECT_TRUE(c.boxes_hold) << f;
+    }
+    // The data's edges and resolution, for the fill check, are in the kit.
+    EXPECT_NE(testsupport::read_file(*dir_ / "KESTRA.INI")
+                  .find("; data: -117.5500/-116.5500/32.2000/33.0000 resolution h area 0"),
+              std::string::npos);
+}
+
+TEST_F(RegionKit, TownsAreFoundByAnyOfTheirNamesAndMisspellingsGetSuggestions) {
+    const std::string marks = testsupport::read_file(*dir_ / "cities.sym");
+    EXPECT_NE(marks.find("8 2 LM  5 0 San Diego\n"), std::string::npos) << marks;
+    // Tijuana, asked for by one of its other names, labelled so.
+    EXPECT_NE(marks.find("-117.00371 32.50270 8 2 LM  5 0 Tia Juana\n"), std::string::npos)
+        << marks;
+    EXPECT_NE(testsupport::read_file(*dir_ / "make.out")
+                  .find("no town named \"Chula Vsta\" in the region; the nearest names: "
+                        "Chula Vista"),
+              std::string::npos)
+        << testsupport::read_file(*dir_ / "make.out");
 }
 
 TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
@@ -182,14 +215,15 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
             for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
         return n;
     };
-    EXPECT_GT(count(9), 0);      // the background
-    EXPECT_GT(count(10), 0);     // the coast
-    EXPECT_GT(count(11), 0);     // the lakes
-    EXPECT_GT(count(15), 0);     // the border and the marked towns
-    const int brown = count(6);  // the optional towns overlay is off ...
+    EXPECT_GT(count(9), 0);       // the sea
+    EXPECT_GT(count(2), 0);       // the land
+    EXPECT_GT(count(10), 0);      // the coast
+    EXPECT_GT(count(11), 0);      // the lakes
+    const int white = count(15);  // the border and the marked towns; the towns
+    EXPECT_GT(white, 0);          // overlay is off ...
     program_map().overlay_shown = true;
     redraw_map(program_map());
-    EXPECT_GT(count(6), brown);  // ... until it is switched on
+    EXPECT_GT(count(15), white);  // ... until it is switched on
     close_screen();
     reset_program_map();
     fs::current_path(before);

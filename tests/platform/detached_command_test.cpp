@@ -124,8 +124,12 @@ TEST_F(DetachedCommand, StartsWithoutTheProgramsFilesAndSignalSettings) {
 
     EndReport report;
     const int pid = start_detached_command(
+        // The signal masks are read by the shell's last program from its
+        // own status after an exec, never from the shell's while it starts
+        // a child (a shell blocks every signal around a fork).
         "exec > " + path("out") +
-            "; ls /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/$$/status; read -r line; echo $?",
+            "; ls /proc/$$/fd; read -r line; echo $?; exec grep -E '^Sig(Blk|Ign)' "
+            "/proc/self/status",
         {}, report.callback());
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGUSR1, &old_action, nullptr);
@@ -137,6 +141,8 @@ TEST_F(DetachedCommand, StartsWithoutTheProgramsFilesAndSignalSettings) {
     std::string fd_list, line;
     for (int i = 0; i < 3 && std::getline(out, line); ++i) fd_list += line + " ";
     EXPECT_EQ(fd_list, "0 1 2 ");
+    ASSERT_TRUE(std::getline(out, line));
+    EXPECT_EQ(line, "1");  // standard input: at its end at once
     unsigned long long blocked = ~0ull, ignored = ~0ull;
     ASSERT_TRUE(std::getline(out, line));
     EXPECT_EQ(std::sscanf(line.c_str(), "SigBlk: %llx", &blocked), 1) << line;
@@ -146,8 +152,6 @@ TEST_F(DetachedCommand, StartsWithoutTheProgramsFilesAndSignalSettings) {
     // The C library's own two signals (32 and 33) come ignored from its
     // spawn; every program it starts sets them up again itself.
     EXPECT_EQ(ignored & ~((1ull << 31) | (1ull << 32)), 0u);
-    ASSERT_TRUE(std::getline(out, line));
-    EXPECT_EQ(line, "1");  // standard input: at its end at once
 }
 
 }  // namespace

@@ -14,9 +14,8 @@ inline std::filesystem::path stage_demo_kit(const std::string& prefix) {
     namespace fs = std::filesystem;
     const fs::path dir = scratch_dir(prefix);
     const fs::path kit = fs::path(KESTRA_SOURCE_DIR) / "demo";
-    for (const char* f : {"KESTRA.INI", "POINTS.DAT", "CI.sdb", "coast.bin", "lakes.bin",
-                          "states.bin", "nations.bin", "cities.sym", "towns.sym"})
-        fs::copy_file(kit / f, dir / f);
+    for (const auto& f : fs::directory_iterator(kit))
+        if (f.is_regular_file()) fs::copy_file(f.path(), dir / f.path().filename());
     fs::create_symlink(fs::path(KESTRA_BINARY_DIR) / "app/kestra", dir / "kestra");
     fs::create_directories(dir / "run");
     return dir;

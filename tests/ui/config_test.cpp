@@ -21,6 +21,7 @@
 #include "map/places.h"
 #include "map/view.h"
 #include "platform/signals.h"
+#include "ui/alarm_notice.h"
 
 #include "tests/support/scratch_dir.h"
 
@@ -283,6 +284,38 @@ TEST_F(ConfigTest, MapFilesAreCheckedAndOverlayNoted) {
               "\nWarning: \"missing.ovl\": Map file not found."
               "\nWarning: \"gone.ovl\": Map file not found.\n");
     EXPECT_TRUE(overlay_configured());
+}
+
+TEST_F(ConfigTest, AlarmSectionSetsTheRulesAndWarnsOfLinesItCannotUse) {
+    reset_alarm_notice();
+    std::string screen = read(
+        "[alarm]\n"
+        "home 35.62 -117.67 Ridgecrest, CA ; the house\n"
+        "felt VI\n"
+        "near 4.0 100\n"
+        "quiet 22:00 7:00\n"
+        "command notify-send \"$KESTRA_LEVEL: M $KESTRA_MAGNITUDE\" \"$KESTRA_PLACE\"\n"
+        "[mapview]\n"
+        "near 9 9\n");
+    EXPECT_EQ(screen,
+              "Reading file   'k.ini' ... 7"
+              "\nWarning: \"k.ini\" line 3: felt needs an intensity from 1 to 12.\n");
+    const AlarmRules& r = alarm_notice().rules;
+    EXPECT_TRUE(r.configured);
+    ASSERT_TRUE(r.home.has_value());
+    EXPECT_EQ(r.home->name, "Ridgecrest, CA");
+    EXPECT_FALSE(r.felt_intensity.has_value());
+    ASSERT_TRUE(r.near.has_value());
+    EXPECT_DOUBLE_EQ(r.near->distance_km, 100.0);  // [mapview] does not read it
+    ASSERT_TRUE(r.quiet.has_value());
+    EXPECT_EQ(r.quiet->end_minute, 7 * 60);
+    EXPECT_EQ(r.command, "notify-send \"$KESTRA_LEVEL: M $KESTRA_MAGNITUDE\" \"$KESTRA_PLACE\"");
+
+    // Without the section nothing is configured.
+    reset_alarm_notice();
+    read("[mapview]\ntoplatitude 36\n[Alarm]\nhome 1 2\n");
+    EXPECT_FALSE(alarm_notice().rules.configured);
+    EXPECT_FALSE(alarm_notice().rules.home.has_value());
 }
 
 TEST_F(ConfigTest, OverlayWithoutANameChecksNothing) {

@@ -19,61 +19,6 @@ char id_character(char c) {
     return c;
 }
 
-// Plain letters of U+00C0-U+017F (Latin-1 letters and Latin Extended-A);
-// "?" where there is none.
-constexpr char kPlainLetters[] =
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY?saaaaaaaceeeeiiiidnooooo?ouuuuy?y"
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"
-    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
-
-// A plain character for a Unicode character that code page 437 lacks; 0
-// for none.
-char plain_of(char32_t u) {
-    if (u >= 0xC0 && u <= 0x17F) {
-        const char c = kPlainLetters[u - 0xC0];
-        return c == '?' ? 0 : c;
-    }
-    if (u >= 0x2010 && u <= 0x2015) return '-';
-    if (u >= 0x2018 && u <= 0x201B) return '\'';
-    if (u >= 0x201C && u <= 0x201F) return '"';
-    if (u == 0x00A0 || u == 0x2009 || u == 0x202F) return ' ';
-    return 0;
-}
-
-// Replaces, in UTF-8 text, every character code page 437 lacks (or, with
-// `seven_bits`, every character above 127) that has a plain character by
-// it.  Everything else is left for the code page conversion.
-std::string fold_marks(const std::string& s, bool seven_bits) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        char32_t u = 0;
-        size_t len = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
-            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
-            u = (char32_t{b0} & 0x1F) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            len = 2;
-        } else if (b0 == 0xE2 && i + 2 < s.size() &&
-                   (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
-                   (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80) {
-            u = (char32_t{b0} & 0x0F) << 12 |
-                (char32_t{static_cast<unsigned char>(s[i + 1])} & 0x3F) << 6 |
-                (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            len = 3;
-        }
-        const char plain = len ? plain_of(u) : 0;
-        if (plain && (seven_bits || unicode_to_cp437(u) < 0)) {
-            out += plain;
-            i += len;
-        } else {
-            out += s[i];
-            ++i;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string broadcast_event_id(const std::string& net, const std::string& code) {
