@@ -57,6 +57,8 @@ fi
 
 root=${KESTRA_CHROOT_DIR:-}
 [ -n "$root" ] || root=$(mktemp -d /var/tmp/kestra-debian.XXXXXX)
+# The root of a system: every user may enter it (mktemp makes it 0700).
+chmod 755 "$root"
 mounted=""
 cleanup() {
   for m in $mounted; do umount -l "$root/$m" 2>/dev/null || true; done
@@ -98,21 +100,24 @@ if [ "$mode" = ci ]; then
   apt_in_root update
   apt_in_root install -y --no-install-recommends git ca-certificates >/dev/null
   in_root update-ca-certificates >/dev/null 2>&1 || true
-  git clone -q "$repo" "$root/root/kestra"
-  git -C "$root/root/kestra" checkout -q "$(git -C "$repo" rev-parse HEAD)"
+  # A folder every user may read: tests that check what an ordinary user
+  # meets run parts of themselves as nobody.
+  commit=$(git -C "$repo" rev-parse --short HEAD)
+  git clone -q "$repo" "$root/srv/kestra"
+  git -C "$root/srv/kestra" checkout -q "$commit"
   # The packages first, timed on their own, so that .ci/run's time is that
   # of the test command on a fresh clone with the packages present.
   start=$(date +%s)
-  in_root sh -c 'cd /root/kestra && sh scripts/install-deps.sh --test' >"$root.deps.log" 2>&1 ||
+  in_root sh -c 'cd /srv/kestra && sh scripts/install-deps.sh --test' >"$root.deps.log" 2>&1 ||
     { tail -20 "$root.deps.log" >&2; exit 1; }
   say "scripts/install-deps.sh --test took $(( $(date +%s) - start )) s"
   # KESTRA_CI_CPUS=0,1 runs it on those processors only (taskset).
   pin=""
   [ -z "${KESTRA_CI_CPUS:-}" ] || pin="taskset -c $KESTRA_CI_CPUS"
-  say ".ci/run in the fresh system, on $(git -C "$repo" rev-parse --short HEAD)${pin:+, $pin}"
+  say ".ci/run in the fresh system, on $commit${pin:+, $pin}"
   start=$(date +%s)
   status=0
-  in_root $pin sh -c 'cd /root/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
+  in_root $pin sh -c 'cd /srv/kestra && sh .ci/run' >"$root.ci.log" 2>&1 || status=$?
   took=$(( $(date +%s) - start ))
   tail -25 "$root.ci.log"
   say ".ci/run ended with status $status after $took s; the whole output is in $root.ci.log"
@@ -147,7 +152,7 @@ check() {  # description, then the command run in the fresh system
   fi
 }
 check "every program on the PATH, the data in /usr/share/kestra" '
-  for p in kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kestra-kit; do
+  for p in kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kwatch kestra-kit; do
     command -v $p >/dev/null || { echo "no $p"; exit 1; }
   done
   test -f /usr/share/kestra/demo/KESTRA.INI && test -f /usr/share/doc/kestra/copyright &&
