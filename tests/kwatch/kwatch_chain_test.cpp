@@ -397,7 +397,14 @@ TEST_F(KwatchChain, ARegionsKitIsMadeOnceAndKept) {
         "<wait 1500>Q<wait 300>y<wait 1000>Q<wait 300>y<wait 1000>Q<wait 300>y";
     for (int attempt = 0; attempt < 2; ++attempt) {
         testsupport::ChildProcess kwatch;
-        start(kwatch, {"--region", region, "--feed", "usgs-all-day", "--interval", "30"}, quit);
+        // The script's towns from the tree's small table and its programs
+        // from this build, so that nothing is fetched or built.
+        const std::string bin = KESTRA_BINARY_DIR;
+        start(
+            kwatch, {"--region", region, "--feed", "usgs-all-day", "--interval", "30"}, quit,
+            {"KESTRA_TOWNS=" + kSource + "/tests/demo/data/towns.txt",
+             "KITGEN=" + bin + "/tools/kitgen/kitgen", "OVLCONV=" + bin + "/tools/ovlconv/ovlconv",
+             "STATAB=" + bin + "/tools/statab/statab"});
         EXPECT_EQ(kwatch.wait_exit(120000ms), 0) << err();
         expect_nothing_left();
         EXPECT_EQ(count_of(err(), "kwatch: making the kit of " + region), attempt == 0 ? 1 : 0)

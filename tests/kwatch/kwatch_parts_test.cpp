@@ -146,6 +146,7 @@ TEST_F(KwatchFolders, KitsAreFoundByNameOrFolder) {
     const std::string refused = found("atlantis");
     EXPECT_EQ(refused.rfind("refused: no kit named \"atlantis\" (looked in ", 0), 0u) << refused;
     EXPECT_NE(refused.find("data/kits/atlantis"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("; kits: demo, japan, world"), std::string::npos) << refused;
     EXPECT_EQ(found((dir / "data").string()).rfind("refused: ", 0), 0u);  // no KESTRA.INI
     Kit kit;
     std::string error;

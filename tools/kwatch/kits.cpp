@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "core/long_options.h"
@@ -104,7 +105,25 @@ bool find_kit(const std::string& asked, const KitPlaces& places, Kit& kit, std::
         sep = ", ";
     }
     error += std::string(*sep == ' ' ? " " : ", ") + "and the current folder)";
+    std::string known;
+    for (const std::string& name : kit_names(places)) known += (known.empty() ? "" : ", ") + name;
+    if (!known.empty()) error += "; kits: " + known;
     return false;
+}
+
+std::vector<std::string> kit_names(const KitPlaces& places) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const std::string& base : {places.user_kits, places.data_dir + "/kits"}) {
+        if (base.empty() || base == "/kits") continue;
+        for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+            const std::string name = e.path().filename().string();
+            if (valid_kit_name(name) && is_kit(e.path())) names.insert(name);
+        }
+    }
+    if (!places.data_dir.empty() && is_kit(fs::path(places.data_dir) / "demo"))
+        names.insert("demo");
+    return {names.begin(), names.end()};
 }
 
 bool default_kit(const KitPlaces& places, Kit& kit, std::string& error) {

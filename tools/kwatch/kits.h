@@ -44,6 +44,8 @@ struct Kit {
 // no kit has but a folder of the current folder holding KESTRA.INI) or a
 // kit's name.  False with `error` saying where it looked.
 bool find_kit(const std::string& asked, const KitPlaces& places, Kit& kit, std::string& error);
+// The names of the kits there are, sorted.
+std::vector<std::string> kit_names(const KitPlaces& places);
 // The kit when none is named: world, else demo.
 bool default_kit(const KitPlaces& places, Kit& kit, std::string& error);
 
