@@ -244,7 +244,7 @@ void BM_PagerLinkLongestLosslessStall115200(benchmark::State& state) {
         longest = good;
     }
     state.counters["longest_lossless_stall_ms"] = longest;
-    state.counters["characters_held"] = longest * 1e6 / (kCharNs115200 * 1000);
+    state.counters["characters_held"] = longest * 1e6 / kCharNs115200;
 }
 BENCHMARK(BM_PagerLinkLongestLosslessStall115200)->Iterations(1)->Unit(benchmark::kSecond);
 
