@@ -129,9 +129,9 @@ std::string no_display_hint() {
     return "kestra: " + cause + "; set KESTRA_HEADLESS=FILE to run without a window";
 }
 
-void start_desktop_video() {
+void start_desktop_video(Kit& kit) {
     if (g_desktop.headless) set_video_backend(g_desktop.headless.get());
-    start_video([] { std::fprintf(stderr, "%s\n", no_display_hint().c_str()); });
+    start_video(kit, [] { std::fprintf(stderr, "%s\n", no_display_hint().c_str()); });
     // Sound in a window.  The headless screen is silent, but its speaker
     // takes the tones' time as a sound device does (and writes them to
     // KESTRA_SPEAKER_LOG when that names a file), so a headless run is

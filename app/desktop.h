@@ -10,6 +10,8 @@
 
 namespace kestra {
 
+class Kit;
+
 // Reads the variables; a script that cannot be read or does not parse, a
 // time that does not parse, or a speed that is not 1 to 100000 (or without
 // KESTRA_CLOCK), prints a message on standard error and ends the program
@@ -24,7 +26,7 @@ bool parse_clock_start(const std::string& text, int64_t& seconds);
 // headless screen; when no window can be opened, the video error, a line on
 // standard error that names the cause and points to KESTRA_HEADLESS, and
 // status 7.
-void start_desktop_video();
+void start_desktop_video(Kit& kit);
 
 // The line printed on standard error when no window could be opened.
 std::string no_display_hint();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "app/desktop.h"
 #include "core/archive.h"
@@ -18,9 +19,9 @@
 #include "ui/clock.h"
 #include "ui/command_options.h"
 #include "ui/config.h"
-#include "ui/hooks.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
@@ -46,12 +47,14 @@ void check_operating_system() {
 // default: a name that holds anything but a regular file (a folder, a named
 // pipe, a device) is refused as a command-line error, before a pipe or a
 // device can hold the start-up or feed it endless text.
-void check_named_files() {
+void check_named_files(const Monitor& m) {
+    const std::string& ini = configuration_file_name(m);
+    const std::string& data = m.data.data_file_name();
     std::string message;
-    if (const std::string why = not_a_regular_file(configuration_file_name()); !why.empty())
-        message = ini_file_error(configuration_file_name(), why);
-    else if (const std::string reason = not_a_regular_file(data_file_name()); !reason.empty())
-        message = list_file_error(data_file_name(), reason);
+    if (const std::string why = not_a_regular_file(ini); !why.empty())
+        message = ini_file_error(ini, why);
+    else if (const std::string reason = not_a_regular_file(data); !reason.empty())
+        message = list_file_error(data, reason);
     if (message.empty()) return;
     std::fputs(message.c_str(), stdout);
     std::fflush(stdout);
@@ -59,19 +62,24 @@ void check_named_files() {
 }
 
 // The list registers the release of its memory as an exit step itself.
-void load_list() {
-    register_screen_hooks();
-    if (load_quake_list() == kQuakeListNoMemory) exit_program(kQuakeListNoMemoryStatus);
+void load_list(Monitor& m) {
+    if (load_quake_list(m.list, m.data) == kQuakeListNoMemory)
+        exit_program(kQuakeListNoMemoryStatus);
 }
 
 // An open pull-down keeps the screen under it; closing it gives that back.
-void release_menu_save_area() {
-    if (open_menu_number() != 0) open_menu(0);
+void release_menu_save_area(void* monitor) {
+    Monitor& m = *static_cast<Monitor*>(monitor);
+    if (open_menu_number(m) != 0) open_menu(m, 0);
 }
 
 }  // namespace
 
 void start_monitor(int argc, char** argv) {
+    // The one monitor of the program: the program ends through the exit
+    // steps, never by leaving this function, so it lives here to the end.
+    Monitor m;
+    m.take_pager_messages();
     if (std::getenv("KESTRA_TRACE_EXIT_STEPS")) set_exit_step_trace(true);
     // The desktop's own settings (a headless key script, a start time for
     // the clock) are checked before anything else starts.
@@ -94,9 +102,8 @@ void start_monitor(int argc, char** argv) {
     load_time_zone();
 
     // 5. Command line.
-    register_command_options();
-    parse_command_line(argc, argv);
-    check_named_files();
+    parse_monitor_command_line(m, argc, argv);
+    check_named_files(m);
     end_if_terminated();
 
     // 6. Pager port (with its question when the port does not open).
@@ -104,17 +111,17 @@ void start_monitor(int argc, char** argv) {
     end_if_terminated();
 
     // 7. Configuration file.
-    read_configuration();
+    read_configuration(m, std::cout, std::cerr);
     end_if_terminated();
 
     // 8. Clock start-up: the data-file size check with the current local
     //    month (it may archive the data file).  The day of the week and
     //    the blanker timer come here with the clock.
-    clock_start();
+    clock_start(m);
     end_if_terminated();
 
     // 9. Quake list allocation and loading of the list data file.
-    load_list();
+    load_list(m);
     end_if_terminated();
 
     // 10. Take-over of the characters waiting in the resident buffer.
@@ -123,19 +130,19 @@ void start_monitor(int argc, char** argv) {
 
     // 11. Video mode: the window (or the headless screen), and its
     //     restoration at exit.  No window ends the program with status 7.
-    start_desktop_video();
+    start_desktop_video(m.map.kit);
 
     // 12. Screen layout and the first map view (status 4 on an invalid view).
-    compute_layout();
+    compute_layout(m);
 
     // 13. The first full drawing.
-    redraw_screen();
+    redraw_screen(m);
 
     // 14. The pull-down menu save area is given back at exit.
-    register_exit_step("release_menu_save_area", release_menu_save_area);
+    register_exit_step("release_menu_save_area", release_menu_save_area, &m);
 
     // 15. The main loop; a confirmed Quit ends the program with status 0.
-    run_main_loop();
+    run_main_loop(m);
     exit_program(0);
 }
 

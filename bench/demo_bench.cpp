@@ -22,9 +22,9 @@ void run_redraw(benchmark::State& state, bool overlay) {
         if (!scene.open(dir, error)) {
             state.SkipWithError(error.c_str());
         } else {
-            program_map().overlay_shown = overlay;
+            scene.m.map.overlay_shown = overlay;
             for (auto _ : state) {
-                redraw_map(program_map());
+                redraw_map(scene.m.map);
                 benchmark::ClobberMemory();
             }
         }

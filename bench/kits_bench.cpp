@@ -19,7 +19,7 @@ void run_kit_redraw(benchmark::State& state, const char* kit, int zooms, double 
         state.SkipWithError("the kit does not open");
         return;
     }
-    MapContext& map = program_map();
+    MapContext& map = scene.m.map;
     for (int i = 0; i < zooms; ++i) zoom_in(map, nullptr, lat, lon);
     for (auto _ : state) {
         redraw_map(map);

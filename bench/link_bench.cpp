@@ -21,8 +21,10 @@
 #include "core/list_settings.h"
 #include "core/quake_list.h"
 #include "pager/checks.h"
+#include "pager/decoders.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/record.h"
 
 namespace kestra {
 namespace {
@@ -59,6 +61,9 @@ struct Line {
     int slave = -1;
     std::string dir;
     std::string data_file;
+    QuakeList list;
+    DataFile data;
+    DecoderState decoder;
 
     Line() {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -77,10 +82,15 @@ struct Line {
         // quake list, as in the monitor.
         data_file = dir + "/kestra.dat";
         append_to_list_file(data_file, "");
-        set_data_file_name(data_file);
-        set_history_length(-1);
-        set_load_progress_hooks(LoadProgressHooks{});  // quietly
-        load_quake_list();
+        data.set_data_file_name(data_file);
+        list.set_history_length(-1);
+        data.set_load_progress(nullptr);  // quietly
+        load_quake_list(list, data);
+        ProgramDecoding to;
+        to.state = &decoder;
+        to.list = &list;
+        to.data = &data;
+        set_program_decoding(to);
         reset_pager_link_settings();
         port_open(0);
         port_set_line(0xE3);
@@ -88,7 +98,7 @@ struct Line {
     }
     ~Line() {
         port_close();
-        reset_data_file_name();
+        set_program_decoding(ProgramDecoding{});
         ::close(slave);
         ::close(master);
         std::error_code ec;

@@ -46,7 +46,6 @@ void use_bench_clock(int64_t now) {
     (void)zone;
     bench_clock().set_calendar_seconds(now);
     set_clock(&bench_clock());
-    set_load_progress_hooks({});
 }
 
 QuakeEvent event_at(int64_t unix_seconds, int number) {
@@ -117,19 +116,19 @@ const std::string& years_file() {
 void BM_LoadDataFileYears(benchmark::State& state) {
     const std::string& path = years_file();
     use_bench_clock(kNow);
-    reset_list_settings();
-    reset_quake_list();
-    if (state.range(0) != 0) set_history_length(int(state.range(0)));
-    set_data_file_name(path);
+    QuakeList list;
+    DataFile data;
+    data.set_load_progress(nullptr);
+    if (state.range(0) != 0) list.set_history_length(int(state.range(0)));
+    data.set_data_file_name(path);
     long lines = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(load_quake_list());
-        lines = last_load_line_count();
+        benchmark::DoNotOptimize(load_quake_list(list, data));
+        lines = data.last_load_line_count();
     }
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["lines"] = double(lines);
-    state.counters["kept"] = list_count();
-    reset_list_settings();
+    state.counters["kept"] = list.count();
     set_clock(nullptr);
 }
 // Argument 0: the default history.
@@ -146,14 +145,14 @@ void BM_LoadDataFileAllRecent(benchmark::State& state) {
         return t;
     }();
     use_bench_clock(kNow);
-    reset_list_settings();
-    reset_quake_list();
-    set_requested_list_capacity(int(state.range(0)));
-    set_data_file_name(file.path);
-    for (auto _ : state) benchmark::DoNotOptimize(load_quake_list());
-    state.SetItemsProcessed(state.iterations() * last_load_line_count());
-    state.counters["capacity"] = list_capacity();
-    reset_quake_list();
+    QuakeList list;
+    DataFile data;
+    data.set_load_progress(nullptr);
+    list.set_requested_capacity(int(state.range(0)));
+    data.set_data_file_name(file.path);
+    for (auto _ : state) benchmark::DoNotOptimize(load_quake_list(list, data));
+    state.SetItemsProcessed(state.iterations() * data.last_load_line_count());
+    state.counters["capacity"] = list.capacity();
     set_clock(nullptr);
 }
 BENCHMARK(BM_LoadDataFileAllRecent)->Arg(512)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
@@ -162,32 +161,29 @@ BENCHMARK(BM_LoadDataFileAllRecent)->Arg(512)->Arg(4096)->Arg(32767)->Unit(bench
 // entry goes every time.
 // A list of the benchmark's capacity filled with events `spacing` seconds
 // apart from three days ago on; its capacity.
-int fill_full_list(const benchmark::State& state, int64_t spacing) {
+int fill_full_list(QuakeList& list, const benchmark::State& state, int64_t spacing) {
     use_bench_clock(kNow);
-    reset_list_settings();
-    set_history_length(-1);
-    reset_quake_list();
-    set_requested_list_capacity(int(state.range(0)));
-    prepare_quake_list();
-    const int capacity = list_capacity();
+    list.set_history_length(-1);
+    list.set_requested_capacity(int(state.range(0)));
+    list.prepare_quake_list();
+    const int capacity = list.capacity();
     for (int n = 0; n < capacity; ++n) {
         QuakeEvent e = event_at(kNow - 86400 * 3 + n * spacing, n);
-        merge_event(e);
+        list.merge_event(e);
     }
     return capacity;
 }
 
 void BM_MergeFullList(benchmark::State& state) {
     const int64_t t = kNow - 86400 * 3;
-    int n = fill_full_list(state, 1);
+    QuakeList list;
+    int n = fill_full_list(list, state, 1);
     for (auto _ : state) {
         QuakeEvent e = event_at(t + n, n);
         ++n;
-        benchmark::DoNotOptimize(merge_event(e));
+        benchmark::DoNotOptimize(list.merge_event(e));
     }
     state.SetItemsProcessed(state.iterations());
-    reset_quake_list();
-    reset_list_settings();
     set_clock(nullptr);
 }
 BENCHMARK(BM_MergeFullList)->Arg(512)->Arg(4096)->Arg(32767);
@@ -196,18 +192,17 @@ BENCHMARK(BM_MergeFullList)->Arg(512)->Arg(4096)->Arg(32767);
 // insertion lands inside the list.
 void BM_MergeFullListRevisions(benchmark::State& state) {
     const int64_t t = kNow - 86400 * 3;
-    const int capacity = fill_full_list(state, 10);
+    QuakeList list;
+    const int capacity = fill_full_list(list, state, 10);
     int k = 0;
     for (auto _ : state) {
         // A new version of an event near the end, moved a little.
         int n = capacity - 1 - (k++ % 8);
         QuakeEvent e = event_at(t + n * 10 + 5, n);
         e.version = char('B' + k % 20);
-        benchmark::DoNotOptimize(merge_event(e));
+        benchmark::DoNotOptimize(list.merge_event(e));
     }
     state.SetItemsProcessed(state.iterations());
-    reset_quake_list();
-    reset_list_settings();
     set_clock(nullptr);
 }
 BENCHMARK(BM_MergeFullListRevisions)->Arg(512)->Arg(4096)->Arg(32767);

@@ -42,6 +42,12 @@ struct DecodeSetup {
     std::filesystem::path dir;
     std::string data;
     std::vector<std::string> messages;
+    // What the messages are decoded and recorded into.
+    QuakeList list;
+    DataFile data_file;
+    DecoderState decoder;
+    MapContext map;  // its place file names the quakes (as kdecode asks)
+    ReferencePlaces places{map};
     FakeClock clock{1592222400, 0};  // 2020-06-15 12:00 GMT
 
     DecodeSetup() {
@@ -95,28 +101,28 @@ struct DecodeSetup {
     void fresh_list() {
         std::filesystem::remove(data);
         append_to_list_file(data, "");
-        set_data_file_name(data);
-        reset_quake_list();
-        prepare_quake_list();
-        program_decoder_state() = DecoderState{};
-        program_decoder_state().stations.set_program_directory((dir / "kestra").string());
+        data_file.set_data_file_name(data);
+        list.prepare_quake_list();
+        decoder = DecoderState{};
+        decoder.stations.set_program_directory((dir / "kestra").string());
     }
-    ~DecodeSetup() {
-        reset_quake_list();
-        reset_data_file_name();
-        program_decoder_state() = DecoderState{};
-        std::filesystem::remove_all(dir);
+    ProgramDecoding targets() {
+        ProgramDecoding to;
+        to.state = &decoder;
+        to.list = &list;
+        to.data = &data_file;
+        to.places = &places;
+        return to;
     }
+    ~DecodeSetup() { std::filesystem::remove_all(dir); }
 };
 
 void BM_DecodeMergeAppendMix(benchmark::State& state) {
     DecodeSetup s;
     if (const char* to = std::getenv("KESTRA_DECODE_MIX_DIR")) s.export_mix(to);
     set_clock(&s.clock);
-    program_map().place_file = "POINTS.DAT";
-    const ReferencePlaces places{program_map()};  // as kdecode asks
-    set_program_decoding(&places, nullptr);
-    set_history_length(-1);
+    s.list.set_history_length(-1);
+    set_program_decoding(s.targets());
     FramingHooks quiet;
     quiet.log_raw = [](void*, const char*, size_t) {};
     set_framing_hooks(quiet);
@@ -139,8 +145,7 @@ void BM_DecodeMergeAppendMix(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["accepted"] = benchmark::Counter(static_cast<double>(stored));
     clear_framing_hooks();
-    set_program_decoding(nullptr, nullptr);
-    reset_list_settings();
+    set_program_decoding(ProgramDecoding{});
     set_clock(nullptr);
 }
 BENCHMARK(BM_DecodeMergeAppendMix);

@@ -26,19 +26,18 @@
 #include "pager/pager_status.h"
 #include "platform/headless_screen.h"
 #include "ui/config.h"
-#include "ui/hooks.h"
 #include "ui/list_window.h"
 #include "ui/main_loop.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
 namespace kestra {
 namespace {
 
-void fill_twenty() {
-    reset_quake_list();
-    list_settings().history_days = -1;
-    prepare_quake_list();
+void fill_twenty(Monitor& m) {
+    m.list.settings().history_days = -1;
+    m.list.prepare_quake_list();
     for (int i = 0; i < 20; ++i) {
         QuakeEvent e = blank_event();
         e.line_type = 'E';
@@ -59,37 +58,34 @@ void fill_twenty() {
         e.longitude = -121.2 + (i * 61 % 550) * 0.01;
         e.depth = 5.0;
         e.magnitude = 1.5 + (i * 7 % 45) * 0.1;
-        merge_event(e);
+        m.list.merge_event(e);
     }
 }
 
 // Opens the headless screen in a mode with the monitor's layout.
 struct Scene {
     HeadlessScreen headless;
+    Monitor m;
     explicit Scene(int mode) {
-        set_configuration_file_name("/nonexistent/KESTRA.INI");
-        register_screen_hooks();
+        set_configuration_file_name(m, "/nonexistent/KESTRA.INI");
         set_video_mode(mode);
         set_video_backend(&headless);
-        open_video();
-        compute_layout();
-        fill_twenty();
-        redraw_screen();
+        open_video(m.map.kit);
+        compute_layout(m);
+        fill_twenty(m);
+        redraw_screen(m);
     }
     ~Scene() {
         restore_video();
         set_video_backend(nullptr);
         set_video_mode(0);
-        forget_cursor_bar();
-        reset_quake_list();
-        reset_panel_state();
     }
 };
 
 void BM_RedrawScreen(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        redraw_screen();
+        redraw_screen(scene.m);
         benchmark::DoNotOptimize(screen_surface().pixels.data());
     }
 }
@@ -98,7 +94,7 @@ BENCHMARK(BM_RedrawScreen)->Arg(0x12)->Arg(0x102)->Unit(benchmark::kMicrosecond)
 void BM_RedrawMapAlone(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        redraw_map(program_map());
+        redraw_map(scene.m.map);
         benchmark::DoNotOptimize(screen_surface().pixels.data());
     }
 }
@@ -150,29 +146,30 @@ void BM_MessageToScreen(benchmark::State& state) {
     ::setenv("KESTRA_RUNTIME_DIR", dir.c_str(), 1);
     const std::string data_file = dir + "/kestra.dat";
     append_to_list_file(data_file, "");
-    set_data_file_name(data_file);
-    set_load_progress_hooks(LoadProgressHooks{});
+    Monitor m;
+    m.data.set_data_file_name(data_file);
+    m.data.set_load_progress(nullptr);
+    m.take_pager_messages();
 
     TimedScreen screen;
-    set_configuration_file_name("/nonexistent/KESTRA.INI");
-    register_screen_hooks();
+    set_configuration_file_name(m, "/nonexistent/KESTRA.INI");
     set_video_backend(&screen);
-    open_video();
-    compute_layout();
-    fill_twenty();
-    redraw_screen();
+    open_video(m.map.kit);
+    compute_layout(m);
+    fill_twenty(m);
+    redraw_screen(m);
     reset_pager_link_settings();
     port_open(0);
     port_set_line(0xE3);
     mark_pager_active();
-    set_main_loop_running(true);
+    set_main_loop_running(m, true);
 
     int number = 1000;  // beyond the twenty quakes' numbers
     double beyond_ms = 0;
     for (auto _ : state) {
         ++number;
         const std::string message = event_message(number);
-        const int count = list_count();
+        const int count = m.list.count();
         if (::write(master, message.data(), message.size()) !=
             static_cast<ssize_t>(message.size())) {
             state.SkipWithError("write failed");
@@ -183,10 +180,10 @@ void BM_MessageToScreen(benchmark::State& state) {
         // The monitor's own passes, idle waits included, until the new
         // quake has been drawn and presented.
         const auto give_up = written + std::chrono::seconds(10);
-        while ((list_count() == count || screen.presents == presents) &&
+        while ((m.list.count() == count || screen.presents == presents) &&
                std::chrono::steady_clock::now() < give_up)
-            main_loop_pass();
-        if (list_count() == count) {
+            main_loop_pass(m);
+        if (m.list.count() == count) {
             state.SkipWithError("the message did not reach the list");
             break;
         }
@@ -199,10 +196,6 @@ void BM_MessageToScreen(benchmark::State& state) {
     port_close();
     restore_video();
     set_video_backend(nullptr);
-    forget_cursor_bar();
-    reset_quake_list();
-    reset_panel_state();
-    reset_data_file_name();
     ::close(slave);
     ::close(master);
     std::error_code ec;

@@ -14,8 +14,6 @@
 namespace kestra {
 
 namespace {
-ArchiveSettings g_settings;
-ArchiveState g_state;
 
 // Reads lines and knows the position after each.  A line is kept to its
 // first kKept characters (all that is ever looked at); copy_to copies it
@@ -110,8 +108,8 @@ std::string extension_of(const std::string& data_file) {
     return std::filesystem::path(data_file).extension().string();
 }
 
-std::string temporary_name(const char* base) {
-    return folder_prefix(data_file_name()) + base;
+std::string temporary_name(const Archive& arc, const char* base) {
+    return folder_prefix(arc.data_file()) + base;
 }
 
 BrokenDownTime local_now() {
@@ -122,18 +120,13 @@ BrokenDownTime local_now() {
 
 }  // namespace
 
-ArchiveSettings& archive_settings() {
-    return g_settings;
-}
-void set_archiving(bool on) {
-    g_settings.enabled = on;
+const std::string& Archive::data_file() const {
+    static const std::string kNone = "kestra.dat";
+    return data ? data->data_file_name() : kNone;
 }
 
-ArchiveState& archive_state() {
-    return g_state;
-}
-void reset_archive_state() {
-    g_state = ArchiveState{};
+int Archive::history_days() const {
+    return list ? list->history_days : ListSettings{}.history_days;
 }
 
 int32_t month_start(const BrokenDownTime& d) {
@@ -144,8 +137,8 @@ int32_t month_start(const BrokenDownTime& d) {
     return quake_minutes(first);
 }
 
-int32_t keep_start(const BrokenDownTime& d) {
-    int h = std::max<int>(list_settings().history_days, 14);
+int32_t keep_start(const Archive& arc, const BrokenDownTime& d) {
+    int h = std::max<int>(arc.history_days(), 14);
     return month_start(d) - (h + 1) * 1440;
 }
 
@@ -154,7 +147,7 @@ namespace {
 // The archive names of the month before `d`, in the order they are taken:
 // the base name with the data file's extension, then the extensions 001 to
 // 999.
-std::vector<std::string> archive_names(const BrokenDownTime& d) {
+std::vector<std::string> archive_names(const Archive& arc, const BrokenDownTime& d) {
     BrokenDownTime prev{};
     prev.day = 1;
     prev.month = static_cast<int16_t>(d.month - 1);
@@ -164,7 +157,7 @@ std::vector<std::string> archive_names(const BrokenDownTime& d) {
         --prev.year;
     }
     std::string month = format_time("%b", prev).substr(0, 3);
-    const std::string data = data_file_name();
+    const std::string data = arc.data_file();
     std::string base = folder_prefix(data) + "ks" + std::to_string(prev.year) + month;
     std::vector<std::string> names{base + extension_of(data)};
     for (int n = 1; n <= 999; ++n) {
@@ -198,15 +191,15 @@ bool same_content(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string archive_file_name(const BrokenDownTime& d) {
-    for (const std::string& name : archive_names(d))
+std::string archive_file_name(const Archive& arc, const BrokenDownTime& d) {
+    for (const std::string& name : archive_names(arc, d))
         if (!file_exists(name)) return name;
     // Every name is taken: an old archive is never overwritten.
     return "";
 }
 
-std::string archive_holding(const BrokenDownTime& d, const std::string& file) {
-    for (const std::string& name : archive_names(d)) {
+std::string archive_holding(const Archive& arc, const BrokenDownTime& d, const std::string& file) {
+    for (const std::string& name : archive_names(arc, d)) {
         if (!file_exists(name)) break;
         if (same_content(name, file)) return name;
     }
@@ -242,11 +235,11 @@ std::string archive_marker_line(const BrokenDownTime& d, const std::string& name
            "\n";
 }
 
-long write_archive(int32_t m, std::string& name, const BrokenDownTime* d) {
+long write_archive(const Archive& arc, int32_t m, std::string& name, const BrokenDownTime* d) {
     if (name.empty() && !d) return 0;
-    std::FILE* f = std::fopen(data_file_name().c_str(), "rb");
+    std::FILE* f = std::fopen(arc.data_file().c_str(), "rb");
     if (!f) return 0;
-    const std::string temp = temporary_name("~ksarc.tmp");
+    const std::string temp = temporary_name(arc, "~ksarc.tmp");
     NewFile out;
     if (!out.open(temp)) {
         std::fclose(f);
@@ -281,7 +274,7 @@ long write_archive(int32_t m, std::string& name, const BrokenDownTime* d) {
     // name and before the data file was replaced.  It is that archive;
     // nothing is written twice.
     if (d) {
-        const std::string same = archive_holding(*d, temp);
+        const std::string same = archive_holding(arc, *d, temp);
         if (!same.empty()) {
             remove_file(temp);
             name = same;
@@ -296,11 +289,12 @@ long write_archive(int32_t m, std::string& name, const BrokenDownTime* d) {
     return end;
 }
 
-bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s) {
-    const std::string data = data_file_name();
+bool rewrite_data_file(const Archive& arc, const BrokenDownTime& d, const std::string& name,
+                       long s) {
+    const std::string data = arc.data_file();
     std::FILE* f = std::fopen(data.c_str(), "rb");
     if (!f) return false;
-    const std::string temp = temporary_name("~ksdat.tmp");
+    const std::string temp = temporary_name(arc, "~ksdat.tmp");
     NewFile out;
     if (!out.open(temp)) {
         std::fclose(f);
@@ -308,7 +302,7 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
         return false;
     }
     const std::string marker = archive_marker_line(d, name);
-    long p = find_event_position(keep_start(d), f);
+    long p = find_event_position(keep_start(arc, d), f);
     if (p != 0) out.write(data_file_header());
     if (p >= s) {
         p = s;
@@ -351,24 +345,24 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
     return true;
 }
 
-long archive_data_file(const BrokenDownTime& d, std::string* archive) {
-    std::string name = archive_file_name(d);
-    long s = write_archive(month_start(d), name, &d);
+long archive_data_file(const Archive& arc, const BrokenDownTime& d, std::string* archive) {
+    std::string name = archive_file_name(arc, d);
+    long s = write_archive(arc, month_start(d), name, &d);
     if (s == 0) return 0;
     if (archive) *archive = name;
-    rewrite_data_file(d, name, s);
+    rewrite_data_file(arc, d, name, s);
     return s;
 }
 
-int check_data_file_size(int month) {
-    g_state.last_month = month;
-    if (!g_settings.enabled) return month;
+int check_data_file_size(Archive& arc, int month) {
+    arc.last_month = month;
+    if (!arc.enabled) return month;
     const BrokenDownTime now = local_now();
-    std::FILE* f = std::fopen(data_file_name().c_str(), "rb");
+    std::FILE* f = std::fopen(arc.data_file().c_str(), "rb");
     if (!f) return month;
-    std::printf("\nChecking file  '%s'", data_file_name().c_str());
+    std::printf("\nChecking file  '%s'", arc.data_file().c_str());
     long a = find_archive_end(f);
-    long b = find_event_position(keep_start(now), f);
+    long b = find_event_position(keep_start(arc, now), f);
     if (b - a > kArchiveSizeThreshold) {
         LineScanner in(f);
         in.seek(a);
@@ -384,7 +378,7 @@ int check_data_file_size(int month) {
         }
         // Every archive name taken: nothing is archived (and nothing
         // overwritten), unless the last archive already holds the lines.
-        std::string name = archive_file_name(now);
+        std::string name = archive_file_name(arc, now);
         if (found && e.gmt.year > 0 && (e.gmt.month != now.month || e.gmt.year != now.year)) {
             // With every name taken nothing is said unless it is so.
             const bool named = !name.empty();
@@ -394,7 +388,7 @@ int check_data_file_size(int month) {
                 std::fflush(stdout);
             };
             if (named) say_writing();
-            long s = archive_data_file(now, &name);
+            long s = archive_data_file(arc, now, &name);
             if (!named && s != 0) say_writing();
             if (named || s != 0) {
                 // The exact number of bytes in the archive: the lines
@@ -413,14 +407,14 @@ int check_data_file_size(int month) {
     return month;
 }
 
-void monthly_archive_check() {
-    if (!g_settings.enabled) return;
+void monthly_archive_check(Archive& arc) {
+    if (!arc.enabled) return;
     BrokenDownTime local = local_now();
-    if (local.month == g_state.last_month) return;
-    g_state.last_month = local.month;
+    if (local.month == arc.last_month) return;
+    arc.last_month = local.month;
     BrokenDownTime gmt;
     gmt_time(now_seconds(), gmt);
-    archive_data_file(gmt);
+    archive_data_file(arc, gmt);
 }
 
 }  // namespace kestra

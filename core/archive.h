@@ -23,20 +23,22 @@
 
 namespace kestra {
 
-struct ArchiveSettings {
+class DataFile;
+struct ListSettings;
+
+// The archiving of one list data file: whether it is on, the month last seen
+// (0-11, kept between the start-up check and the clock's daily call), and
+// what it works on: the data file and the list's settings (the history
+// length), given by their owner.
+struct Archive {
     bool enabled = false;  // /ARC
-};
-
-ArchiveSettings& archive_settings();
-void set_archiving(bool on);
-
-// The month last seen (0-11), kept between the start-up check and the
-// clock's daily call.
-struct ArchiveState {
     int last_month = -1;
+    const DataFile* data = nullptr;
+    const ListSettings* list = nullptr;
+
+    const std::string& data_file() const;
+    int history_days() const;
 };
-ArchiveState& archive_state();
-void reset_archive_state();
 
 // Archive marker lines begin with this.
 constexpr const char* kArchiveMarker = "***ARCHIVE***";
@@ -47,26 +49,26 @@ constexpr long kArchiveSizeThreshold = 4000;
 // The start-up check: archives when archiving is on, the old part of the
 // data file exceeds the threshold and its first event is not of the current
 // month.  Returns `month` (the current local month, 0-11).
-int check_data_file_size(int month);
+int check_data_file_size(Archive& a, int month);
 // The clock's daily call: when the local month changed and archiving is on,
 // archives with the current GMT date and time.
-void monthly_archive_check();
+void monthly_archive_check(Archive& a);
 // Archives up to the first event of the month of `d`; returns the position
 // in the old data file up to which lines were archived (0: nothing), and
 // the archive's name in `archive` when given.
-long archive_data_file(const BrokenDownTime& d, std::string* archive = nullptr);
+long archive_data_file(const Archive& a, const BrokenDownTime& d, std::string* archive = nullptr);
 
 // Steps.
 // Quake minutes of 00:00 on the first day of the month of `d`.
 int32_t month_start(const BrokenDownTime& d);
 // The month start less the history length (at least 14 days) plus one day.
-int32_t keep_start(const BrokenDownTime& d);
+int32_t keep_start(const Archive& a, const BrokenDownTime& d);
 // Archive file name for the month before `d`; empty when every name up to
 // the extension 999 is taken.
-std::string archive_file_name(const BrokenDownTime& d);
+std::string archive_file_name(const Archive& a, const BrokenDownTime& d);
 // The archive of the month before `d` that holds the same bytes as `file`,
 // or empty.
-std::string archive_holding(const BrokenDownTime& d, const std::string& file);
+std::string archive_holding(const Archive& a, const BrokenDownTime& d, const std::string& file);
 // Position just after the last marker line, or 0.
 long find_archive_end(std::FILE* f);
 // Start of the first "E" line that parses and is not earlier than `t`, or
@@ -79,10 +81,11 @@ long find_event_position(int32_t t, std::FILE* f);
 // month before `d` that holds exactly these lines already (a run ended
 // after the archive took its name but before the data file was replaced)
 // is taken instead, and `name` set to it.
-long write_archive(int32_t m, std::string& name, const BrokenDownTime* d = nullptr);
+long write_archive(const Archive& a, int32_t m, std::string& name,
+                   const BrokenDownTime* d = nullptr);
 // Rewrites the data file from the keep start of `d`, with a marker at
 // position `s`.  True when the data file was replaced.
-bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s);
+bool rewrite_data_file(const Archive& a, const BrokenDownTime& d, const std::string& name, long s);
 // The marker line for an archive made at `d` into `name`.
 std::string archive_marker_line(const BrokenDownTime& d, const std::string& name);
 

@@ -18,12 +18,6 @@ namespace kestra {
 
 namespace {
 
-struct CommandLineState {
-    const CommandLineHook* hook = nullptr;
-    std::string program_path;
-};
-CommandLineState g_state;
-
 constexpr int64_t kInt32Max = 2147483647;
 constexpr int64_t kInt32Min = -2147483647 - 1;
 
@@ -101,9 +95,8 @@ std::string error_text(int error) {
     return std::strerror(error);
 }
 
-bool apply_through_hook(const CommandLineOption& option) {
-    if (!g_state.hook || !g_state.hook->apply) return true;
-    return g_state.hook->apply(option);
+bool apply_to_others(const CommandLineTargets& to, const CommandLineOption& option) {
+    return !to.others || to.others->apply(option);
 }
 
 }  // namespace
@@ -114,14 +107,6 @@ std::string ini_file_error(const std::string& name, const std::string& reason) {
 
 std::string list_file_error(const std::string& name, const std::string& reason) {
     return "Error: List file \"" + name + "\": " + reason + "\n";
-}
-
-void set_command_line_hook(const CommandLineHook* hook) {
-    g_state.hook = hook;
-}
-
-const std::string& program_path() {
-    return g_state.program_path;
 }
 
 int32_t lenient_integer(const char* text) {
@@ -280,12 +265,11 @@ bool decode_option(const char* argument, const char* next, CommandLineOption& ou
     }
 }
 
-CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
+CommandLineOutcome apply_command_line(int argc, const char* const* argv,
+                                      const CommandLineTargets& to) {
     CommandLineOutcome outcome;
     if (argc < 1 || !argv) return outcome;
-    g_state.program_path = argv[0] ? argv[0] : "";
-    if (g_state.hook && g_state.hook->program_path)
-        g_state.hook->program_path(g_state.program_path);
+    if (to.others) to.others->program_path(argv[0] ? argv[0] : "");
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i] ? argv[i] : "";
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -299,19 +283,20 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
         if (took_next) ++i;
         switch (option.kind) {
             case OptionKind::archiving:
-                set_archiving(true);
+                if (to.archive) to.archive->enabled = true;
                 break;
             case OptionKind::history_length:
-                set_history_length(static_cast<int>(option.integer));
+                if (to.list) set_history_length(*to.list, static_cast<int>(option.integer));
                 break;
             case OptionKind::minimum_magnitude:
-                set_minimum_magnitude(option.real);
+                if (to.list) set_minimum_magnitude(*to.list, option.real);
                 break;
             case OptionKind::data_file: {
                 // A pipe, a device or a folder under the name is refused
                 // without opening it (a pipe would hold the program).
                 std::string reason = not_a_regular_file(option.text);
-                if (reason.empty() && !set_data_file_name(option.text)) reason = error_text(errno);
+                if (reason.empty() && to.data && !to.data->set_data_file_name(option.text))
+                    reason = error_text(errno);
                 if (!reason.empty()) {
                     outcome.status = 2;
                     outcome.message = list_file_error(option.text, reason);
@@ -327,11 +312,11 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
                     outcome.message = ini_file_error(option.text, reason);
                     return outcome;
                 }
-                apply_through_hook(option);
+                apply_to_others(to, option);
                 break;
             }
             case OptionKind::aspect_factor:
-                if (!apply_through_hook(option)) {
+                if (!apply_to_others(to, option)) {
                     outcome.status = 2;
                     outcome.message =
                         std::string("Error: \"") + (argument + 2) + "\": Invalid aspect ratio.\n";
@@ -339,7 +324,7 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
                 }
                 break;
             case OptionKind::video_mode:
-                if (!apply_through_hook(option)) {
+                if (!apply_to_others(to, option)) {
                     outcome.status = 2;
                     outcome.message = std::string("\"") + argument +
                                       "\": Sorry, that video mode is not supported.\n" +
@@ -348,7 +333,7 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
                 }
                 break;
             default:
-                if (!apply_through_hook(option)) {
+                if (!apply_to_others(to, option)) {
                     outcome.status = 2;
                     outcome.message = not_recognized(argument);
                     return outcome;
@@ -359,8 +344,8 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
     return outcome;
 }
 
-void parse_command_line(int argc, const char* const* argv) {
-    CommandLineOutcome outcome = apply_command_line(argc, argv);
+void parse_command_line(int argc, const char* const* argv, const CommandLineTargets& to) {
+    CommandLineOutcome outcome = apply_command_line(argc, argv, to);
     if (outcome.status == 0) return;
     std::fputs(outcome.message.c_str(), stdout);
     std::fflush(stdout);

@@ -46,21 +46,34 @@ struct CommandLineOption {
     bool has_settings = false;  // /COMn:settings
 };
 
-// Applies one option owned by a higher layer; false when the owner refused
-// the value (the command line then reports the option's error).
-// `program_path` receives argument 0, the full path of the program file,
-// before any option is read (the station database reader takes the
-// program's directory from it).
-struct CommandLineHook {
-    bool (*apply)(const CommandLineOption& option) = nullptr;
-    void (*program_path)(const std::string& path) = nullptr;
-};
-// Registers the hook (nullptr: none).  Not owned.
-void set_command_line_hook(const CommandLineHook* hook);
+struct Archive;
+class DataFile;
+struct ListSettings;
 
-// The full path of the program file (argument 0), for the modules that look
-// for files beside it.
-const std::string& program_path();
+// The options a higher layer owns, applied through its setters.
+class CommandLineOptions {
+  public:
+    // False when the owner refused the value (the command line then reports
+    // the option's error).
+    virtual bool apply(const CommandLineOption& option) = 0;
+    // Argument 0, the full path of the program file, before any option is
+    // read (the station database reader takes the program's directory from
+    // it).
+    virtual void program_path(const std::string& path) = 0;
+
+  protected:
+    ~CommandLineOptions() = default;
+};
+
+// Where the options go: the core's own (the list's settings, the data
+// file's name, the archiving) and the others.  Anything not given is not
+// applied (its option is still read and checked).
+struct CommandLineTargets {
+    ListSettings* list = nullptr;
+    DataFile* data = nullptr;
+    Archive* archive = nullptr;
+    CommandLineOptions* others = nullptr;
+};
 
 // How the command line ended: status 0 when every argument was accepted;
 // otherwise the exit status and the complete text to print.
@@ -82,12 +95,13 @@ bool decode_option(const char* argument, const char* next, CommandLineOption& ou
 
 // Applies every argument in turn; options before a refused one stay in
 // effect.  Does not print and does not end the program.
-CommandLineOutcome apply_command_line(int argc, const char* const* argv);
+CommandLineOutcome apply_command_line(int argc, const char* const* argv,
+                                      const CommandLineTargets& to);
 
 // The start-up step: applies the arguments and, when one is refused, prints
 // its message on standard output and ends the program through the exit steps
 // with the outcome's status.  Returns only when every argument was accepted.
-void parse_command_line(int argc, const char* const* argv);
+void parse_command_line(int argc, const char* const* argv, const CommandLineTargets& to);
 
 // The lenient text-to-number readers of the command line (and of the
 // configuration file): leading blanks skipped, reading stops at the first

@@ -17,9 +17,8 @@ ExitState& state_storage() {
 
 // Runs at std::exit, so a way out that does not go through exit_program
 // still gives back what was acquired.
-bool g_in_at_exit = false;
 void run_exit_steps_at_exit() {
-    g_in_at_exit = true;
+    state_storage().in_at_exit = true;
     run_exit_steps();
 }
 
@@ -31,9 +30,11 @@ ExitState& exit_state() {
 
 void reset_exit_state() {
     ExitState& s = state_storage();
-    bool installed = s.at_exit_installed;
+    const bool installed = s.at_exit_installed;
+    const bool in_at_exit = s.in_at_exit;
     s = ExitState{};
     s.at_exit_installed = installed;
+    s.in_at_exit = in_at_exit;
 }
 
 void set_exit_step_trace(bool on) {
@@ -90,7 +91,7 @@ void exit_program(int status) {
     if (int signal_number = termination_signal()) end_by_signal(signal_number);
     // Calling std::exit again from inside the handler at std::exit is not
     // allowed; by then everything is given back anyway.
-    if (g_in_at_exit) std::_Exit(status);
+    if (state_storage().in_at_exit) std::_Exit(status);
     std::exit(status);
 }
 

@@ -30,7 +30,8 @@ struct ExitState {
     std::vector<Entry> steps;           // in registration order
     std::vector<std::string> messages;  // in the order appended
     bool at_exit_installed = false;
-    bool trace = false;  // name each step on standard error as it runs
+    bool in_at_exit = false;  // the steps run from std::exit
+    bool trace = false;       // name each step on standard error as it runs
 };
 
 ExitState& exit_state();

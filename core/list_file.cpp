@@ -14,154 +14,96 @@
 
 namespace kestra {
 
-namespace {
-const char kDefaultDataFileName[] = "kestra.dat";
-std::string g_data_file_name = kDefaultDataFileName;
-LoadProgressHooks g_progress;
-bool g_progress_set = false;
-long g_last_line_count = 0;
-
-void stdout_start(void*, std::string_view text) {
+void TextScreenProgress::show_start(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    shown_digits_ = 0;
 }
 
-int g_shown_digits = 0;
-void stdout_count(void*, long lines) {
+void TextScreenProgress::show_count(long lines) {
     // Back over the previous number, then the new one in its place.
     char text[32];
     int n = std::snprintf(text, sizeof text, "%ld", lines);
-    for (int i = 0; i < g_shown_digits; ++i) std::fputc('\b', stdout);
+    for (int i = 0; i < shown_digits_; ++i) std::fputc('\b', stdout);
     std::fwrite(text, 1, static_cast<size_t>(n), stdout);
-    g_shown_digits = n;
+    shown_digits_ = n;
     std::fflush(stdout);
 }
 
-void stdout_end(void*) {
+void TextScreenProgress::show_end() {
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void stdout_warning(void*, std::string_view text) {
+void TextScreenProgress::show_warning(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-const LoadProgressHooks& progress() {
-    if (!g_progress_set) {
-        g_progress = text_screen_progress();
-        g_progress_set = true;
-    }
-    return g_progress;
-}
-
-// The lenient conversion of an event number: leading blanks, a sign, then
-
-}  // namespace
-
-const std::string& data_file_name() {
-    return g_data_file_name;
-}
-
-bool set_data_file_name(const std::string& name) {
+bool DataFile::set_data_file_name(const std::string& name) {
     // Opening for update neither creates nor changes the file.
     std::FILE* f = std::fopen(name.c_str(), "r+");
     if (!f) return false;
     std::fclose(f);
-    g_data_file_name = name;
+    name_ = name;
     return true;
-}
-
-void reset_data_file_name() {
-    g_data_file_name = kDefaultDataFileName;
 }
 
 bool append_to_list_file(const std::string& path, std::string_view text) {
     return append_whole(path, data_file_header(), text);
 }
 
-namespace {
-
-struct AppendFailureState {
-    AppendFailureHook hook;
-    bool told = false;  // the first failure went to standard error
-};
-AppendFailureState g_append_failure;
-
-bool append_to_data_file(std::string_view text) {
-    if (append_to_list_file(g_data_file_name, text)) return true;
+bool DataFile::append(std::string_view text) {
+    if (append_to_list_file(name_, text)) return true;
     const int error = errno;
-    AppendFailureState& s = g_append_failure;
-    if (s.hook.failed) {
-        s.hook.failed(s.hook.user, g_data_file_name, error);
-    } else if (!s.told) {
-        s.told = true;
-        std::fprintf(stderr, "Warning: cannot append to '%s': %s\n", g_data_file_name.c_str(),
+    if (report_) {
+        report_->append_failed(name_, error);
+    } else if (!told_) {
+        told_ = true;
+        std::fprintf(stderr, "Warning: cannot append to '%s': %s\n", name_.c_str(),
                      std::strerror(error));
     }
     errno = error;
     return false;
 }
 
-}  // namespace
-
-void set_append_failure_hook(const AppendFailureHook& hook) {
-    g_append_failure = AppendFailureState{hook, false};
+void DataFile::set_failure_report(AppendFailureReport* report) {
+    report_ = report;
+    told_ = false;
 }
 
-bool append_event(QuakeEvent& e) {
+bool DataFile::append_event(QuakeEvent& e) {
     std::string line;
     format_event_line(e, line);
-    return append_to_data_file(line);
+    return append(line);
 }
 
-bool append_text_line(std::string_view text) {
-    return append_to_data_file(text);
+bool DataFile::append_text_line(std::string_view text) {
+    return append(text);
 }
 
-LoadProgressHooks text_screen_progress() {
-    LoadProgressHooks h;
-    h.show_start = stdout_start;
-    h.show_count = stdout_count;
-    h.show_end = stdout_end;
-    h.show_warning = stdout_warning;
-    return h;
+int load_quake_list(QuakeList& list, DataFile& data) {
+    int r = list.prepare_quake_list();
+    if (r < 0) return r;
+    return load_data_file(list, data);
 }
 
-void set_load_progress_hooks(const LoadProgressHooks& hooks) {
-    g_progress = hooks;
-    g_progress_set = true;
-}
-
-const LoadProgressHooks& load_progress_hooks() {
-    return progress();
-}
-
-long last_load_line_count() {
-    return g_last_line_count;
-}
-
-int load_data_file() {
-    g_last_line_count = 0;
-    if (prepare_quake_list() < 0) return 0;
-    const LoadProgressHooks& hooks = progress();
+int load_data_file(QuakeList& list, DataFile& data) {
+    data.set_last_load_line_count(0);
+    if (list.prepare_quake_list() < 0) return 0;
+    LoadProgress* progress = data.load_progress();
+    const std::string& name = data.data_file_name();
     // Only a regular file is read: a pipe or a device would hold the load.
-    std::string why = not_a_regular_file(g_data_file_name);
-    std::FILE* f = why.empty() ? open_regular_file(g_data_file_name) : nullptr;
+    std::string why = not_a_regular_file(name);
+    std::FILE* f = why.empty() ? open_regular_file(name) : nullptr;
     if (!f && why.empty()) why = std::strerror(errno);
     if (!f) {
-        if (hooks.show_warning) {
-            std::string text = "\nWarning: '" + g_data_file_name + "': " + why + "\n";
-            hooks.show_warning(hooks.user, text);
-        }
+        if (progress) progress->show_warning("\nWarning: '" + name + "': " + why + "\n");
         return 0;
     }
-    if (hooks.show_start) {
-        hooks.show_start(hooks.user, "Reading file   '" + g_data_file_name + "' ... ");
-    }
-    g_shown_digits = 0;
-    hold_list_cutoff();
-    const int32_t cutoff = current_list_cutoff();
+    if (progress) progress->show_start("Reading file   '" + name + "' ... ");
+    list.hold_list_cutoff();
+    const int32_t cutoff = list.current_list_cutoff();
     // The cutoff of a history that keeps everything.
     constexpr int32_t kNoCutoff = -INT32_MAX;
 
@@ -169,7 +111,7 @@ int load_data_file() {
     long shown = -1;
     int64_t last_show_ms = now_ms();
     auto show = [&](bool force) {
-        if (!hooks.show_count || shown == lines) return;
+        if (!progress || shown == lines) return;
         // A count per line would cost more than the reading itself; the
         // display follows a few times a second and shows the final count.
         if (!force) {
@@ -178,7 +120,7 @@ int load_data_file() {
             if (ms - last_show_ms < 100) return;
             last_show_ms = ms;
         }
-        hooks.show_count(hooks.user, lines);
+        progress->show_count(lines);
         shown = lines;
     };
 
@@ -192,7 +134,7 @@ int load_data_file() {
         if (list_line_action(type) == ListLineAction::kMerge && cutoff > kNoCutoff) {
             int32_t number = 0;
             if (list_line_too_old(line, cutoff, number)) {
-                note_event_number(number);
+                list.note_event_number(number);
                 return;
             }
         }
@@ -200,14 +142,14 @@ int load_data_file() {
         if (parse_list_line_for_list(line, e) == 0) return;
         switch (list_line_action(type)) {
             case ListLineAction::kMerge:
-                note_event_number(event_number_of(e.id));
-                merge_event(e);
+                list.note_event_number(event_number_of(e.id));
+                list.merge_event(e);
                 break;
             case ListLineAction::kDelete:
-                delete_event_by_id(e);
+                list.delete_event_by_id(e);
                 break;
             case ListLineAction::kNote:
-                set_event_note(e);
+                list.set_event_note(e);
                 break;
             case ListLineAction::kNone:
                 break;
@@ -260,11 +202,11 @@ int load_data_file() {
         }
     }
     show(true);
-    if (hooks.show_end) hooks.show_end(hooks.user);
-    release_list_cutoff();
+    if (progress) progress->show_end();
+    list.release_list_cutoff();
     std::fclose(f);
-    g_last_line_count = lines;
-    return list_count();
+    data.set_last_load_line_count(lines);
+    return list.count();
 }
 
 }  // namespace kestra

@@ -12,12 +12,10 @@ struct ListSettings {
     double minimum_magnitude = 0.0;  // 0.0 or below: no magnitude filter
 };
 
-ListSettings& list_settings();
-void reset_list_settings();
-
-void set_history_length(int days);
+// Kept to -32767 ... 32767.
+void set_history_length(ListSettings& s, int days);
 // Clamped to -9.0 ... 9.9, then rounded to tenths by truncating
-// (value * 10 + 0.5) toward zero.
-void set_minimum_magnitude(double magnitude);
+// (value * 10 + 0.5) toward zero; a value that is not a number is 0.0.
+void set_minimum_magnitude(ListSettings& s, double magnitude);
 
 }  // namespace kestra

@@ -6,10 +6,6 @@
 
 namespace kestra {
 
-namespace {
-const ProgramInfoHook* g_hook = nullptr;
-}
-
 std::string program_information_text(int count, int capacity, uint64_t characters_lost) {
     char counts[128];
     std::snprintf(counts, sizeof counts,
@@ -35,15 +31,11 @@ std::string program_information_text(int count, int capacity, uint64_t character
     return text;
 }
 
-void set_program_info_hook(const ProgramInfoHook* hook) {
-    g_hook = hook;
-}
-
-int show_program_information() {
-    if (!g_hook || !g_hook->show_message_box) return 0;
-    const uint64_t lost = g_hook->characters_lost ? g_hook->characters_lost() : 0;
-    std::string text = program_information_text(list_count(), list_capacity(), lost);
-    return g_hook->show_message_box(kProgramInfoRows, kProgramInfoColumns, text,
+int show_program_information(const QuakeList& list, ProgramInfoScreen* screen) {
+    if (!screen) return 0;
+    const std::string text =
+        program_information_text(list.count(), list.capacity(), screen->characters_lost());
+    return screen->show_message_box(kProgramInfoRows, kProgramInfoColumns, text,
                                     kProgramInfoTimeoutSeconds);
 }
 

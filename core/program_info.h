@@ -7,6 +7,8 @@
 
 namespace kestra {
 
+class QuakeList;
+
 constexpr int kProgramInfoRows = 17;
 constexpr int kProgramInfoColumns = 55;
 constexpr int32_t kProgramInfoTimeoutSeconds = 256;
@@ -19,17 +21,20 @@ constexpr const char* kBanner = "\nTAVO Earthquake Pager, Version 2.8";
 // number follows the counts.
 std::string program_information_text(int count, int capacity, uint64_t characters_lost = 0);
 
-// The screen's message box (with none registered no box is shown), and the
-// pager line's count of lost characters (none registered: 0).
-struct ProgramInfoHook {
-    int (*show_message_box)(int rows, int columns, const std::string& text,
-                            int32_t timeout_seconds) = nullptr;
-    uint64_t (*characters_lost)() = nullptr;
-};
-void set_program_info_hook(const ProgramInfoHook* hook);
+// Where the box is shown: the screen's message box, and the pager line's
+// count of lost characters.
+class ProgramInfoScreen {
+  public:
+    virtual int show_message_box(int rows, int columns, const std::string& text,
+                                 int32_t timeout_seconds) = 0;
+    virtual uint64_t characters_lost() const { return 0; }
 
-// Shows the box with the quake list's count and capacity, and returns the message box's answer (0
-// without a screen).
-int show_program_information();
+  protected:
+    ~ProgramInfoScreen() = default;
+};
+
+// Shows the box with the quake list's count and capacity, and returns the
+// message box's answer (0 without a screen).
+int show_program_information(const QuakeList& list, ProgramInfoScreen* screen);
 
 }  // namespace kestra

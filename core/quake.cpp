@@ -7,7 +7,6 @@
 
 #include "core/calendar.h"
 #include "core/fields.h"
-#include "core/list_settings.h"
 
 namespace kestra {
 
@@ -46,10 +45,6 @@ int32_t list_cutoff(int history_days) {
     if (c > INT32_MAX) return INT32_MAX;
     if (c < -INT32_MAX) return -INT32_MAX;
     return static_cast<int32_t>(c);
-}
-
-int32_t list_cutoff() {
-    return list_cutoff(list_settings().history_days);
 }
 
 void format_position_text(const QuakeEvent& e, char (&out)[kPositionTextSize]) {

@@ -76,6 +76,17 @@ struct QuakeRecord {
     char kind = 0;
 };
 
+// Quake records in the list's order, oldest first: what the map draws (the
+// quake list, or a test's own records).
+class QuakeRecords {
+  public:
+    virtual int count() const = 0;
+    virtual const QuakeRecord& record(int i) const = 0;
+
+  protected:
+    ~QuakeRecords() = default;
+};
+
 // Depth in tenths of km as the record keeps it: depth * 10 + 0.5 truncated
 // toward zero, kept to its low 16 bits (unknown -9999 becomes 31083).
 int16_t record_depth(double depth_km);
@@ -91,8 +102,6 @@ int32_t quake_minutes(BrokenDownTime& gmt);
 // Quake minutes before which events are not kept: local midnight,
 // `history_days` days ago, in GMT.  A negative history keeps everything.
 int32_t list_cutoff(int history_days);
-// The same with the quake list's history length setting.
-int32_t list_cutoff();
 
 constexpr int kPositionTextSize = 32;
 constexpr int kTimeTextSize = 60;

@@ -7,19 +7,19 @@
 // oldest first; entries with equal times keep their arrival order, and the
 // pair (event id, kind) occurs at most once.
 //
-// Inside, the entries live in a ring of slots allocated once, so dropping
-// the oldest entry costs nothing and an insertion moves only the shorter
-// side; a small hash index over the slots finds an event by its key without
-// walking the list.
-//
-// The list tells the screen about changes through QuakeListHooks; with no
-// hooks registered it runs headless.
+// The entries live in a ListStore (core/list_store.h).  The list tells the
+// screen about its changes through a ListObserver; with none it runs
+// headless.  The selection and the list window's rows are the screen's
+// (ui/list_window.h), not the list's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "core/age_colours.h"
+#include "core/list_settings.h"
+#include "core/list_store.h"
 #include "core/quake.h"
 
 namespace kestra {
@@ -42,129 +42,26 @@ constexpr int kMergeRepeat = -2;
 constexpr int kNoteNotFound = -1;
 constexpr int kNoteUnchanged = -2;
 
-// One entry: the record and its three texts.
-struct QuakeEntry {
-    QuakeRecord record;
-    char position_text[kPositionTextSize] = {};
-    char time_text[kTimeTextSize] = {};
-    char note_text[kNoteTextSize] = {};
-};
-
-// The event key: event id and kind, 11 characters compared byte by byte.
-struct EventKey {
-    char bytes[kEventKeyLength] = {};
-    bool operator==(const EventKey&) const = default;
-};
-EventKey event_key(const QuakeEvent& e);
-EventKey event_key(const QuakeRecord& r);
-EventKey event_key(std::string_view id10, char kind);
-// A hash of the key in which every byte moves every bit.
-uint32_t event_key_hash(const EventKey& key);
-
-// Calls from the list to the screen.  Every member may be left empty.
-struct QuakeListHooks {
-    void* user = nullptr;
-    // The list window follows an insertion at / removal from index a (the
-    // count already updated); it moves the selection itself.
-    void (*list_inserted)(void* user, int index) = nullptr;
-    void (*list_removed)(void* user, int index) = nullptr;
-    // Whether a position is inside the map (headless: no).
-    bool (*is_on_map)(void* user, float latitude, float longitude) = nullptr;
-    // Redraws the map and the selected-quake marker.
-    void (*redraw_map)(void* user) = nullptr;
-    // Redraws the list window, the map and the selected-quake marker.
-    void (*redraw_list_and_map)(void* user) = nullptr;
-    // Redraws the list window row of one entry.
-    void (*redraw_row)(void* user, int index) = nullptr;
-    // Takes the cursor bar off the list window.
-    void (*remove_cursor_bar)(void* user) = nullptr;
-    // reload_quake_list: clears the list window area, then redraws the
-    // whole screen after the reload.
-    void (*clear_list_window)(void* user) = nullptr;
-    void (*redraw_screen)(void* user) = nullptr;
-    bool (*screen_blanked)(void* user) = nullptr;
-    bool (*pager_input_waiting)(void* user) = nullptr;
-    // The display colour of a quake by its age in days (the configuration's
-    // colour table); without it every quake gets kDefaultAgeColour.
-    int (*age_colour)(void* user, int32_t age_days) = nullptr;
-};
 constexpr uint8_t kDefaultAgeColour = 15;
 
-void set_quake_list_hooks(const QuakeListHooks& hooks);
-const QuakeListHooks& quake_list_hooks();
+// What the list tells the screen.  Each call comes after the change, the
+// count already updated.
+class ListObserver {
+  public:
+    // An entry was inserted at `index`.
+    virtual void list_inserted(int index) = 0;
+    // The entry at `index`, `removed`, was taken out.
+    virtual void list_removed(int index, const QuakeRecord& removed) = 0;
+    // The note text of the entry at `index` changed in place.
+    virtual void list_note_changed(int index) = 0;
+    // The whole list changed: emptied (for a load), cut down to its front
+    // (keep_only, keep_following), or rid of its old entries.
+    enum class Reshape { kEmptied, kKept, kExpired };
+    virtual void list_reshaped(Reshape how) = 0;
 
-// What a deferred entry's time and position texts are made from.
-struct PendingTexts;
-
-// The list's state.  Read freely; change it only through the functions
-// below (the list window moves `selection` and `window_row`).
-struct QuakeList {
-    int capacity = kDefaultListCapacity;  // fixed once allocated
-    int count = 0;
-    int selection = 0;              // index of the selected entry (list window)
-    int window_row = 0;             // list window cursor row; 0: the window is not showing the list
-    bool earthquakes_shown = true;  // kinds E and C admitted
-    bool ground_motions_shown = true;   // kind G admitted
-    int32_t smallest_event_number = 0;  // smallest event number found in the data file
-
-    // Allocation seam for tests: a request for more bytes than this fails.
-    size_t allocation_limit = SIZE_MAX;
-
-    // Internal: the ring of slots, the hash index over them, and the cutoff
-    // held fixed while a file is loaded.
-    QuakeEntry* slots = nullptr;
-    int head = 0;                    // slot of index 0
-    int32_t* index_table = nullptr;  // slot numbers, -1 free
-    uint32_t* slot_hash = nullptr;   // per slot, the hash of its key
-    int index_mask = 0;
-    int requested_capacity = kDefaultListCapacity;
-    bool cutoff_held = false;
-    int32_t held_cutoff = 0;
-    int32_t held_midnight = 0;
-    // What each slot's texts are made from while they wait, and whether
-    // merges leave the texts waiting (set_list_text_deferral).
-    PendingTexts* pending = nullptr;
-    bool texts_deferred = true;
-    // A removal whose map redraw waited for the pager input behind it.
-    bool map_redraw_waiting = false;
+  protected:
+    ~ListObserver() = default;
 };
-
-QuakeList& quake_list();
-// Frees the memory and puts every field back to its start value, for tests.
-void reset_quake_list();
-
-// Whether the list's memory exists.
-bool quake_list_allocated();
-// Entry i, 0 <= i < count (oldest first).
-const QuakeEntry& list_entry(int i);
-const QuakeRecord& list_record(int i);
-inline int list_count() {
-    return quake_list().count;
-}
-inline int list_capacity() {
-    return quake_list().capacity;
-}
-
-// Allocates the memory when it does not exist (the capacity rule), resets
-// count, selection and window row to 0, then reads the list data file.
-// Returns the count, or kQuakeListNoMemory after printing
-// kQuakeListNoMemoryMessage: the caller ends the program with status
-// kQuakeListNoMemoryStatus.  The first allocation registers
-// release_quake_list as an exit step.
-int load_quake_list();
-// Allocation and reset only, without reading the data file.
-int prepare_quake_list();
-// The restore-list command and the View switches: clears the list window,
-// reloads, redraws the screen.  Returns load_quake_list's result.
-int reload_quake_list();
-// Frees the memory.  The capacity stays what the allocation settled on.
-void release_quake_list();
-// Capacity asked for by the next allocation (tests, benchmarks), at least 1.
-void set_requested_list_capacity(int capacity);
-
-// The View switches (they take effect at the next reload).
-void set_earthquakes_shown(bool on);
-void set_ground_motions_shown(bool on);
 
 // The merge's filters: the View switches and the minimum magnitude.
 struct MergeFilter {
@@ -172,9 +69,6 @@ struct MergeFilter {
     bool ground_motions_shown = true;  // kind G admitted
     double minimum_magnitude = 0.0;    // 0.0 or below: no magnitude filter
 };
-// The filters the list applies now (its switches, the minimum magnitude
-// setting).
-MergeFilter current_merge_filter();
 // Whether the merge takes an event at all: its GMT time fields in range,
 // its position on the globe, its kind admitted, its magnitude not below the
 // minimum (unless its magnitude type exempts it).  The history cutoff is
@@ -192,52 +86,122 @@ QuakeRecord record_of(const QuakeEvent& e, int32_t t);
 // milliseconds.
 int32_t second_offset_of(const QuakeEvent& e);
 
-// Index >= 0 of the new entry; kMergeRefused; kMergeRepeat.  The event's GMT
-// time is normalised in place and, unless the texts are deferred, its local
-// time filled in.
-int merge_event(QuakeEvent& e);
-// The repeat/revision test and the room for one entry at time (t, s).
-int make_room(const QuakeEvent& e, int32_t t);
-// First index whose (time, second offset) is later than (t, s), or count.
-int insertion_index(int32_t t, int32_t s);
-// Index of the entry with this key, or -1.
-int find_event(const EventKey& key);
-int find_event(const QuakeEvent& e);
-void delete_event(int index);
-// A removal made while more pager input waited leaves the map redraw for
-// later, so that a burst of messages redraws once; the main loop calls this
-// when the line is quiet, and the removed quake leaves the map then.
-void redraw_map_after_removals();
-// Index it had, or -1.
-int delete_event_by_id(const QuakeEvent& e);
-// Index, kNoteNotFound, or kNoteUnchanged.  A changed note's row is
-// redrawn while the screen shows the list.
-int set_event_note(const QuakeEvent& e);
-void keep_only(int index);
-void keep_following(int index, int32_t minutes);
-void expire_old_events();
+class QuakeList final : public QuakeRecords {
+  public:
+    QuakeList() = default;
+    ~QuakeList();
+    QuakeList(const QuakeList&) = delete;
+    QuakeList& operator=(const QuakeList&) = delete;
 
-// While a file is loaded the cutoff (and today's midnight, for ages) is
-// computed once; these hold and release it.
-void hold_list_cutoff();
-void release_list_cutoff();
-int32_t current_list_cutoff();
-// A merge keeps what an entry's time and position texts are made from, and
-// the texts are formatted when the entry is first read (list_entry): most
-// entries of a loaded file are pushed out again by later ones and never
-// read, and a headless decoder reads none.  The texts come out exactly as
-// an immediate formatting makes them.  On by default; off, every waiting
-// text is formatted at once and merges format their texts themselves (so
-// do they when the memory for the waiting texts could not be had).
-void set_list_text_deferral(bool on);
+    // --- Memory ------------------------------------------------------------
+    // Allocates the memory when it does not exist (the capacity asked for,
+    // halved up to four times when memory is short) and empties the list;
+    // 0, or kQuakeListNoMemory after printing kQuakeListNoMemoryMessage (the
+    // caller ends the program with status kQuakeListNoMemoryStatus).  The
+    // first allocation registers release_quake_list as an exit step.
+    int prepare_quake_list();
+    // Frees the memory and forgets the smallest event number.  The capacity
+    // stays what the allocation settled on.
+    void release_quake_list();
+    bool allocated() const { return store_.allocated(); }
+    // The capacity asked for by the next allocation, at least 1.
+    void set_requested_capacity(int capacity);
+    // Allocation seam for tests: a request for more bytes than this fails.
+    void set_allocation_limit(size_t bytes) { allocation_limit_ = bytes; }
+    int capacity() const { return capacity_; }
+    int count() const override { return store_.count(); }
 
-// Age in local calendar days before today of an entry at quake minutes t
-// (0 today, 1 yesterday ...).
-int32_t list_age_days(int32_t t);
+    // Entry i, 0 <= i < count (oldest first), its texts formatted.
+    const QuakeEntry& entry(int i) const { return store_.settled(i); }
+    const QuakeRecord& record(int i) const override { return store_.entry(i).record; }
 
-// The smallest event number found in the data file, for the numbering of
-// pager messages without one.
-int32_t smallest_event_number();
-void note_event_number(int32_t number);
+    // --- Settings ------------------------------------------------------------
+    // The View switches (they take effect at the next reload).
+    void set_earthquakes_shown(bool on) { earthquakes_shown_ = on; }
+    void set_ground_motions_shown(bool on) { ground_motions_shown_ = on; }
+    bool earthquakes_shown() const { return earthquakes_shown_; }
+    bool ground_motions_shown() const { return ground_motions_shown_; }
+    // The history length and the minimum magnitude (their limits in
+    // core/list_settings.h).
+    ListSettings& settings() { return settings_; }
+    const ListSettings& settings() const { return settings_; }
+    void set_history_length(int days) { kestra::set_history_length(settings_, days); }
+    void set_minimum_magnitude(double m) { kestra::set_minimum_magnitude(settings_, m); }
+    // The colours by age (the configuration's table; none: every quake
+    // gets kDefaultAgeColour).
+    void set_age_colours(const AgeColourTable* table) { age_colours_ = table; }
+    MergeFilter merge_filter() const;
+
+    // --- The merge and the edits ---------------------------------------------
+    // Index >= 0 of the new entry; kMergeRefused; kMergeRepeat.  The event's
+    // GMT time is normalised in place and, unless the texts are deferred,
+    // its local time filled in.
+    int merge_event(QuakeEvent& e);
+    // The repeat/revision test and the room for one entry at time (t, s).
+    int make_room(const QuakeEvent& e, int32_t t);
+    // First index whose (time, second offset) is later than (t, s), or count.
+    int insertion_index(int32_t t, int32_t s) const;
+    // Index of the entry with this key, or -1.
+    int find_event(const EventKey& key) const;
+    int find_event(const QuakeEvent& e) const;
+    void delete_event(int index);
+    // Index it had, or -1.
+    int delete_event_by_id(const QuakeEvent& e);
+    // Index, kNoteNotFound, or kNoteUnchanged.
+    int set_event_note(const QuakeEvent& e);
+    void keep_only(int index);
+    void keep_following(int index, int32_t minutes);
+    void expire_old_events();
+
+    // --- Time ----------------------------------------------------------------
+    // Quake minutes before which events are not kept (the history length's
+    // local midnight).
+    int32_t list_cutoff() const;
+    // While a file is loaded the cutoff (and today's midnight, for ages) is
+    // computed once; these hold and release it.
+    void hold_list_cutoff();
+    void release_list_cutoff();
+    int32_t current_list_cutoff() const;
+    // Age in local calendar days before today of an entry at quake minutes
+    // t (0 today, 1 yesterday ...).
+    int32_t list_age_days(int32_t t) const;
+    // A merge keeps what an entry's time and position texts are made from,
+    // and the texts are formatted when the entry is first read (entry):
+    // most entries of a loaded file are pushed out again by later ones and
+    // never read, and a headless decoder reads none.  The texts come out
+    // exactly as an immediate formatting makes them.  On by default; off,
+    // every waiting text is formatted at once and merges format their texts
+    // themselves (so do they when the memory for the waiting texts could
+    // not be had).
+    void set_list_text_deferral(bool on);
+
+    // The smallest event number found in the data file, for the numbering
+    // of pager messages without one.
+    int32_t smallest_event_number() const { return smallest_event_number_; }
+    void note_event_number(int32_t number);
+
+    // The one observer (none: nullptr).
+    void set_observer(ListObserver* observer) { observer_ = observer; }
+
+  private:
+    uint8_t colour_for_age(int32_t age) const;
+    void reshaped(ListObserver::Reshape how);
+
+    ListStore store_;
+    int capacity_ = kDefaultListCapacity;
+    int requested_capacity_ = kDefaultListCapacity;
+    size_t allocation_limit_ = SIZE_MAX;
+    bool exit_step_registered_ = false;
+    bool earthquakes_shown_ = true;
+    bool ground_motions_shown_ = true;
+    ListSettings settings_;
+    const AgeColourTable* age_colours_ = nullptr;
+    int32_t smallest_event_number_ = 0;
+    bool cutoff_held_ = false;
+    int32_t held_cutoff_ = 0;
+    int32_t held_midnight_ = 0;
+    bool texts_deferred_ = true;
+    ListObserver* observer_ = nullptr;
+};
 
 }  // namespace kestra

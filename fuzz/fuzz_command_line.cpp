@@ -9,10 +9,9 @@
 
 #include "core/command_line.h"
 #include "ui/command_options.h"
+#include "ui/monitor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (kestra::register_command_options(), true);
-    (void)registered;
     std::vector<std::string> args{"kestra"};
     std::string current;
     for (size_t i = 0; i < size; ++i) {
@@ -27,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(current);
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
+    kestra::Monitor m;
     kestra::CommandLineOutcome outcome =
-        kestra::apply_command_line(static_cast<int>(argv.size()), argv.data());
+        kestra::apply_monitor_command_line(m, static_cast<int>(argv.size()), argv.data());
     if (outcome.status != 0 && outcome.status != 2) std::abort();
     if (outcome.status == 2 && outcome.message.empty()) std::abort();
     if (outcome.status == 0 && !outcome.message.empty()) std::abort();

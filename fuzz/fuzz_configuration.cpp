@@ -12,6 +12,7 @@
 
 #include "ui/alarm_notice.h"
 #include "ui/config.h"
+#include "ui/monitor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path =
@@ -23,16 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    kestra::reset_config_state();
-    kestra::reset_alarm_notice();
-    kestra::set_configuration_file_name(path);
+    kestra::Monitor m;
+    kestra::set_configuration_file_name(m, path);
     std::ostringstream screen, errors;
-    kestra::read_configuration(screen, errors);
+    kestra::read_configuration(m, screen, errors);
 
-    const kestra::ConfigState& s = kestra::config_state();
+    const kestra::ConfigState& s = m.config;
     if (s.ages.count < 0 || s.ages.count > kestra::kAgeColourCapacity) std::abort();
     if (s.title.size() > kestra::kTitleCapacity) std::abort();
-    for (int d : {-1, 0, 5, 100000}) (void)kestra::age_colour(d);
+    for (int d : {-1, 0, 5, 100000}) (void)s.ages.colour_of(d);
     std::remove(path.c_str());
     return 0;
 }

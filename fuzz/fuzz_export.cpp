@@ -100,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    reset_quake_list();
-    reset_list_settings();
-    set_history_length(-1);
+    QuakeList list;
+    DataFile data_file;
+    list.set_history_length(-1);
     // No input of the fuzzer holds more events than this.
-    set_requested_list_capacity(256);
-    set_load_progress_hooks({});
-    if (!set_data_file_name(path)) return 0;
-    const int n = load_quake_list();
+    list.set_requested_capacity(256);
+    data_file.set_load_progress(nullptr);
+    if (!data_file.set_data_file_name(path)) return 0;
+    const int n = load_quake_list(list, data_file);
     if (n != static_cast<int>(replay.count())) std::abort();
     const auto events = replay.events();
     for (int i = 0; i < n; ++i) {
-        const QuakeRecord& r = list_record(i);
+        const QuakeRecord& r = list.record(i);
         const QuakeRecord& e = events[static_cast<size_t>(i)]->record;
         if (!(event_key(r) == event_key(e)) || r.time != e.time ||
             r.second_offset != e.second_offset) {

@@ -30,31 +30,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
 
-    reset_quake_list();
-    set_requested_list_capacity((mode & 3) == 0 ? 512 : (mode & 3) * 3);
-    set_history_length((mode & 4) ? -1 : 7);
-    set_minimum_magnitude((mode & 8) ? 3.0 : 0.0);
-    set_earthquakes_shown(!(mode & 16));
-    set_ground_motions_shown(!(mode & 32));
-    set_load_progress_hooks({});
-    if (!set_data_file_name(path)) return 0;
+    QuakeList list;
+    DataFile data_file;
+    list.set_requested_capacity((mode & 3) == 0 ? 512 : (mode & 3) * 3);
+    list.set_history_length((mode & 4) ? -1 : 7);
+    list.set_minimum_magnitude((mode & 8) ? 3.0 : 0.0);
+    list.set_earthquakes_shown(!(mode & 16));
+    list.set_ground_motions_shown(!(mode & 32));
+    data_file.set_load_progress(nullptr);
+    if (!data_file.set_data_file_name(path)) return 0;
 
-    int n = load_quake_list();
-    if (n < 0 || n > list_capacity() || n != list_count()) std::abort();
+    int n = load_quake_list(list, data_file);
+    if (n < 0 || n > list.capacity() || n != list.count()) std::abort();
     for (int i = 0; i < n; ++i) {
-        const QuakeRecord& r = list_record(i);
+        const QuakeRecord& r = list.record(i);
         if (i > 0) {
-            const QuakeRecord& p = list_record(i - 1);
+            const QuakeRecord& p = list.record(i - 1);
             if (p.time > r.time || (p.time == r.time && p.second_offset > r.second_offset))
                 std::abort();
         }
-        if (find_event(event_key(r)) != i) std::abort();
+        if (list.find_event(event_key(r)) != i) std::abort();
     }
     if (n > 0) {
-        keep_following(0, 15);
-        expire_old_events();
-        if (list_count() > n) std::abort();
+        list.keep_following(0, 15);
+        list.expire_old_events();
+        if (list.count() > n) std::abort();
     }
-    reset_data_file_name();
     return 0;
 }

@@ -30,9 +30,9 @@
 #include "ui/alarm.h"
 #include "ui/blanker.h"
 #include "ui/clock.h"
-#include "ui/hooks.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
+#include "ui/monitor.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -87,30 +87,11 @@ void write_data_file() {
     std::fclose(f);
 }
 
-void reset_settings() {
-    reset_alarm_settings();
-    reset_alarm_state();
-    reset_blanker_settings();
-    reset_blanker_state();
-    // The blanker would wait for a key that never comes.
-    set_blank_delay_minutes(0);
-    reset_list_settings();
-    program_map().graticule = GraticuleSettings{};
-    program_map().levels = GroundMotionLevels{};
-    reset_main_loop_settings();
-    set_legend_shown(false);
-    set_circle_radius(program_map().circles, 50);
-    set_time_zone_local(true);
-    program_map().overlay_shown = false;
-    set_earthquakes_shown(true);
-    set_ground_motions_shown(true);
-}
-
 bool same_outside_clock(const Surface& a, const Surface& b) {
     if (a.pixels.size() != b.pixels.size() || a.width != b.width) return false;
-    const TextMetrics& m = text_metrics();
-    const int clock_left = (m.columns - 16) * m.cell_width;
-    const int status_top = (m.rows - 1) * m.cell_height;
+    const TextMetrics& tm = text_metrics();
+    const int clock_left = (tm.columns - 16) * tm.cell_width;
+    const int status_top = (tm.rows - 1) * tm.cell_height;
     for (int y = 0; y < a.height; ++y) {
         // The status row up to the clock's own field.
         const size_t n = static_cast<size_t>(y >= status_top ? clock_left : a.width);
@@ -131,13 +112,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     load_time_zone();
     set_clock(&g_clock);
     set_idle_waiter(&g_idle);
-    set_load_progress_hooks({});
     write_data_file();
-    if (!set_data_file_name(g_data_file)) std::abort();
-    register_screen_hooks();
     set_video_backend(&g_screen);
-    if (open_video() != 0) std::abort();
-    compute_layout();
+    static Kit kit;
+    if (open_video(kit) != 0) std::abort();
     return 0;
 }
 
@@ -147,26 +125,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts at the same moment, so that a crash found after
     // many inputs happens again when its input is run alone.
     g_clock = FakeClock(1710504000, 0);
-    reset_clock_state();
-    reset_random();
-    reset_settings();
     reset_keyboard();
+    // A fresh monitor for each input, on the open screen.
+    Monitor m;
+    m.data.set_load_progress(nullptr);
+    if (!m.data.set_data_file_name(g_data_file)) std::abort();
+    m.take_pager_messages();
+    m.map.kit.kit_ready();
+    // The blanker would wait for a key that never comes.
+    set_blank_delay_minutes(m, 0);
+    compute_layout(m);
     write_data_file();
-    load_quake_list();
-    redraw_screen();
+    load_quake_list(m.list, m.data);
+    redraw_screen(m);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != 0)
             push_key(data[i]);
         else if (i + 1 < size)
             push_extended_key(data[++i]);
     }
-    while (key_waiting()) dispatch_key(read_key());
+    while (key_waiting()) dispatch_key(m, read_key());
     // Esc, then Refresh.
-    dispatch_key(27);
-    dispatch_key('f');
-    if (menu_state().saved || open_menu_number() != 0) std::abort();
+    dispatch_key(m, 27);
+    dispatch_key(m, 'f');
+    if (m.menu.saved || open_menu_number(m) != 0) std::abort();
     const Surface after = screen_surface();
-    redraw_screen();
+    redraw_screen(m);
     if (!same_outside_clock(after, screen_surface())) std::abort();
     return 0;
 }

@@ -20,43 +20,60 @@
 
 namespace {
 
-std::string g_data;
-std::filesystem::path g_dir;
-int g_runs = 0;
+// What the messages of a run are recorded into, kept from one input to the
+// next as the monitor keeps them.
+struct Target {
+    std::filesystem::path dir;
+    std::string data_name;
+    kestra::QuakeList list;
+    kestra::DataFile data;
+    kestra::DecoderState decoder;
+    int runs = 0;
 
-void fresh_data_file() {
-    std::filesystem::remove(g_data);
-    kestra::append_to_list_file(g_data, "");
-    kestra::set_data_file_name(g_data);
-}
+    void fresh_data_file() {
+        std::filesystem::remove(data_name);
+        kestra::append_to_list_file(data_name, "");
+        data.set_data_file_name(data_name);
+    }
+};
 
-void set_up() {
-    if (!g_data.empty()) return;
-    auto dir =
-        std::filesystem::temp_directory_path() / ("kestra_fuzz_msg_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    g_dir = dir;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_dir, ec);
-    });
-    g_data = (dir / "kestra.dat").string();
-    fresh_data_file();
-    kestra::program_decoder_state().stations.set_program_directory((dir / "kestra").string());
-    kestra::set_history_length(-1);  // every date is recent enough
-    kestra::prepare_quake_list();
-    kestra::FramingHooks quiet;
-    quiet.log_raw = [](void*, const char*, size_t) {};
-    kestra::set_framing_hooks(quiet);
+Target& set_up() {
+    static Target* target = [] {
+        auto* t = new Target;
+        t->dir = std::filesystem::temp_directory_path() /
+                 ("kestra_fuzz_msg_" + std::to_string(getpid()));
+        std::filesystem::create_directories(t->dir);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("kestra_fuzz_msg_" + std::to_string(getpid())),
+                                        ec);
+        });
+        t->data_name = (t->dir / "kestra.dat").string();
+        t->fresh_data_file();
+        t->decoder.stations.set_program_directory((t->dir / "kestra").string());
+        t->list.set_history_length(-1);  // every date is recent enough
+        t->list.prepare_quake_list();
+        kestra::ProgramDecoding to;
+        to.state = &t->decoder;
+        to.list = &t->list;
+        to.data = &t->data;
+        kestra::set_program_decoding(to);
+        kestra::FramingHooks quiet;
+        quiet.log_raw = [](void*, const char*, size_t) {};
+        kestra::set_framing_hooks(quiet);
+        return t;
+    }();
+    return *target;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    set_up();
-    if (++g_runs % 500 == 0) {
-        fresh_data_file();
-        kestra::prepare_quake_list();
+    Target& t = set_up();
+    if (++t.runs % 500 == 0) {
+        t.fresh_data_file();
+        t.list.prepare_quake_list();
     }
     if (size > static_cast<size_t>(kestra::kMessageMaxLength)) size = kestra::kMessageMaxLength;
     char buffer[kestra::kMessageBufferSize];
@@ -64,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buffer[size] = '\0';
     int16_t r = kestra::process_message(buffer, static_cast<int>(size));
     if (r < 0) std::abort();
-    if (kestra::list_count() < 0 || kestra::list_count() > kestra::list_capacity()) std::abort();
+    if (t.list.count() < 0 || t.list.count() > t.list.capacity()) std::abort();
     return 0;
 }

@@ -75,9 +75,4 @@ void draw_labelled_ellipse(MapContext& map, const QuakeRecord* selected, int x, 
 void draw_mark_ellipse(const MapRect& rect, const RowPatterns& rows, int x, int y, int rx, int ry,
                        int g, int f);
 
-// The program map's radius, for the screen code that does not pass the map
-// yet (map/map.h: program_map).
-double set_circle_radius(double radius);
-double circle_radius();
-
 }  // namespace kestra

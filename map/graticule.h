@@ -54,13 +54,4 @@ ScaleBarFigures scale_bar_figures(const MapContext& map);
 // left of the map; map clipping is on.
 void draw_scale_bar(MapContext& map);
 
-// --- The program map's settings, for the screen code that does not pass
-// the map yet (map/map.h: program_map) ---------------------------------------
-void set_graticule_shown(bool on);
-bool graticule_shown();
-void set_graticule_interval(double degrees);
-double graticule_interval();
-int set_distance_unit(int index);
-int distance_unit_name(std::string* name);
-
 }  // namespace kestra

@@ -69,13 +69,4 @@ bool show_acceleration(MapContext& map, const QuakeRecord* quake, const QuakeRec
 bool show_velocity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected);
 bool show_intensity(MapContext& map, const QuakeRecord* quake, const QuakeRecord* selected);
 
-// The program map's levels, for the screen code that does not pass the map
-// yet (map/map.h: program_map).
-void set_acceleration_level(double g);
-double acceleration_level();
-void set_velocity_level(double cm_per_s);
-double velocity_level();
-int set_intensity_level(int level);
-int intensity_level();
-
 }  // namespace kestra

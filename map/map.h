@@ -2,8 +2,8 @@
 // selected-quake highlight, the view changes and the legend.
 //
 // The map sits below the screen: what it needs of the screen side (colours,
-// the configuration file's name, the list's selection) the screen gives it
-// in its MapContext and in the calls.
+// the configuration file's name, the quake list, the selection) the screen
+// gives it in its MapContext and in the calls.
 #pragma once
 
 #include <array>
@@ -59,6 +59,8 @@ struct MapContext {
     const MapScreenColours* screen_colours = nullptr;
     const std::string* configuration_file = nullptr;
     const AgeColourTable* age_colours = nullptr;
+    // The quakes the map shows (none: no quakes drawn).
+    const QuakeRecords* quakes = nullptr;
 };
 
 // A palette number of the [colors] table, by its index.
@@ -99,20 +101,5 @@ void draw_legend_box(MapContext& map, int column, int row);
 // corner), or back to the whole screen.
 void clip_to_map(MapContext& map);
 void clip_to_screen(MapContext& map);
-
-// --- For the screen code that does not pass the map yet ------------------
-// The program's map, and the View and Tools commands on it with the quake
-// list's selection.
-MapContext& program_map();
-// Everything of the program's map back to its start, but the screen side's
-// pointers (tests of the screen code, until they build their own).
-void reset_program_map();
-// The quake list's selected record, or none.
-const QuakeRecord* program_selected_quake();
-void redraw_map();
-void highlight_selected(bool show);
-bool zoom_in(double latitude, double longitude);
-bool zoom_out(double latitude, double longitude);
-bool restore_view();
 
 }  // namespace kestra

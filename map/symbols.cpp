@@ -135,28 +135,30 @@ void scale_star_table(SymbolState& s, double pixel_aspect) {
 }
 
 void plot_all_quakes(MapContext& map) {
-    const int n = list_count();
+    if (!map.quakes) return;
+    const QuakeRecords& list = *map.quakes;
+    const int n = list.count();
     const MapView& v = map.view;
     for (int i = 0; i < n; ++i) {
-        const QuakeRecord& r = list_record(i);
+        const QuakeRecord& r = list.record(i);
         draw_record(map, r, to_screen(v, r.latitude, r.longitude));
     }
     if (v.west < -180.0)
         for (int i = 0; i < n; ++i) {
-            const QuakeRecord& r = list_record(i);
+            const QuakeRecord& r = list.record(i);
             draw_record(map, r, to_screen(v, r.latitude, r.longitude - 360.0));
         }
     if (v.east > 180.0)
         for (int i = 0; i < n; ++i) {
-            const QuakeRecord& r = list_record(i);
+            const QuakeRecord& r = list.record(i);
             draw_record(map, r, to_screen(v, r.latitude, r.longitude + 360.0));
         }
 }
 
 void plot_quake(MapContext& map, int index) {
-    if (index < 0 || index >= list_count() || !map.view.valid) return;
+    if (!map.quakes || index < 0 || index >= map.quakes->count() || !map.view.valid) return;
     clip_to_map(map);
-    const QuakeRecord& r = list_record(index);
+    const QuakeRecord& r = map.quakes->record(index);
     draw_record(map, r, to_screen_wrapped(map.view, r.latitude, r.longitude));
     clip_to_screen(map);
 }

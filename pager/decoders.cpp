@@ -49,8 +49,6 @@ using namespace decoding;
 
 namespace {
 
-DecoderSettings g_settings;
-
 // The latest year an event message may carry.  Times are 64-bit inside, so
 // no 32-bit second count limits it; 2900 stays well inside what the list
 // data file reads back (years up to 3000).
@@ -249,11 +247,8 @@ int16_t finish_checked(DecodedMessage& out, int result, bool check_ok, const Dec
 
 }  // namespace
 
-DecoderSettings& decoder_settings() {
-    return g_settings;
-}
-void set_ground_motion_alarm(bool on) {
-    g_settings.ground_motion_alarm = on;
+void set_ground_motion_alarm(DecoderSettings& settings, bool on) {
+    settings.ground_motion_alarm = on;
 }
 
 void lower_old_format_counter(DecoderState& state, int32_t smallest_event_number) {

@@ -28,8 +28,7 @@ struct DecoderSettings {
     bool ground_motion_alarm = true;  // /NOGA switches it off
 };
 
-DecoderSettings& decoder_settings();
-void set_ground_motion_alarm(bool on);
+void set_ground_motion_alarm(DecoderSettings& settings, bool on);
 
 constexpr int kNoteBufferSize = 160;
 constexpr int kStationTextSize = 128;

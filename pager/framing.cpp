@@ -283,13 +283,13 @@ int16_t process_message(char* text, int length, bool line_ended) {
     }
 }
 
-void log_checksum_rejection(QuakeEvent& event) {
+void log_checksum_rejection(DataFile& data, QuakeEvent& event) {
     // One write: the comment and the event's line land together or not
     // at all, so a half-written rejection can never turn the next event
     // into a comment.
     std::string text = ";* Following event is ignored because of checksum error:\n;";
     text += format_event_line(event);
-    append_text_line(text);
+    data.append_text_line(text);
 }
 
 }  // namespace kestra

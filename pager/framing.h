@@ -13,6 +13,7 @@
 namespace kestra {
 
 struct QuakeEvent;
+class DataFile;
 
 struct FramingSettings {
     bool checksum_test = true;  // /NOFCS switches it off
@@ -105,6 +106,6 @@ int16_t process_message(char* text, int length, bool line_ended = true);
 // Appends ";* Following event is ignored because of checksum error:\n;"
 // and then the event's line to the list data file, so the line becomes a
 // comment.
-void log_checksum_rejection(QuakeEvent& event);
+void log_checksum_rejection(DataFile& data, QuakeEvent& event);
 
 }  // namespace kestra

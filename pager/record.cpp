@@ -11,17 +11,14 @@ namespace kestra {
 
 namespace {
 
-struct ProgramDecoding {
-    DecoderState state;
+// What the framing's messages go to (see record.h), and the message last
+// decoded.
+struct FramingDecoding {
+    ProgramDecoding to;
+    DecoderState own_state;
     DecodedMessage message;
-    const PlaceDescriber* places = nullptr;
-    PagerObserver* observer = nullptr;
 };
-
-ProgramDecoding& program() {
-    static ProgramDecoding p;
-    return p;
-}
+FramingDecoding g_framing;
 
 void tell(PagerObserver* observer, DecodeOutcome what, const QuakeEvent& e, int result) {
     if (observer) observer->recorded(what, e, result);
@@ -31,21 +28,23 @@ using Decoder = int16_t (*)(char*, DecoderState&, const DecodeEnv&, DecodedMessa
 
 // A message of the framing: decoded with the program's state and recorded.
 int16_t decode_and_record(Decoder decode, char* text) {
-    ProgramDecoding& p = program();
+    const ProgramDecoding& to = g_framing.to;
     DecodeEnv env;
-    env.places = p.places;
-    env.smallest_event_number = smallest_event_number();
+    env.places = to.places;
+    env.smallest_event_number = to.list ? to.list->smallest_event_number() : 0;
     env.checksum_test = framing_settings().checksum_test;
-    const int16_t result = decode(text, p.state, env, p.message);
-    record_message(p.message, p.observer);
+    DecoderState& state = to.state ? *to.state : g_framing.own_state;
+    const int16_t result = decode(text, state, env, g_framing.message);
+    if (to.list && to.data) record_message(*to.list, *to.data, g_framing.message, to.observer);
     return result;
 }
 
 }  // namespace
 
-int16_t record_new_event(QuakeEvent& event, PagerObserver* observer) {
-    const int r = merge_event(event);
-    if (r >= -1) append_event(event);
+int16_t record_new_event(QuakeList& list, DataFile& data, QuakeEvent& event,
+                         PagerObserver* observer) {
+    const int r = list.merge_event(event);
+    if (r >= -1) data.append_event(event);
     tell(observer, DecodeOutcome::kRecorded, event, r);
     if (r < 0) return static_cast<int16_t>(r);
     // A quake without a magnitude sounds as one of 0.0.
@@ -54,30 +53,31 @@ int16_t record_new_event(QuakeEvent& event, PagerObserver* observer) {
     return static_cast<int16_t>(r);
 }
 
-void record_message(DecodedMessage& m, PagerObserver* observer) {
+void record_message(QuakeList& list, DataFile& data, DecodedMessage& m, PagerObserver* observer) {
     switch (m.kind) {
         case MessageKind::kRefused:
             break;
         case MessageKind::kEvents:
-            for (int i = 0; i < m.count; ++i) record_new_event(m.events[i].event, observer);
+            for (int i = 0; i < m.count; ++i)
+                record_new_event(list, data, m.events[i].event, observer);
             break;
         case MessageKind::kChecksumError:
             for (int i = 0; i < m.count; ++i) {
-                log_checksum_rejection(m.events[i].event);
+                log_checksum_rejection(data, m.events[i].event);
                 tell(observer, DecodeOutcome::kChecksumError, m.events[i].event, 0);
             }
             break;
         case MessageKind::kDeletion: {
             QuakeEvent& e = m.events[0].event;
-            append_event(e);
-            tell(observer, DecodeOutcome::kDeletion, e, delete_event_by_id(e));
+            data.append_event(e);
+            tell(observer, DecodeOutcome::kDeletion, e, list.delete_event_by_id(e));
             break;
         }
         case MessageKind::kNote: {
             QuakeEvent& e = m.events[0].event;
-            const int r = set_event_note(e);
+            const int r = list.set_event_note(e);
             if (r >= 0 && observer) observer->quake_note_changed(r);
-            if (r >= -1) append_event(e);
+            if (r >= -1) data.append_event(e);
             tell(observer, DecodeOutcome::kNote, e, r);
             break;
         }
@@ -86,24 +86,23 @@ void record_message(DecodedMessage& m, PagerObserver* observer) {
             if (m.activity_page) {
                 std::string line(m.text);
                 line += '\n';
-                append_text_line(line);
+                data.append_text_line(line);
             }
             tell(observer, DecodeOutcome::kActivity, m.events[0].event, m.activity_page ? 1 : 0);
             break;
     }
 }
 
-DecoderState& program_decoder_state() {
-    return program().state;
+void set_program_decoding(const ProgramDecoding& decoding) {
+    g_framing.to = decoding;
 }
 
-void set_program_decoding(const PlaceDescriber* places, PagerObserver* observer) {
-    program().places = places;
-    program().observer = observer;
+const ProgramDecoding& program_decoding() {
+    return g_framing.to;
 }
 
 DecodedMessage& program_decoded_message() {
-    return program().message;
+    return g_framing.message;
 }
 
 int16_t decode_event_message(char* text) {
@@ -132,12 +131,12 @@ int16_t decode_old_format_message(char* text) {
 }
 
 QuakeEvent& decoding_event() {
-    DecodedMessage& m = program().message;
+    DecodedMessage& m = g_framing.message;
     return m.events[m.count > 0 ? m.count - 1 : 0].event;
 }
 
 void reset_decoding_event() {
-    program().message.clear();
+    g_framing.message.clear();
 }
 
 }  // namespace kestra

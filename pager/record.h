@@ -9,7 +9,9 @@
 // PagerObserver; with none, the message takes effect headless.
 #pragma once
 
+#include "core/list_file.h"
 #include "core/quake.h"
+#include "core/quake_list.h"
 #include "pager/decoders.h"
 
 namespace kestra {
@@ -38,21 +40,31 @@ class PagerObserver {
     ~PagerObserver() = default;
 };
 
-// Applies a decoded message to the program's quake list, its list data file
-// and its pager status, telling the observer (when given).
-void record_message(DecodedMessage& message, PagerObserver* observer);
+// Applies a decoded message to a quake list, its list data file and the
+// pager status, telling the observer (when given).
+void record_message(QuakeList& list, DataFile& data, DecodedMessage& message,
+                    PagerObserver* observer);
 
 // Merges an event into the list, appends it to the data file unless it is
 // an exact repeat, and shows and sounds it through the observer: the
 // merge's result (slot >= 0, -1 refused, -2 repeat).
-int16_t record_new_event(QuakeEvent& event, PagerObserver* observer);
+int16_t record_new_event(QuakeList& list, DataFile& data, QuakeEvent& event,
+                         PagerObserver* observer);
 
 // --- The program's decoding, reached by the framing -----------------------
-// The decoder state of the program, and what its decoders may ask: the
-// place names (none: no place names) and the observer of what they decode.
-// The monitor and the tools set them at start-up.
-DecoderState& program_decoder_state();
-void set_program_decoding(const PlaceDescriber* places, PagerObserver* observer);
+// Until the framing is handed its decoding, the messages it collects are
+// decoded with these and recorded into them: the monitor (or a tool)
+// registers its own at start-up.  With none registered a message is decoded
+// into a state of the framing's own and recorded nowhere.
+struct ProgramDecoding {
+    DecoderState* state = nullptr;
+    QuakeList* list = nullptr;
+    DataFile* data = nullptr;
+    const PlaceDescriber* places = nullptr;  // none: no place names
+    PagerObserver* observer = nullptr;
+};
+void set_program_decoding(const ProgramDecoding& decoding);
+const ProgramDecoding& program_decoding();
 // The last message the program decoded.
 DecodedMessage& program_decoded_message();
 

@@ -2,36 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/private/screen_text.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
 namespace kestra {
 
-namespace {
-CursorPosition g_cursor;
-}
-
-void reset_bios_cursor() {
-    g_cursor = {};
-}
-
 void bios_set_cursor(int row, int column) {
     // The BIOS takes the row and column as bytes: -1 is column 255, off the
     // screen, not column 0.
-    g_cursor = {row & 0xFF, column & 0xFF};
+    screen_text_state().cursor = {row & 0xFF, column & 0xFF};
 }
 
 CursorPosition bios_get_cursor() {
-    return g_cursor;
+    return screen_text_state().cursor;
 }
 
 void bios_put_cell(uint8_t character, uint8_t attribute) {
-    draw_cell(g_cursor.row, g_cursor.column, character, attribute);
+    draw_cell(screen_text_state().cursor.row, screen_text_state().cursor.column, character,
+              attribute);
 }
 
 void bios_put_cell_advance(uint8_t character, uint8_t attribute) {
     bios_put_cell(character, attribute);
-    g_cursor.column = (g_cursor.column + 1) & 0xFF;
+    screen_text_state().cursor.column = (screen_text_state().cursor.column + 1) & 0xFF;
 }
 
 void bios_put_cells(std::string_view text, uint8_t attribute) {
@@ -46,10 +40,10 @@ void bios_put_char(uint8_t character, uint8_t colour) {
     const int rows = std::max(m.rows, 1);
     const int columns = std::max(m.columns, 1);
     auto next_line = [&] {
-        if (g_cursor.row + 1 < rows) {
-            ++g_cursor.row;
+        if (screen_text_state().cursor.row + 1 < rows) {
+            ++screen_text_state().cursor.row;
         } else {
-            g_cursor.row = rows - 1;
+            screen_text_state().cursor.row = rows - 1;
             scroll_cells_up(0, 0, rows - 1, columns - 1, 1);
         }
     };
@@ -57,20 +51,20 @@ void bios_put_char(uint8_t character, uint8_t colour) {
         case 7:  // bell: nothing on the screen
             return;
         case 8:
-            if (g_cursor.column > 0) --g_cursor.column;
+            if (screen_text_state().cursor.column > 0) --screen_text_state().cursor.column;
             return;
         case 10:
             next_line();
             return;
         case 13:
-            g_cursor.column = 0;
+            screen_text_state().cursor.column = 0;
             return;
         default:
             break;
     }
-    draw_cell(g_cursor.row, g_cursor.column, character, colour);
-    if (++g_cursor.column >= columns) {
-        g_cursor.column = 0;
+    draw_cell(screen_text_state().cursor.row, screen_text_state().cursor.column, character, colour);
+    if (++screen_text_state().cursor.column >= columns) {
+        screen_text_state().cursor.column = 0;
         next_line();
     }
 }
@@ -88,7 +82,8 @@ void bios_put_text_n(std::string_view text, uint8_t colour, int n) {
 }
 
 BiosCell bios_read_cell() {
-    const CellContents c = read_cell(g_cursor.row, g_cursor.column);
+    const CellContents c =
+        read_cell(screen_text_state().cursor.row, screen_text_state().cursor.column);
     return {c.character, c.attribute};
 }
 

@@ -37,7 +37,4 @@ struct BiosCell {
 // The character and attribute at the cursor (read back from the pixels).
 BiosCell bios_read_cell();
 
-// Puts the cursor at (0, 0) (when the screen opens).
-void reset_bios_cursor();
-
 }  // namespace kestra

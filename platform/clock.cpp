@@ -11,8 +11,13 @@ namespace kestra {
 
 namespace {
 
-SystemClock g_system_clock;
-Clock* g_clock = &g_system_clock;
+// One per process: the time every part of the program reads (a test puts a
+// fake clock in its place).
+struct ProcessClock {
+    SystemClock system;
+    Clock* current = &system;
+};
+ProcessClock g_clock;
 
 std::tm to_tm(const BrokenDownTime& t) {
     std::tm tm{};
@@ -61,11 +66,11 @@ int64_t SystemClock::monotonic_ms() {
 }
 
 Clock& clock() {
-    return *g_clock;
+    return *g_clock.current;
 }
 
 void set_clock(Clock* c) {
-    g_clock = c ? c : &g_system_clock;
+    g_clock.current = c ? c : &g_clock.system;
 }
 
 void load_time_zone() {

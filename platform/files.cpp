@@ -12,13 +12,32 @@ namespace kestra {
 
 namespace {
 
-FileFaultHook g_fault = nullptr;
-void* g_fault_user = nullptr;
+// What the last append left: the file (device and inode), its size after
+// the append, its last byte and a time after the write.  A file found just
+// so at the next append, and last changed no later than that time, still
+// ends with that byte, which then need not be read back.
+struct LastAppend {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    char last = '\n';
+    struct timespec after = {};
+};
+// One per process: the process's way to its files.  A test makes any step
+// fail through the fault hook; the last append this process made is known,
+// so that the next one need not read the file's last byte back.
+struct ProcessFiles {
+    FileFaultHook fault = nullptr;
+    void* fault_user = nullptr;
+    LastAppend last_append;
+};
+ProcessFiles g_files;
 
 // True when the hook makes this step fail (errno set).
 bool faulted(FileStep step, const std::string& path) {
-    if (!g_fault) return false;
-    int err = g_fault(g_fault_user, step, path);
+    if (!g_files.fault) return false;
+    int err = g_files.fault(g_files.fault_user, step, path);
     if (err == 0) return false;
     errno = err;
     return true;
@@ -42,27 +61,13 @@ bool write_all(int fd, const char* data, size_t size, const std::string& path) {
     return true;
 }
 
-// What the last append left: the file (device and inode), its size after
-// the append, its last byte and a time after the write.  A file found just
-// so at the next append, and last changed no later than that time, still
-// ends with that byte, which then need not be read back.
-struct LastAppend {
-    std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    char last = '\n';
-    struct timespec after = {};
-};
-LastAppend g_last_append;
-
 bool not_later(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
 }
 
 // Whether the file's last byte is known from the last append.
 bool last_byte_known(const std::string& path, const struct stat& st) {
-    const LastAppend& k = g_last_append;
+    const LastAppend& k = g_files.last_append;
     return k.size == st.st_size && k.inode == st.st_ino && k.device == st.st_dev &&
            not_later(st.st_mtim, k.after) && k.path == path;
 }
@@ -76,8 +81,8 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 void set_file_fault_hook(FileFaultHook hook, void* user) {
-    g_fault = hook;
-    g_fault_user = user;
+    g_files.fault = hook;
+    g_files.fault_user = user;
 }
 
 namespace {
@@ -116,7 +121,7 @@ bool append_once(const std::string& path, std::string_view header, std::string_v
     if (!created && start_line) {
         char last = '\n';
         if (st.st_size > 0 && last_byte_known(path, st)) {
-            last = g_last_append.last;
+            last = g_files.last_append.last;
         } else if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) {
             int e = errno;
             ::close(fd);
@@ -134,7 +139,7 @@ bool append_once(const std::string& path, std::string_view header, std::string_v
         whole.append(data);
         out = whole;
     }
-    if (start_line) g_last_append.size = -1;
+    if (start_line) g_files.last_append.size = -1;
     bool ok = write_all(fd, out.data(), out.size(), path);
     if (!ok) {
         int e = errno;
@@ -151,12 +156,13 @@ bool append_once(const std::string& path, std::string_view header, std::string_v
         errno = e;
         return false;
     }
-    if (start_line && !out.empty() && ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
-        g_last_append.path = path;
-        g_last_append.device = st.st_dev;
-        g_last_append.inode = st.st_ino;
-        g_last_append.size = old_size + static_cast<off_t>(out.size());
-        g_last_append.last = out.back();
+    if (start_line && !out.empty() &&
+        ::clock_gettime(CLOCK_REALTIME, &g_files.last_append.after) == 0) {
+        g_files.last_append.path = path;
+        g_files.last_append.device = st.st_dev;
+        g_files.last_append.inode = st.st_ino;
+        g_files.last_append.size = old_size + static_cast<off_t>(out.size());
+        g_files.last_append.last = out.back();
     }
     if (faulted(FileStep::kClose, path)) {
         ::close(fd);

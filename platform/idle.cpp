@@ -31,19 +31,24 @@ class DefaultIdleWaiter final : public IdleWaiter {
     bool woken_ = false;
 };
 
-DefaultIdleWaiter g_default;
-std::atomic<IdleWaiter*> g_waiter{&g_default};
+// One per process: every input of the program (keys, the serial line, the
+// clock) wakes the same wait.
+struct ProcessIdle {
+    DefaultIdleWaiter fallback;
+    std::atomic<IdleWaiter*> waiter{&fallback};
+};
+ProcessIdle g_idle;
 
 }  // namespace
 
 void set_idle_waiter(IdleWaiter* w) {
-    g_waiter.store(w ? w : &g_default);
+    g_idle.waiter.store(w ? w : &g_idle.fallback);
 }
 void idle_wait(int64_t max_ms) {
-    g_waiter.load()->wait(max_ms);
+    g_idle.waiter.load()->wait(max_ms);
 }
 void idle_wake() {
-    g_waiter.load()->wake();
+    g_idle.waiter.load()->wake();
 }
 
 }  // namespace kestra

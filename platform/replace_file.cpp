@@ -34,22 +34,27 @@ std::string file_behind(const std::string& name) {
 
 // The temporary file a signal removes: a fixed buffer, so that the handler
 // touches nothing but it and the flag.
-char g_signal_temp[4096];
-volatile std::sig_atomic_t g_signal_temp_set = 0;
+// One per process: the temporary file a signal handler removes when the
+// process ends before the file has replaced its target.
+struct SignalTemporary {
+    char name[4096];
+    volatile std::sig_atomic_t set = 0;
+};
+SignalTemporary g_signal_temp;
 
 void track_for_signals(const std::string& temp) {
-    g_signal_temp_set = 0;
-    if (temp.empty() || temp.size() >= sizeof g_signal_temp) return;
-    std::memcpy(g_signal_temp, temp.c_str(), temp.size() + 1);
-    g_signal_temp_set = 1;
+    g_signal_temp.set = 0;
+    if (temp.empty() || temp.size() >= sizeof g_signal_temp.name) return;
+    std::memcpy(g_signal_temp.name, temp.c_str(), temp.size() + 1);
+    g_signal_temp.set = 1;
 }
 
 void untrack_for_signals(const std::string& temp) {
-    if (g_signal_temp_set && temp == g_signal_temp) g_signal_temp_set = 0;
+    if (g_signal_temp.set && temp == g_signal_temp.name) g_signal_temp.set = 0;
 }
 
 extern "C" void remove_temporary_and_end(int signal_number) {
-    if (g_signal_temp_set) ::unlink(g_signal_temp);
+    if (g_signal_temp.set) ::unlink(g_signal_temp.name);
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }

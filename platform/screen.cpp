@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include "platform/private/screen_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -40,12 +42,21 @@ struct ScreenState {
     std::optional<std::string> screenshot_folder;  // unset: the pictures folder
     int screenshot_number = 0;
     std::optional<ScreenshotNotice> notice;
+    ScreenTextState text;
 };
 
 ScreenState& state() {
     static ScreenState s;
     return s;
 }
+
+}  // namespace
+
+ScreenTextState& screen_text_state() {
+    return state().text;
+}
+
+namespace {
 
 // Used when nothing is open, so callers never touch a null painter.
 Surface& empty_surface() {
@@ -119,8 +130,10 @@ bool open_screen(int mode, ScreenBackend* backend, const std::string& title) {
     s.presented_generation = ~uint64_t{0};
     s.last_present_ms = 0;
     s.open = true;
-    reset_text_state();
-    reset_bios_cursor();
+    // A new screen starts with the whole screen as its text window and the
+    // cursor at its corner.
+    s.text = ScreenTextState{};
+    reset_text_window();
     screen_present(true);
     return true;
 }

@@ -14,20 +14,26 @@ namespace {
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::atomic<uint8_t> g_keys[2];
-std::atomic<uint8_t> g_device_error{0};
-std::atomic<int> g_termination{0};
-
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[3];
-bool g_installed[3] = {false, false, false};
+
+// One per process: the signal handlers write the flags, and only a process
+// has handlers to install and put back.
+struct SignalState {
+    std::atomic<uint8_t> keys[2];
+    std::atomic<uint8_t> device_error{0};
+    std::atomic<int> termination{0};
+    struct sigaction previous[3];
+    bool installed[3] = {false, false, false};
+};
+SignalState g_signals;
 
 extern "C" void on_signal(int signal_number) {
     if (signal_number == SIGINT) {
-        g_keys[static_cast<int>(InterruptKey::ctrl_c)].store(0xFF, std::memory_order_relaxed);
+        g_signals.keys[static_cast<int>(InterruptKey::ctrl_c)].store(0xFF,
+                                                                     std::memory_order_relaxed);
     } else {
         int expected = 0;
-        g_termination.compare_exchange_strong(expected, signal_number);
+        g_signals.termination.compare_exchange_strong(expected, signal_number);
     }
 }
 
@@ -36,7 +42,7 @@ extern "C" void on_signal(int signal_number) {
 bool install_signal_handlers() {
     bool ok = true;
     for (int i = 0; i < 3; ++i) {
-        if (g_installed[i]) continue;
+        if (g_signals.installed[i]) continue;
         // Started under nohup, the hang-up stays ignored.
         struct sigaction current {};
         if (kSignals[i] == SIGHUP && sigaction(SIGHUP, nullptr, &current) == 0 &&
@@ -48,8 +54,8 @@ bool install_signal_handlers() {
         // No SA_RESTART for the termination signals: a blocking read gives
         // up, so the program can end.  The interrupt key restarts it.
         action.sa_flags = kSignals[i] == SIGINT ? SA_RESTART : 0;
-        if (sigaction(kSignals[i], &action, &g_previous[i]) == 0) {
-            g_installed[i] = true;
+        if (sigaction(kSignals[i], &action, &g_signals.previous[i]) == 0) {
+            g_signals.installed[i] = true;
         } else {
             ok = false;
         }
@@ -59,39 +65,39 @@ bool install_signal_handlers() {
 
 void restore_signal_handlers() {
     for (int i = 0; i < 3; ++i) {
-        if (!g_installed[i]) continue;
-        sigaction(kSignals[i], &g_previous[i], nullptr);
-        g_installed[i] = false;
+        if (!g_signals.installed[i]) continue;
+        sigaction(kSignals[i], &g_signals.previous[i], nullptr);
+        g_signals.installed[i] = false;
     }
 }
 
 bool signal_handlers_installed() {
-    return g_installed[0] || g_installed[1] || g_installed[2];
+    return g_signals.installed[0] || g_signals.installed[1] || g_signals.installed[2];
 }
 
 void note_interrupt_key(InterruptKey key) {
-    g_keys[static_cast<int>(key)].store(0xFF, std::memory_order_relaxed);
+    g_signals.keys[static_cast<int>(key)].store(0xFF, std::memory_order_relaxed);
 }
 
 bool interrupt_key_noted(InterruptKey key) {
-    return g_keys[static_cast<int>(key)].load(std::memory_order_relaxed) != 0;
+    return g_signals.keys[static_cast<int>(key)].load(std::memory_order_relaxed) != 0;
 }
 
 void note_device_error(uint8_t code) {
-    if (code != 0) g_device_error.store(code, std::memory_order_relaxed);
+    if (code != 0) g_signals.device_error.store(code, std::memory_order_relaxed);
 }
 
 uint8_t device_error_noted() {
-    return g_device_error.load(std::memory_order_relaxed);
+    return g_signals.device_error.load(std::memory_order_relaxed);
 }
 
 int termination_signal() {
-    return g_termination.load();
+    return g_signals.termination.load();
 }
 
 void note_termination_signal(int signal_number) {
     int expected = 0;
-    g_termination.compare_exchange_strong(expected, signal_number);
+    g_signals.termination.compare_exchange_strong(expected, signal_number);
 }
 
 void end_by_signal(int signal_number) {
@@ -108,9 +114,9 @@ void end_by_signal(int signal_number) {
 }
 
 void reset_signal_notes() {
-    for (auto& k : g_keys) k.store(0);
-    g_device_error.store(0);
-    g_termination.store(0);
+    for (auto& k : g_signals.keys) k.store(0);
+    g_signals.device_error.store(0);
+    g_signals.termination.store(0);
 }
 
 }  // namespace kestra

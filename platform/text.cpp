@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "platform/fonts.h"
+#include "platform/private/screen_text.h"
 #include "platform/screen.h"
 
 namespace kestra {
 
 namespace {
-
-struct TextState {
-    TextWindowRect window{1, 1, 1, 1};
-    int colour = 15;
-    int row = 1, column = 1;  // inside the window
-};
-
-TextState g_text;
 
 // Writes the glyph's set pixels of each row as spans (or, for a whole cell,
 // the row with the glyph in `colour` and the rest in 0) through the span
@@ -125,20 +118,15 @@ CellContents read_cell(int row, int column) {
     return {0, static_cast<uint8_t>(colour)};
 }
 
-void reset_text_state() {
-    g_text = TextState{};
-    reset_text_window();
-}
-
 void set_text_window(int top, int left, int bottom, int right) {
     const TextMetrics& m = text_metrics();
     if (top > bottom) std::swap(top, bottom);
     if (left > right) std::swap(left, right);
-    g_text.window = {
+    screen_text_state().window = {
         std::clamp(top, 1, std::max(m.rows, 1)), std::clamp(left, 1, std::max(m.columns, 1)),
         std::clamp(bottom, 1, std::max(m.rows, 1)), std::clamp(right, 1, std::max(m.columns, 1))};
-    g_text.row = 1;
-    g_text.column = 1;
+    screen_text_state().row = 1;
+    screen_text_state().column = 1;
 }
 
 void reset_text_window() {
@@ -147,62 +135,62 @@ void reset_text_window() {
 }
 
 TextWindowRect text_window() {
-    return g_text.window;
+    return screen_text_state().window;
 }
 
 void clear_text_window() {
-    const TextWindowRect w = g_text.window;
+    const TextWindowRect w = screen_text_state().window;
     clear_cells(w.top - 1, w.left - 1, w.bottom - 1, w.right - 1);
-    g_text.row = 1;
-    g_text.column = 1;
+    screen_text_state().row = 1;
+    screen_text_state().column = 1;
 }
 
 int set_text_colour(int colour) {
-    const int old = g_text.colour;
-    g_text.colour = colour;
+    const int old = screen_text_state().colour;
+    screen_text_state().colour = colour;
     return old;
 }
 
 int text_colour() {
-    return g_text.colour;
+    return screen_text_state().colour;
 }
 
 void set_text_position(int row, int column) {
-    const TextWindowRect w = g_text.window;
-    g_text.row = std::clamp(row, 1, w.bottom - w.top + 1);
+    const TextWindowRect w = screen_text_state().window;
+    screen_text_state().row = std::clamp(row, 1, w.bottom - w.top + 1);
     // Past the right edge everything is cut, so one column past it is as good
     // as any (and the count cannot run past the int range).
-    g_text.column = std::clamp(column, 1, w.right - w.left + 2);
+    screen_text_state().column = std::clamp(column, 1, w.right - w.left + 2);
 }
 
 TextPosition text_position() {
-    return {g_text.row, g_text.column};
+    return {screen_text_state().row, screen_text_state().column};
 }
 
 void out_text(std::string_view text) {
     if (!screen_is_open()) return;
     const TextMetrics& m = text_metrics();
-    const TextWindowRect w = g_text.window;
+    const TextWindowRect w = screen_text_state().window;
     const int height = w.bottom - w.top + 1;
     const int width = w.right - w.left + 1;
     const BitmapFont& font = cell_font(m.cell_height);
     for (char ch : text) {
         if (ch == '\n') {
-            g_text.column = 1;
-            if (g_text.row < height) {
-                ++g_text.row;
+            screen_text_state().column = 1;
+            if (screen_text_state().row < height) {
+                ++screen_text_state().row;
             } else {
                 scroll_cells_up(w.top - 1, w.left - 1, w.bottom - 1, w.right - 1, 1);
             }
             continue;
         }
-        if (g_text.column > width) continue;  // cut off at the right edge
-        const int r = w.top - 1 + g_text.row - 1;
-        const int c = w.left - 1 + g_text.column - 1;
+        if (screen_text_state().column > width) continue;  // cut off at the right edge
+        const int r = w.top - 1 + screen_text_state().row - 1;
+        const int c = w.left - 1 + screen_text_state().column - 1;
         glyph_to_cell(c * m.cell_width, r * m.cell_height, font, static_cast<uint8_t>(ch),
-                      static_cast<uint8_t>(g_text.colour), true, WriteMode::replace,
+                      static_cast<uint8_t>(screen_text_state().colour), true, WriteMode::replace,
                       surface_rect(screen_surface()));
-        ++g_text.column;
+        ++screen_text_state().column;
     }
 }
 

@@ -53,7 +53,4 @@ struct TextPosition {
 TextPosition text_position();
 void out_text(std::string_view text);
 
-// Resets the text window, colour and position (used when the screen opens).
-void reset_text_state();
-
 }  // namespace kestra

@@ -11,6 +11,8 @@
 
 namespace kestra {
 
+struct Monitor;
+
 // An alarm's sound as data.  One cycle of steps is played back to back for
 // as long as the alarm sounds, except in its silent seconds: of every
 // `period_seconds` calendar seconds (counted from a multiple of the period)
@@ -35,9 +37,6 @@ struct AlarmSettings {
     int32_t duration_seconds = 30;  // how long it sounds
 };
 
-AlarmSettings& alarm_settings();
-void reset_alarm_settings();
-
 // A step of the pattern queued on the speaker, on the monotonic clock.
 struct QueuedAlarmStep {
     int64_t start_ms = 0, end_ms = 0;
@@ -53,19 +52,16 @@ struct AlarmState {
     size_t next_step = 0;
     bool flashing = false;
 };
-AlarmState& alarm_state();
-void reset_alarm_state();
-
 // Returns the previous flag.
-bool set_alarm_enabled(bool on);
-bool alarm_enabled();
+bool set_alarm_enabled(Monitor& m, bool on);
+bool alarm_enabled(const Monitor& m);
 // Clamped to 0.0 ... 9.0; a value that is not a number changes nothing.
-void set_alarm_magnitude(double magnitude);
-double alarm_magnitude();
+void set_alarm_magnitude(Monitor& m, double magnitude);
+double alarm_magnitude(const Monitor& m);
 // A negative value stores 86400 (a day); values beyond the 32-bit range
 // store its largest value.  Returns the previous duration.
-int32_t set_alarm_duration(int64_t seconds);
-int32_t alarm_duration();
+int32_t set_alarm_duration(Monitor& m, int64_t seconds);
+int32_t alarm_duration(const Monitor& m);
 
 // The alarm itself: start_alarm discards waiting keys and, when the alarm is
 // enabled, sounds it for its duration (with the standard pattern, or the
@@ -75,20 +71,20 @@ int32_t alarm_duration();
 // when the time is over; stop_alarm silences it at once (Esc).  Nothing
 // here waits for a tone to end.
 // (`discard_waiting_keys` false leaves the keys to the caller.)
-void start_alarm();
-void start_alarm(const AlarmPattern& pattern, bool discard_waiting_keys = true);
-void alarm_step();
-void stop_alarm();
-bool alarm_sounding();
+void start_alarm(Monitor& m);
+void start_alarm(Monitor& m, const AlarmPattern& pattern, bool discard_waiting_keys = true);
+void alarm_step(Monitor& m);
+void stop_alarm(Monitor& m);
+bool alarm_sounding(const Monitor& m);
 // Milliseconds until the sounding alarm next needs alarm_step (a step ends:
 // the background changes and the speaker is topped up); -1 when it needs
 // nothing before the next second.
-int64_t alarm_ms_to_next_step();
+int64_t alarm_ms_to_next_step(const Monitor& m);
 // Stores the flag as alarm enabled (false also silences it) and redraws the
 // status line's alarm field.
-void draw_alarm_status(bool enabled);
+void draw_alarm_status(Monitor& m, bool enabled);
 // The alarm field's text: "Mag>=%3.1f" (with the screen's character 242) or
 // "OFF    ".
-std::string alarm_status_text();
+std::string alarm_status_text(const Monitor& m);
 
 }  // namespace kestra

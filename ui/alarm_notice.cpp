@@ -13,14 +13,12 @@
 #include "platform/floor_div.h"
 #include "ui/alarm.h"
 #include "ui/alarm_tones.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 
 namespace kestra {
 
 namespace {
-
-// The monitor's one notice (its rules come from the configuration).
-AlarmNotice g_notice;
 
 int local_minute_of_day() {
     BrokenDownTime t;
@@ -28,8 +26,8 @@ int local_minute_of_day() {
     return t.hour * 60 + t.minute;
 }
 
-std::string_view note_of(int index) {
-    const QuakeEntry& e = list_entry(index);
+std::string_view note_of(Monitor& m, int index) {
+    const QuakeEntry& e = m.list.entry(index);
     return std::string_view(e.note_text, strnlen(e.note_text, kNoteTextSize));
 }
 
@@ -42,23 +40,26 @@ void tell_command_end(const CommandEnd& end) {
 
 // Sounds the alarm of the decided level for the quake at `index`; with an
 // [alarm] section the note row says why and the command runs.
-void sound(AlarmNotice& n, const AlarmDecision& d, int index, const QuakeEvent& event) {
-    if (d.level == AlarmLevel::none || !alarm_enabled()) return;
+void sound(Monitor& m, const AlarmDecision& d, int index, const QuakeEvent& event) {
+    AlarmNotice& n = m.alarm_notice;
+    if (d.level == AlarmLevel::none || !alarm_enabled(m)) return;
     // The keys are the caller's to drop (those typed while the message came
     // in stay).
-    start_alarm(alarm_pattern(d.level, d.sounds), false);
+    start_alarm(m, alarm_pattern(d.level, d.sounds), false);
     if (!n.rules.configured) return;
-    const QuakeRecord& r = list_record(index);
+    const QuakeRecord& r = m.list.record(index);
     const double magnitude =
         r.kind == 'G' || r.magnitude == kNoMagnitude ? kUnknownReal : r.magnitude * 0.1;
-    n.why = alarm_why_text(d, n.rules, magnitude, note_of(index), distance_unit_name(nullptr));
-    set_note_row_notice(n.why);
+    n.why = alarm_why_text(d, n.rules, magnitude, note_of(m, index),
+                           distance_unit_name(m.map.graticule, nullptr));
+    set_note_row_notice(m, n.why);
     if (!n.rules.command.empty()) {
         // The merge counts a quake without a magnitude as 0.0; the command
         // is told it has none.
         QuakeEvent told = event;
         if (r.magnitude == kNoMagnitude) told.magnitude = kUnknownReal;
-        start_detached_command(n.rules.command, alarm_command_environment(d, told, note_of(index)),
+        start_detached_command(n.rules.command,
+                               alarm_command_environment(d, told, note_of(m, index)),
                                tell_command_end);
     }
 }
@@ -87,41 +88,37 @@ QuakeEvent event_of(const QuakeRecord& r) {
 
 }  // namespace
 
-AlarmNotice& alarm_notice() {
-    return g_notice;
-}
-void reset_alarm_notice() {
-    g_notice = AlarmNotice{};
-}
-
-void alarm_for_new_quake(AlarmNotice& n, int index, const QuakeEvent& event) {
+void alarm_for_new_quake(Monitor& m, int index, const QuakeEvent& event) {
+    AlarmNotice& n = m.alarm_notice;
     // The merge counts a quake without a magnitude as 0.0; the list keeps
     // that it has none.
     const AlarmQuake q =
-        quake_of(list_record(index), event.latitude, event.longitude, event.magnitude);
-    const MagnitudeRule rule{alarm_magnitude(), decoder_settings().ground_motion_alarm};
-    sound(n, decide_alarm(n.rules, q, rule, local_minute_of_day()), index, event);
+        quake_of(m.list.record(index), event.latitude, event.longitude, event.magnitude);
+    const MagnitudeRule rule{alarm_magnitude(m), m.decoder_settings.ground_motion_alarm};
+    sound(m, decide_alarm(n.rules, q, rule, local_minute_of_day()), index, event);
 }
 
-void alarm_for_changed_note(AlarmNotice& n, int index) {
-    const QuakeRecord& r = list_record(index);
+void alarm_for_changed_note(Monitor& m, int index) {
+    AlarmNotice& n = m.alarm_notice;
+    const QuakeRecord& r = m.list.record(index);
     if (r.magnitude == kNoMagnitude) return;
     // A comment sounds the alarm again by the magnitude the list keeps, for
     // a ground-motion point too (its size).
     const double magnitude = r.magnitude * 0.1;
     const AlarmQuake q = quake_of(r, r.latitude, r.longitude, magnitude);
-    const MagnitudeRule rule{alarm_magnitude(), magnitude >= alarm_magnitude()};
-    sound(n, decide_alarm(n.rules, q, rule, local_minute_of_day()), index, event_of(r));
+    const MagnitudeRule rule{alarm_magnitude(m), magnitude >= alarm_magnitude(m)};
+    sound(m, decide_alarm(n.rules, q, rule, local_minute_of_day()), index, event_of(r));
 }
 
-void keep_alarm_why(AlarmNotice& n) {
-    if (!n.why.empty() && !alarm_sounding()) end_alarm_why(n);
+void keep_alarm_why(Monitor& m) {
+    if (!m.alarm_notice.why.empty() && !alarm_sounding(m)) end_alarm_why(m);
 }
 
-void end_alarm_why(AlarmNotice& n) {
+void end_alarm_why(Monitor& m) {
+    AlarmNotice& n = m.alarm_notice;
     if (n.why.empty()) return;
     n.why.clear();
-    set_note_row_notice(std::string());
+    set_note_row_notice(m, std::string());
 }
 
 }  // namespace kestra

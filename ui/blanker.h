@@ -9,17 +9,16 @@
 
 namespace kestra {
 
+struct Monitor;
+
 struct BlankerSettings {
     uint16_t delay_seconds = 600;  // 0 = never blank
 };
 
-BlankerSettings& blanker_settings();
-void reset_blanker_settings();
-
 // Delay = minutes x 60 seconds, accepted for 0 ... 1080 minutes; any other
 // value is ignored (false).
-bool set_blank_delay_minutes(int64_t minutes);
-uint16_t blank_delay();
+bool set_blank_delay_minutes(Monitor& m, int64_t minutes);
+uint16_t blank_delay(const Monitor& m);
 
 constexpr int64_t kNeverBlank = std::numeric_limits<int64_t>::max();
 
@@ -37,27 +36,31 @@ struct BlankerState {
     // Milliseconds between two animation steps (the loop sleeps between).
     int step_ms = 20;
 };
-BlankerState& blanker_state();
-void reset_blanker_state();
-
 // The clock's once-a-second check with calendar second t: past the
 // deadline the screen is marked blanked, and unless a message box is open
 // (which then closes, the blanker starting a second later) the blanker runs
 // until a key or a pager message, and the screen is redrawn.
-void blanker_check(int64_t t);
+void blanker_check(Monitor& m, int64_t t);
 // One step of the animation: the text moves when its time has come, N
 // random dots are blacked out and one is lit.
-void blanker_animation_step();
+void blanker_animation_step(Monitor& m);
 // Dots blacked out per step on a screen of width x height pixels.
 int blanker_dot_count(int width, int height);
+
+// The state of the shuffle generator below.
+struct RandomState {
+    uint32_t seed = 1;  // the run-time generator's state
+    uint16_t table[23] = {};
+    int last = 0;
+    bool first_use = true;
+};
 
 // A shuffle generator over the run-time library's 15-bit generator: an
 // integer from 0 to n inclusive.  A negative n seeds it with n (as a 16-bit
 // number) and draws from 0 to -n.
-int random_upto(int n);
-void reset_random();
+int random_upto(RandomState& random, int n);
 // The run-time library's generator itself (values 0 ... 32767).
-void runtime_srand(uint32_t seed);
-int runtime_rand();
+void runtime_srand(RandomState& random, uint32_t seed);
+int runtime_rand(RandomState& random);
 
 }  // namespace kestra

@@ -17,9 +17,9 @@
 #include "map/places.h"
 #include "map/view.h"
 #include "platform/read_only_file.h"
-#include "ui/alarm_notice.h"
 #include "ui/alarm_section.h"
 #include "ui/config_words.h"
+#include "ui/monitor.h"
 
 namespace kestra {
 
@@ -30,8 +30,6 @@ const char* const kScreenColorKeys[kScreenColorCount] = {
     "mapbackground", "acceleration", "velocity",     "intensity",  "circle"};
 
 namespace {
-
-ConfigState g_state;
 
 // A line is read in pieces of at most this many characters.
 constexpr int kPieceLength = 254;
@@ -86,39 +84,39 @@ int16_t to_colour(int32_t v) {
     return static_cast<int16_t>(v);
 }
 
-void empty_age_table() {
-    g_state.ages = AgeColourTable{};
-    g_state.ages.count = 0;
+void empty_age_table(ConfigState& config) {
+    config.ages = AgeColourTable{};
+    config.ages.count = 0;
 }
 
-void mapview_entry(const std::string& line) {
+void mapview_entry(MapContext& map, const std::string& line) {
     std::vector<std::string> w = split_words(line, kSeparators);
     if (w.empty()) return;
     const std::string& key = w[0];
     if (key == "graticule") {
-        set_graticule_shown(true);
-        if (w.size() > 1) set_graticule_interval(lenient_real(w[1].c_str()));
+        set_graticule_shown(map.graticule, true);
+        if (w.size() > 1) set_graticule_interval(map.graticule, lenient_real(w[1].c_str()));
         return;
     }
     if (w.size() < 2) return;
     double value = lenient_real(w[1].c_str());
     if (key == "toplatitude") {
-        set_configured_top(program_map().view_settings, value);
+        set_configured_top(map.view_settings, value);
     } else if (key == "bottomlatitude") {
-        set_configured_bottom(program_map().view_settings, value);
+        set_configured_bottom(map.view_settings, value);
     } else if (key == "centralmeridian") {
-        set_configured_central_meridian(program_map().view_settings, value);
+        set_configured_central_meridian(map.view_settings, value);
     }
 }
 
 // Returns the missing file's name, or an empty text when there is nothing
 // to warn about.
-std::string mapfiles_entry(const std::string& line) {
+std::string mapfiles_entry(ConfigState& config, const std::string& line) {
     std::vector<std::string> w = split_words(line, kSeparators);
     if (w.empty()) return {};
     size_t name_index = 0;
     if (equal_ignoring_case(w[0], "overlay")) {
-        g_state.overlay_configured = true;
+        config.overlay_configured = true;
         name_index = 1;
     }
     if (name_index >= w.size()) return {};
@@ -128,7 +126,7 @@ std::string mapfiles_entry(const std::string& line) {
     return name;
 }
 
-void quakecolors_entry(const std::string& line) {
+void quakecolors_entry(ConfigState& config, const std::string& line) {
     std::vector<std::string> w = split_words(line, kSeparators);
     if (w.size() < 2 || w[0] != "age") return;
     AgeColourEntry entry;
@@ -138,17 +136,17 @@ void quakecolors_entry(const std::string& line) {
         if (w[2] != "color" || w.size() < 4) return;
         entry.colour = to_colour(lenient_integer(w[3].c_str()));
     }
-    AgeColourTable& ages = g_state.ages;
+    AgeColourTable& ages = config.ages;
     if (ages.count >= kAgeColourCapacity) return;
     ages.entries[static_cast<size_t>(ages.count++)] = entry;
 }
 
-void title_entry(const std::string& line) {
+void title_entry(ConfigState& config, const std::string& line) {
     if (line.empty() || line[0] == '\n') return;
-    g_state.title = line.substr(0, kTitleCapacity);
+    config.title = line.substr(0, kTitleCapacity);
 }
 
-void colors_entry(const std::string& line) {
+void colors_entry(ConfigState& config, const std::string& line) {
     std::vector<std::string> w = split_words(line, kSeparators);
     if (w.size() < 2) return;
     for (int i = 0; i < kScreenColorCount; ++i) {
@@ -157,16 +155,16 @@ void colors_entry(const std::string& line) {
         const char* cursor = nullptr;
         const char* text = w[1].c_str();
         if (read_integer_word(text, value, &cursor) > 0 && cursor && *cursor == '\0') {
-            g_state.screen_colors[static_cast<size_t>(i)] = value;
+            config.screen_colors[static_cast<size_t>(i)] = value;
         }
         return;
     }
 }
 
-void reference_entry(const std::string& line) {
+void reference_entry(MapContext& map, const std::string& line) {
     std::vector<std::string> w = split_words(line, kReferenceSeparators);
     if (w.size() < 2 || w[0] != "pointfile") return;
-    set_place_file(program_map(), w[1]);
+    set_place_file(map, w[1]);
 }
 
 // One piece of a line as the file gives it: at most kPieceLength
@@ -183,26 +181,20 @@ bool read_piece(std::FILE* f, std::string& piece) {
 
 }  // namespace
 
-ConfigState& config_state() {
-    return g_state;
+void set_configuration_file_name(Monitor& m, const std::string& name) {
+    m.config.file_name = name;
 }
-void reset_config_state() {
-    g_state = ConfigState{};
-}
-
-void set_configuration_file_name(const std::string& name) {
-    g_state.file_name = name;
-}
-const std::string& configuration_file_name() {
-    return g_state.file_name;
+const std::string& configuration_file_name(const Monitor& m) {
+    return m.config.file_name;
 }
 
-void read_configuration() {
-    read_configuration(std::cout, std::cerr);
+void read_configuration(Monitor& m, std::ostream& screen, std::ostream& errors) {
+    read_configuration(m.config, m.map, &m.alarm_notice.rules, screen, errors);
 }
 
-void read_configuration(std::ostream& screen, std::ostream& errors) {
-    const std::string& name = g_state.file_name;
+void read_configuration(ConfigState& config, MapContext& map, AlarmRules* alarm_rules,
+                        std::ostream& screen, std::ostream& errors) {
+    const std::string& name = config.file_name;
     // Only a regular file is read: a pipe or a device under the name would
     // hold the reader or feed it without end.
     std::string why = not_a_regular_file(name);
@@ -239,35 +231,36 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
                     break;
                 }
             }
-            if (section == Section::quakecolors) empty_age_table();
-            if (section == Section::alarm) start_alarm_section(alarm_notice().rules);
+            if (section == Section::quakecolors) empty_age_table(config);
+            if (section == Section::alarm && alarm_rules) start_alarm_section(*alarm_rules);
             continue;
         }
         switch (section) {
             case Section::mapview:
-                mapview_entry(piece);
+                mapview_entry(map, piece);
                 break;
             case Section::mapfiles: {
-                std::string missing = mapfiles_entry(piece);
+                std::string missing = mapfiles_entry(config, piece);
                 if (!missing.empty()) {
                     warnings += "\nWarning: \"" + missing + "\": Map file not found.";
                 }
                 break;
             }
             case Section::quakecolors:
-                quakecolors_entry(piece);
+                quakecolors_entry(config, piece);
                 break;
             case Section::title:
-                title_entry(piece);
+                title_entry(config, piece);
                 break;
             case Section::colors:
-                colors_entry(piece);
+                colors_entry(config, piece);
                 break;
             case Section::reference:
-                reference_entry(piece);
+                reference_entry(map, piece);
                 break;
             case Section::alarm: {
-                const AlarmEntryResult r = read_alarm_entry(piece, alarm_notice().rules);
+                if (!alarm_rules) break;
+                const AlarmEntryResult r = read_alarm_entry(piece, *alarm_rules);
                 if (!r.accepted) {
                     warnings += "\nWarning: \"" + name + "\" line " +
                                 std::to_string(line_number + 1) + ": " + r.refusal + ".";
@@ -285,21 +278,17 @@ void read_configuration(std::ostream& screen, std::ostream& errors) {
     screen.flush();
 }
 
-int16_t age_colour(int32_t days) {
-    return g_state.ages.colour_of(days);
+const ScreenColors& screen_colors(const Monitor& m) {
+    return m.config.screen_colors;
 }
-
-const ScreenColors& screen_colors() {
-    return g_state.screen_colors;
+int16_t screen_colour(const Monitor& m, ScreenColor which) {
+    return m.config.screen_colors[static_cast<size_t>(which)];
 }
-int16_t screen_colour(ScreenColor which) {
-    return g_state.screen_colors[static_cast<size_t>(which)];
+bool overlay_configured(const Monitor& m) {
+    return m.config.overlay_configured;
 }
-bool overlay_configured() {
-    return g_state.overlay_configured;
-}
-const std::string& title_text() {
-    return g_state.title;
+const std::string& title_text(const Monitor& m) {
+    return m.config.title;
 }
 
 }  // namespace kestra

@@ -15,6 +15,10 @@
 
 namespace kestra {
 
+struct AlarmRules;
+struct MapContext;
+struct Monitor;
+
 // The configurable screen colours, in the order of the ScreenColors table.
 enum ScreenColor : int {
     kColorMenuBar = 0,
@@ -61,29 +65,26 @@ struct ConfigState {
     bool overlay_configured = false;
 };
 
-ConfigState& config_state();
-// Every configuration value back to its default, for tests.
-void reset_config_state();
-
 // The configuration file name ("KESTRA.INI" in the current folder until the
 // command line names another).
-void set_configuration_file_name(const std::string& name);
-const std::string& configuration_file_name();
+void set_configuration_file_name(Monitor& m, const std::string& name);
+const std::string& configuration_file_name(const Monitor& m);
 
-// Reads the configuration file, showing its progress on standard output and
-// a file that cannot be opened on standard error.
-void read_configuration();
-// The same with the two outputs given (tests).
-void read_configuration(std::ostream& screen, std::ostream& errors);
+// Reads the configuration file named by `config` into `config` and `map`
+// (its [mapview] and [reference] entries), showing its progress on
+// `screen` (the monitor: standard output) and a file that cannot be opened
+// on `errors` (standard error).  A tool reads its own without a monitor.
+void read_configuration(Monitor& m, std::ostream& screen, std::ostream& errors);
+// The same into the parts given (a tool: its own, without the alarm's
+// rules when `alarm_rules` is null).
+void read_configuration(ConfigState& config, MapContext& map, AlarmRules* alarm_rules,
+                        std::ostream& screen, std::ostream& errors);
 
-// The colour of a quake `days` whole days old.
-int16_t age_colour(int32_t days);
-
-const ScreenColors& screen_colors();
-int16_t screen_colour(ScreenColor which);
+const ScreenColors& screen_colors(const Monitor& m);
+int16_t screen_colour(const Monitor& m, ScreenColor which);
 // True when a [mapfiles] line began with "overlay".
-bool overlay_configured();
+bool overlay_configured(const Monitor& m);
 // The title; it may end in a line feed, as the file gave it.
-const std::string& title_text();
+const std::string& title_text(const Monitor& m);
 
 }  // namespace kestra

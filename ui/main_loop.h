@@ -6,18 +6,23 @@
 
 namespace kestra {
 
+struct Monitor;
+
 struct MainLoopSettings {
     bool edit_allowed = true;  // /NOE switches it off
     bool quit_allowed = true;  // /NOQ switches it off
 };
 
-MainLoopSettings& main_loop_settings();
-void reset_main_loop_settings();
+// Whether the loop goes on, and how many passes found nothing to do.
+struct MainLoopState {
+    bool running = true;
+    int64_t idle_waits = 0;
+};
 
-void set_edit_allowed(bool on);
-bool edit_allowed();
-void set_quit_allowed(bool on);
-bool quit_allowed();
+void set_edit_allowed(Monitor& m, bool on);
+bool edit_allowed(const Monitor& m);
+void set_quit_allowed(Monitor& m, bool on);
+bool quit_allowed(const Monitor& m);
 
 inline constexpr const char* kQuitQuestion = "\n Quit KESTRA and return to DOS (y/n)?";
 inline constexpr const char* kQuitDisabled = "\n The Quit command is disabled.";
@@ -26,26 +31,26 @@ inline constexpr const char* kDeleteQuestion = "\n  Delete the selected quake fr
 inline constexpr int kBreakStatus = 3;
 
 // Runs until the user confirms Quit.
-void run_main_loop();
+void run_main_loop(Monitor& m);
 // One pass of the loop; false once Quit has been confirmed.
-bool main_loop_pass();
+bool main_loop_pass(Monitor& m);
 // Whether the loop goes on (false after a confirmed Quit); tests set it.
-bool main_loop_running();
-void set_main_loop_running(bool on);
+bool main_loop_running(const Monitor& m);
+void set_main_loop_running(Monitor& m, bool on);
 // How many passes found nothing to do and waited in the idle wait.
-int64_t main_loop_idle_waits();
+int64_t main_loop_idle_waits(const Monitor& m);
 
 // The commands the keys (and the menus) run.
-void dispatch_key(uint8_t key);
-void dispatch_extended_key(uint8_t scan);
+void dispatch_key(Monitor& m, uint8_t key);
+void dispatch_extended_key(Monitor& m, uint8_t scan);
 // Quit: asks (or says that Quit is disabled); a "y" ends the loop.
-void quit_command();
+void quit_command(Monitor& m);
 // Del: asks whether to delete the selected quake.
-void delete_selected_command();
+void delete_selected_command(Monitor& m);
 // z / Alt+Z: zoom in or out on the selected quake (error signal when there
 // is none or the map refuses); keys typed meanwhile are dropped.
-void zoom_command(bool in);
+void zoom_command(Monitor& m, bool in);
 // F: the map redrawn and the selected quake highlighted.
-void refresh_command();
+void refresh_command(Monitor& m);
 
 }  // namespace kestra

@@ -8,20 +8,19 @@
 #include "map/circles.h"
 #include "map/ground_motion.h"
 #include "map/map.h"
+#include "pager/link.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
 #include "ui/config.h"
 #include "ui/main_loop.h"
 #include "ui/message_box.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 
 namespace kestra {
 
 namespace {
-MenuSettings g_settings;
-MenuState g_state;
-
 // Pull-down geometry in text cells: the text window's left column, the
 // width and the item rows.
 struct MenuShape {
@@ -67,31 +66,31 @@ constexpr MenuItem kItems[] = {
 
 constexpr uint8_t kCheckMark = 251;
 
-bool checked(Check c) {
+bool checked(Monitor& m, Check c) {
     switch (c) {
         case Check::legend:
-            return legend_shown();
+            return legend_shown(m);
         case Check::overlay:
-            return program_map().overlay_shown;
+            return m.map.overlay_shown;
         case Check::earthquakes:
-            return quake_list().earthquakes_shown;
+            return m.list.earthquakes_shown();
         case Check::ground_motions:
-            return quake_list().ground_motions_shown;
+            return m.list.ground_motions_shown();
         case Check::none:
             break;
     }
     return false;
 }
 
-uint8_t attribute(ScreenColor foreground) {
+uint8_t attribute(Monitor& m, ScreenColor foreground) {
     return static_cast<uint8_t>(
-        ((screen_colour(foreground) ^ screen_colour(kColorMenuBar)) & 0x7F) | 0x80);
+        ((screen_colour(m, foreground) ^ screen_colour(m, kColorMenuBar)) & 0x7F) | 0x80);
 }
 
 // Cell text at (row, column) of the menu's text window: its rows start at
 // screen row 2, its columns at the menu's left column.
-void put_text(int menu, int row, int column, std::string_view text, uint8_t attr) {
-    put_cell_text(row + 1, kShapes[menu].left + column - 1, text, attr);
+void put_text(Monitor& m, int menu, int row, int column, std::string_view text, uint8_t attr) {
+    put_cell_text(m, row + 1, kShapes[menu].left + column - 1, text, attr);
 }
 
 int upper(int c) {
@@ -102,105 +101,100 @@ void signal_error() {
     sound_signal(kSignalError);
 }
 
-bool have_selection() {
-    const QuakeList& l = quake_list();
-    return quake_list_allocated() && l.count > 0 && l.selection >= 0 && l.selection < l.count;
-}
-
 // The menu bar's letters: E, V, T and H open their pull-downs.
-void menu_bar_key(int c) {
+void menu_bar_key(Monitor& m, int c) {
     switch (upper(c)) {
         case 'E':
-            open_menu(kMenuEdit);
+            open_menu(m, kMenuEdit);
             return;
         case 'V':
-            open_menu(kMenuView);
+            open_menu(m, kMenuView);
             return;
         case 'T':
-            open_menu(kMenuTools);
+            open_menu(m, kMenuTools);
             return;
         case 'H':
-            open_menu(kMenuHelp);
+            open_menu(m, kMenuHelp);
             return;
         default:
             signal_error();
     }
 }
 
-void edit_key(int c) {
+void edit_key(Monitor& m, int c) {
     switch (upper(c)) {
         case 'E':
-            open_menu(kMenuNone);
+            open_menu(m, kMenuNone);
             return;
         case 'X':
-            open_menu(kMenuNone);
-            if (!have_selection() || !edit_allowed()) {
+            open_menu(m, kMenuNone);
+            if (!has_selection(m) || !edit_allowed(m)) {
                 signal_error();
                 return;
             }
             {
                 // The quake kept is the one selected when asked, whatever
                 // messages came in under the question.
-                const EventKey asked = event_key(list_record(quake_list().selection));
+                const EventKey asked = event_key(m.list.record(m.window.selection));
                 const int answer = ask_question(
-                    3, 54, "\n  Delete all quakes except the selected quake (y/n)?", 30);
-                const int index = find_event(asked);
-                if ((answer == 'y' || answer == 'Y') && index >= 0) keep_only(index);
+                    m, 3, 54, "\n  Delete all quakes except the selected quake (y/n)?", 30);
+                const int index = m.list.find_event(asked);
+                if ((answer == 'y' || answer == 'Y') && index >= 0) m.list.keep_only(index);
             }
             return;
         case 'L':
-            open_menu(kMenuNone);
-            reload_quake_list();
+            open_menu(m, kMenuNone);
+            reload_quake_list(m);
             return;
         case 'S':
-            open_menu(kMenuNone);
-            if (!have_selection() || !edit_allowed()) {
+            open_menu(m, kMenuNone);
+            if (!has_selection(m) || !edit_allowed(m)) {
                 signal_error();
                 return;
             }
-            keep_following(quake_list().selection, 15);
+            m.list.keep_following(m.window.selection, 15);
             return;
         default:
-            menu_bar_key(c);
+            menu_bar_key(m, c);
     }
 }
 
-void view_key(int c) {
+void view_key(Monitor& m, int c) {
     switch (upper(c)) {
         case 'V':
-            open_menu(kMenuNone);
+            open_menu(m, kMenuNone);
             return;
         case 'E':
-            open_menu(kMenuNone);
-            set_earthquakes_shown(!quake_list().earthquakes_shown);
-            reload_quake_list();
+            open_menu(m, kMenuNone);
+            m.list.set_earthquakes_shown(!m.list.earthquakes_shown());
+            reload_quake_list(m);
             return;
         case 'G':
-            open_menu(kMenuNone);
-            set_ground_motions_shown(!quake_list().ground_motions_shown);
-            reload_quake_list();
+            open_menu(m, kMenuNone);
+            m.list.set_ground_motions_shown(!m.list.ground_motions_shown());
+            reload_quake_list(m);
             return;
         case 'L':
             // The legend sits beside the list, clear of the pull-down.
-            open_menu(kMenuNone);
-            set_legend_shown(!legend_shown());
+            open_menu(m, kMenuNone);
+            set_legend_shown(m, !legend_shown(m));
             return;
         case 'M':
-            if (!overlay_configured()) {
+            if (!overlay_configured(m)) {
                 signal_error();  // the menu stays open
                 return;
             }
-            program_map().overlay_shown = !program_map().overlay_shown;
-            open_menu(kMenuNone);
-            redraw_map();
-            highlight_selected(true);
+            m.map.overlay_shown = !m.map.overlay_shown;
+            open_menu(m, kMenuNone);
+            redraw_map(m.map);
+            highlight_selected(m, true);
             return;
         default:
-            menu_bar_key(c);
+            menu_bar_key(m, c);
     }
 }
 
-void tools_key(int c) {
+void tools_key(Monitor& m, int c) {
     bool (*show)(MapContext&, const QuakeRecord*, const QuakeRecord*) = nullptr;
     switch (upper(c)) {
         case 'A':
@@ -216,32 +210,47 @@ void tools_key(int c) {
             show = show_circle;
             break;
         default:
-            menu_bar_key(c);
+            menu_bar_key(m, c);
             return;
     }
-    open_menu(kMenuNone);
+    open_menu(m, kMenuNone);
     // The estimate of the selected quake, its pointer put back after it.
-    const QuakeRecord* selected = have_selection() ? &list_record(quake_list().selection) : nullptr;
-    if (!selected || !show(program_map(), selected, selected)) signal_error();
+    const QuakeRecord* selected = selected_quake(m);
+    if (!selected || !show(m.map, selected, selected)) signal_error();
 }
 
-void help_key(int c) {
+// The program information box on the screen's message box.
+class InformationBox final : public ProgramInfoScreen {
+  public:
+    explicit InformationBox(Monitor& m) : m_(m) {}
+    int show_message_box(int rows, int columns, const std::string& text,
+                         int32_t timeout_seconds) override {
+        return kestra::show_message_box(m_, rows, columns, text.c_str(), timeout_seconds);
+    }
+    uint64_t characters_lost() const override { return pager_characters_lost(); }
+
+  private:
+    Monitor& m_;
+};
+
+void help_key(Monitor& m, int c) {
     if (upper(c) == 'A') {
-        show_program_information();
-        open_menu(kMenuNone);
+        InformationBox box(m);
+        show_program_information(m.list, &box);
+        open_menu(m, kMenuNone);
         return;
     }
-    menu_bar_key(c);
+    menu_bar_key(m, c);
 }
 
-void draw_menu(int m, int x1, int y1, int x2, int y2) {
+void draw_menu(Monitor& m, int menu, int x1, int y1, int x2, int y2) {
     Painter& p = screen_painter();
     PainterStateSaver saved(p);
     p.reset_viewport();
     p.set_write_mode(WriteMode::replace);
     p.set_line_style(0xFFFF);
     p.set_solid_fill();
-    p.set_colour(screen_colour(kColorMenuBar));
+    p.set_colour(screen_colour(m, kColorMenuBar));
     p.rectangle(Fill::filled, x1, y1, x2, y2 - 2);
     p.set_colour(3);
     p.rectangle(Fill::outline, x1, y1, x2 - 1, y2 - 1);
@@ -250,48 +259,35 @@ void draw_menu(int m, int x1, int y1, int x2, int y2) {
     p.line_to(x2, y2);
     p.line_to(x2, y1);
 
-    const uint8_t text_attr = attribute(kColorMenuText);
-    const uint8_t key_attr = attribute(kColorMenuKey);
+    const uint8_t text_attr = attribute(m, kColorMenuText);
+    const uint8_t key_attr = attribute(m, kColorMenuKey);
     for (const MenuItem& item : kItems) {
-        if (item.menu != m) continue;
-        put_text(m, item.row, item.text_column, item.text, text_attr);
+        if (item.menu != menu) continue;
+        put_text(m, menu, item.row, item.text_column, item.text, text_attr);
         if (item.letter)
-            put_text(m, item.row, item.letter_column, std::string_view(&item.letter, 1), key_attr);
+            put_text(m, menu, item.row, item.letter_column, std::string_view(&item.letter, 1),
+                     key_attr);
         if (!item.shortcut.empty())
-            put_text(m, item.row, item.shortcut_column, item.shortcut, key_attr);
-        if (checked(item.check)) {
+            put_text(m, menu, item.row, item.shortcut_column, item.shortcut, key_attr);
+        if (checked(m, item.check)) {
             const char mark = static_cast<char>(kCheckMark);
-            put_text(m, item.row, 1, std::string_view(&mark, 1), text_attr);
+            put_text(m, menu, item.row, 1, std::string_view(&mark, 1), text_attr);
         }
     }
 }
 }  // namespace
 
-MenuSettings& menu_settings() {
-    return g_settings;
+void set_menu_bar_shown(Monitor& m, bool on) {
+    m.menu_settings.menu_bar_shown = on;
 }
-void reset_menu_settings() {
-    g_settings = MenuSettings{};
-}
-
-void set_menu_bar_shown(bool on) {
-    g_settings.menu_bar_shown = on;
-}
-bool menu_bar_shown() {
-    return g_settings.menu_bar_shown;
+bool menu_bar_shown(const Monitor& m) {
+    return m.menu_settings.menu_bar_shown;
 }
 
-MenuState& menu_state() {
-    return g_state;
-}
-void reset_menu_state() {
-    g_state = MenuState{};
-}
-
-bool menu_box(int m, int& x1, int& y1, int& x2, int& y2) {
-    if (m < kMenuEdit || m > kMenuHelp) return false;
+bool menu_box(int menu, int& x1, int& y1, int& x2, int& y2) {
+    if (menu < kMenuEdit || menu > kMenuHelp) return false;
     const TextMetrics& t = text_metrics();
-    const MenuShape& s = kShapes[m];
+    const MenuShape& s = kShapes[menu];
     x1 = (s.left - 1) * t.cell_width - t.cell_width / 2;
     y1 = t.cell_height;
     x2 = x1 + s.width * t.cell_width;
@@ -299,20 +295,20 @@ bool menu_box(int m, int& x1, int& y1, int& x2, int& y2) {
     return true;
 }
 
-int open_menu(int m) {
-    if (g_state.saved) {
+int open_menu(Monitor& m, int menu) {
+    if (m.menu.saved) {
         if (screen_is_open()) {
             Painter& p = screen_painter();
             PainterStateSaver saved(p);
             p.reset_viewport();
-            p.put_image(g_state.corner.x, g_state.corner.y, g_state.area);
+            p.put_image(m.menu.corner.x, m.menu.corner.y, m.menu.area);
         }
-        release_menu_area();
+        release_menu_area(m);
     }
-    const int previous = g_state.open;
-    g_state.open = kMenuNone;
+    const int previous = m.menu.open;
+    m.menu.open = kMenuNone;
     int x1, y1, x2, y2;
-    if (m == previous || !menu_box(m, x1, y1, x2, y2)) return kMenuNone;
+    if (menu == previous || !menu_box(menu, x1, y1, x2, y2)) return kMenuNone;
     if (!screen_is_open()) {
         signal_error();
         return kMenuNone;
@@ -321,45 +317,45 @@ int open_menu(int m) {
     {
         PainterStateSaver saved(p);
         p.reset_viewport();
-        g_state.area = p.get_image(x1, y1, x2, y2);
+        m.menu.area = p.get_image(x1, y1, x2, y2);
     }
-    if (g_state.area.pixels.empty()) {
+    if (m.menu.area.pixels.empty()) {
         signal_error();
         return kMenuNone;
     }
-    g_state.saved = true;
-    g_state.corner = {x1, y1};
-    draw_menu(m, x1, y1, x2, y2);
-    g_state.open = m;
-    return m;
+    m.menu.saved = true;
+    m.menu.corner = {x1, y1};
+    draw_menu(m, menu, x1, y1, x2, y2);
+    m.menu.open = menu;
+    return menu;
 }
 
-int open_menu_number() {
-    return g_state.open;
+int open_menu_number(const Monitor& m) {
+    return m.menu.open;
 }
 
-void menu_key(int c) {
-    switch (g_state.open) {
+void menu_key(Monitor& m, int c) {
+    switch (m.menu.open) {
         case kMenuEdit:
-            edit_key(c);
+            edit_key(m, c);
             break;
         case kMenuView:
-            view_key(c);
+            view_key(m, c);
             break;
         case kMenuTools:
-            tools_key(c);
+            tools_key(m, c);
             break;
         case kMenuHelp:
-            help_key(c);
+            help_key(m, c);
             break;
         default:
-            menu_bar_key(c);
+            menu_bar_key(m, c);
     }
 }
 
-void release_menu_area() {
-    g_state.area = Image{};
-    g_state.saved = false;
+void release_menu_area(Monitor& m) {
+    m.menu.area = Image{};
+    m.menu.saved = false;
 }
 
 }  // namespace kestra

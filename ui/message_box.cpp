@@ -15,14 +15,12 @@
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/config.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 
 namespace kestra {
 
 namespace {
-
-bool g_open = false;
-bool g_question = false;
 
 int floor_half(int a) {
     return a >= 0 ? a / 2 : -((-a + 1) / 2);
@@ -47,29 +45,29 @@ void draw_frame(Painter& p, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-bool message_box_open() {
-    return g_open;
+bool message_box_open(const Monitor& m) {
+    return m.message_box_open;
 }
-bool question_open() {
-    return g_question;
+bool question_open(const Monitor& m) {
+    return m.question_open;
 }
-bool screen_drawing_held() {
-    return screen_blanked() || g_question;
+bool screen_drawing_held(const Monitor& m) {
+    return screen_blanked(m) || m.question_open;
 }
 
-void wait_idle(int64_t max_ms) {
+void wait_idle(Monitor& m, int64_t max_ms) {
     screen_present_changes();
-    int64_t ms = clock_ms_to_next_tick();
+    int64_t ms = clock_ms_to_next_tick(m);
     if (max_ms >= 0) ms = std::min(ms, max_ms);
     idle_wait(std::clamp<int64_t>(ms, 1, 1000));
 }
 
 namespace {
 
-int run_message_box(int rows, int columns, const char* text, int64_t timeout_seconds,
+int run_message_box(Monitor& m, int rows, int columns, const char* text, int64_t timeout_seconds,
                     bool question) {
-    if (!screen_is_open() || g_open) return 0;
-    const ScreenLayout& l = screen_layout();
+    if (!screen_is_open() || m.message_box_open) return 0;
+    const ScreenLayout& l = screen_layout(m);
     const int r0 = floor_half(l.rows - rows), c0 = floor_half(l.columns - columns);
     const int cw = l.cell_width, ch = l.cell_height;
     const int x1 = (c0 - 1) * cw, x2 = x1 + (columns + 2) * cw;
@@ -85,7 +83,7 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
         sound_signal(kSignalError);
         return 0;
     }
-    g_open = true;
+    m.message_box_open = true;
     const TextWindowRect saved_window = text_window();
     const int saved_colour = text_colour();
     {
@@ -99,7 +97,7 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
         draw_frame(p, x1, y1, x2, y2);
     }
     set_text_window(r0 + 1, c0 + 1, r0 + rows, c0 + columns);
-    set_text_colour(screen_colour(kColorHeadings));
+    set_text_colour(screen_colour(m, kColorHeadings));
     discard_keys();
     set_text_position(1, 1);
     out_text(text ? text : "");
@@ -108,7 +106,7 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
     int key = 0;
     bool broke = false;
     bool took_messages = false;
-    g_question = question;
+    m.question_open = question;
     while (now_seconds() < deadline) {
         end_if_terminated();
         if (broke) break;
@@ -116,11 +114,11 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
             if (!question) break;
             // Taken in under the question; a key typed meanwhile is
             // looked at before the next message.
-            if (poll_pager(1) != 0) restart_blank_delay();
+            if (poll_pager(1) != 0) restart_blank_delay(m);
             took_messages = true;
         }
         if (key_waiting()) {
-            restart_blank_delay();
+            restart_blank_delay(m);
             key = read_key();
             if (key == 0) {
                 read_key();
@@ -128,20 +126,20 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
             }
             break;
         }
-        clock_tick();
+        clock_tick(m);
         // A message taken in may sound the alarm: it goes on under a
         // question as under the main loop.
-        if (question) alarm_step();
+        if (question) alarm_step(m);
         if (break_status() != 0) broke = true;
-        if (screen_blanked()) break;
+        if (screen_blanked(m)) break;
         if (!broke && poll_pager(0) == 0) {
             int64_t most = (deadline - now_seconds()) * 1000;
-            if (question && alarm_ms_to_next_step() >= 0)
-                most = std::min(most, alarm_ms_to_next_step());
-            wait_idle(most);
+            if (question && alarm_ms_to_next_step(m) >= 0)
+                most = std::min(most, alarm_ms_to_next_step(m));
+            wait_idle(m, most);
         }
     }
-    g_question = false;
+    m.question_open = false;
 
     {
         PainterStateSaver saver(p);
@@ -150,21 +148,21 @@ int run_message_box(int rows, int columns, const char* text, int64_t timeout_sec
     }
     set_text_window(saved_window.top, saved_window.left, saved_window.bottom, saved_window.right);
     set_text_colour(saved_colour);
-    g_open = false;
+    m.message_box_open = false;
     if (broke) exit_program(3);
     // What the messages taken in would have drawn.
-    if (took_messages && !screen_blanked()) redraw_screen();
+    if (took_messages && !screen_blanked(m)) redraw_screen(m);
     return key;
 }
 
 }  // namespace
 
-int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds) {
-    return run_message_box(rows, columns, text, timeout_seconds, false);
+int show_message_box(Monitor& m, int rows, int columns, const char* text, int64_t timeout_seconds) {
+    return run_message_box(m, rows, columns, text, timeout_seconds, false);
 }
 
-int ask_question(int rows, int columns, const char* text, int64_t timeout_seconds) {
-    return run_message_box(rows, columns, text, timeout_seconds, true);
+int ask_question(Monitor& m, int rows, int columns, const char* text, int64_t timeout_seconds) {
+    return run_message_box(m, rows, columns, text, timeout_seconds, true);
 }
 
 }  // namespace kestra

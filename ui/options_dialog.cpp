@@ -22,13 +22,12 @@
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/list_window.h"
+#include "ui/monitor.h"
 #include "ui/screen.h"
 
 namespace kestra {
 
 namespace {
-bool g_local = true;
-OptionsDialogState g_dialog;
 
 constexpr int kColumns = 65, kRows = 13;
 constexpr uint8_t kBlack = 3;
@@ -41,29 +40,29 @@ int floor_half(int v) {
 }
 
 // Pixel position of a cell of the text window (1-based row and column).
-int cell_x(int column) {
-    return (g_dialog.window_column + column - 1) * text_metrics().cell_width;
+int cell_x(Monitor& m, int column) {
+    return (m.dialog.window_column + column - 1) * text_metrics().cell_width;
 }
-int cell_y(int row) {
-    return (g_dialog.window_row + row - 1) * text_metrics().cell_height;
+int cell_y(Monitor& m, int row) {
+    return (m.dialog.window_row + row - 1) * text_metrics().cell_height;
 }
 
-void put_text(int row, int column, std::string_view text, uint8_t attribute = kBlack) {
-    put_cell_text(g_dialog.window_row + row, g_dialog.window_column + column, text, attribute);
+void put_text(Monitor& m, int row, int column, std::string_view text, uint8_t attribute = kBlack) {
+    put_cell_text(m, m.dialog.window_row + row, m.dialog.window_column + column, text, attribute);
 }
 
 // The text cursor: a bar under the cell, drawn and taken away by
 // exclusive-or.
-void toggle_cursor(int row, int column) {
-    const TextMetrics& m = text_metrics();
+void toggle_cursor(Monitor& m, int row, int column) {
+    const TextMetrics& tm = text_metrics();
     Painter& p = screen_painter();
     PainterStateSaver saved(p);
     p.reset_viewport();
     p.set_write_mode(WriteMode::exclusive_or);
     p.set_solid_fill();
     p.set_colour(kBlack);
-    const int x = cell_x(column), y = cell_y(row) + m.cell_height - 3;
-    p.rectangle(Fill::filled, x, y, x + m.cell_width - 1, y + 1);
+    const int x = cell_x(m, column), y = cell_y(m, row) + tm.cell_height - 3;
+    p.rectangle(Fill::filled, x, y, x + tm.cell_width - 1, y + 1);
 }
 
 void ring_bell() {
@@ -74,12 +73,12 @@ void ring_bell() {
 // The next key: its byte, or kExtended + scan code for an extended key;
 // kCancelled when the time-out passes, a pager character waits or a break
 // was recorded.  Every key restarts the time-out.
-int wait_key() {
+int wait_key(Monitor& m) {
     for (;;) {
         end_if_terminated();
         if (key_waiting()) {
-            g_dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
-            restart_blank_delay();
+            m.dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
+            restart_blank_delay(m);
             const int c = read_key();
             if (c != 0) return c;
             // An extended key: its scan code follows (a lone 0 is ignored).
@@ -87,7 +86,7 @@ int wait_key() {
             return kExtended + read_key();
         }
         if (poll_pager(0) != 0 || break_status() != 0) return kCancelled;
-        const int64_t left = g_dialog.deadline_ms - now_ms();
+        const int64_t left = m.dialog.deadline_ms - now_ms();
         if (left <= 0) return kCancelled;
         screen_present_changes();
         idle_wait(std::min<int64_t>(left, 100));
@@ -114,26 +113,26 @@ int ending_key(int k) {
 
 // The black outline of a text field; its top edge runs along the top of
 // the field's cells, so it is drawn again whenever the text is.
-void draw_field_box(int row, int column, int width) {
+void draw_field_box(Monitor& m, int row, int column, int width) {
     Painter& p = screen_painter();
     PainterStateSaver saved(p);
     p.reset_viewport();
     p.set_write_mode(WriteMode::replace);
     p.set_line_style(0xFFFF);
     p.set_colour(kBlack);
-    p.rectangle(Fill::outline, cell_x(column) - 2, cell_y(row), cell_x(column + width),
-                cell_y(row) + text_metrics().cell_height);
+    p.rectangle(Fill::outline, cell_x(m, column) - 2, cell_y(m, row), cell_x(m, column + width),
+                cell_y(m, row) + text_metrics().cell_height);
 }
 
-void draw_field_text(const std::string& text, int row, int column, int width) {
+void draw_field_text(Monitor& m, const std::string& text, int row, int column, int width) {
     std::string shown = text;
     if (static_cast<int>(shown.size()) < width)
         shown.append(static_cast<size_t>(width) - shown.size(), ' ');
-    put_text(row, column, shown);
+    put_text(m, row, column, shown);
 }
 
-void draw_mark(const ChoiceOption& o, int colour) {
-    put_text(o.row, o.column + 1, std::string_view(reinterpret_cast<const char*>(&kMark), 1),
+void draw_mark(Monitor& m, const ChoiceOption& o, int colour) {
+    put_text(m, o.row, o.column + 1, std::string_view(reinterpret_cast<const char*>(&kMark), 1),
              static_cast<uint8_t>((colour & 0x7F) | 0x80));
 }
 
@@ -214,9 +213,9 @@ constexpr StaticText kTexts[] = {
     {11, 39, "Tab = Next field"},
 };
 
-void draw_frame(const Frame& f, bool raised) {
-    const int left = cell_x(f.left) - 4, right = cell_x(f.right + 1) - 1 + 4;
-    const int top = cell_y(f.top) - 3, bottom = cell_y(f.bottom + 1) - 1 + 4;
+void draw_frame(Monitor& m, const Frame& f, bool raised) {
+    const int left = cell_x(m, f.left) - 4, right = cell_x(m, f.right + 1) - 1 + 4;
+    const int top = cell_y(m, f.top) - 3, bottom = cell_y(m, f.bottom + 1) - 1 + 4;
     Painter& p = screen_painter();
     PainterStateSaver saved(p);
     p.reset_viewport();
@@ -232,8 +231,8 @@ void draw_frame(const Frame& f, bool raised) {
     p.line_to(left + 1, bottom);
 }
 
-void draw_unit_label(int unit_choice) {
-    put_text(6, 55, unit_choice == 1 ? "Miles" : "Km.  ");
+void draw_unit_label(Monitor& m, int unit_choice) {
+    put_text(m, 6, 55, unit_choice == 1 ? "Miles" : "Km.  ");
 }
 
 struct Values {
@@ -241,30 +240,30 @@ struct Values {
     std::string text[kFieldCount];
 };
 
-Values current_values() {
+Values current_values(Monitor& m) {
     Values v;
     char buf[64];
     auto text = [&] { return std::string(buf); };
-    v.choice[kAlarmOn] = alarm_enabled() ? 1 : 0;
-    std::snprintf(buf, sizeof buf, "%4.1f", alarm_magnitude());
+    v.choice[kAlarmOn] = alarm_enabled(m) ? 1 : 0;
+    std::snprintf(buf, sizeof buf, "%4.1f", alarm_magnitude(m));
     v.text[kAlarmMagnitude] = text();
-    v.choice[kTimeZone] = time_zone_local() ? 1 : 0;
-    std::snprintf(buf, sizeof buf, "%6.3f", acceleration_level());
+    v.choice[kTimeZone] = time_zone_local(m) ? 1 : 0;
+    std::snprintf(buf, sizeof buf, "%6.3f", m.map.levels.acceleration);
     v.text[kAcceleration] = text();
-    std::snprintf(buf, sizeof buf, "%6.3f", velocity_level());
+    std::snprintf(buf, sizeof buf, "%6.3f", m.map.levels.velocity);
     v.text[kVelocity] = text();
-    std::snprintf(buf, sizeof buf, "%2d", intensity_level());
+    std::snprintf(buf, sizeof buf, "%2d", m.map.levels.intensity);
     v.text[kIntensity] = text();
-    std::snprintf(buf, sizeof buf, "%4.1f", list_settings().minimum_magnitude);
+    std::snprintf(buf, sizeof buf, "%4.1f", m.list.settings().minimum_magnitude);
     v.text[kMinimumMagnitude] = text();
-    std::snprintf(buf, sizeof buf, "%3hd", list_settings().history_days);
+    std::snprintf(buf, sizeof buf, "%3hd", m.list.settings().history_days);
     v.text[kHistory] = text();
-    v.choice[kUnit] = distance_unit_name(nullptr) / 2;
-    std::snprintf(buf, sizeof buf, "%5.1f", circle_radius());
+    v.choice[kUnit] = distance_unit_name(m.map.graticule, nullptr) / 2;
+    std::snprintf(buf, sizeof buf, "%5.1f", m.map.circles.radius);
     v.text[kRadius] = text();
-    std::snprintf(buf, sizeof buf, "%5.2f", graticule_interval());
+    std::snprintf(buf, sizeof buf, "%5.2f", m.map.graticule.interval);
     v.text[kGraticuleSpacing] = text();
-    v.choice[kGraticuleOn] = graticule_shown() ? 1 : 0;
+    v.choice[kGraticuleOn] = m.map.graticule.shown ? 1 : 0;
     return v;
 }
 
@@ -286,7 +285,7 @@ bool field_reads(int index, const std::string& text) {
     return kFields[index].kind == Kind::decimal ? read_decimal(text, d) : read_whole(text, i);
 }
 
-void draw_dialog(const Values& v) {
+void draw_dialog(Monitor& m, const Values& v) {
     Painter& p = screen_painter();
     {
         PainterStateSaver saved(p);
@@ -294,7 +293,7 @@ void draw_dialog(const Values& v) {
         p.set_write_mode(WriteMode::replace);
         p.set_line_style(0xFFFF);
         p.set_solid_fill();
-        const int x0 = g_dialog.x0, y0 = g_dialog.y0, x1 = g_dialog.x1, y1 = g_dialog.y1;
+        const int x0 = m.dialog.x0, y0 = m.dialog.y0, x1 = m.dialog.x1, y1 = m.dialog.y1;
         p.set_colour(0);
         p.rectangle(Fill::filled, x0, y0, x1, y1);
         p.set_colour(11);
@@ -307,40 +306,40 @@ void draw_dialog(const Values& v) {
         p.line(x0, y1, x1, y1);
         p.line(x1, y0, x1, y1);
     }
-    for (const StaticText& t : kTexts) put_text(t.row, t.column, t.text);
+    for (const StaticText& t : kTexts) put_text(m, t.row, t.column, t.text);
     for (int i = 0; i < kFieldCount; ++i) {
         const Field& f = kFields[i];
         if (f.kind == Kind::choice) {
             for (const ChoiceOption& o : f.options) {
-                put_text(o.row, o.column, "( ) ");
-                put_text(o.row, o.column + 4, o.label);
+                put_text(m, o.row, o.column, "( ) ");
+                put_text(m, o.row, o.column + 4, o.label);
             }
-            draw_mark(f.options[v.choice[i]], kBlack);
+            draw_mark(m, f.options[v.choice[i]], kBlack);
         } else {
-            draw_field_text(v.text[i], f.row, f.column, f.width);
-            draw_field_box(f.row, f.column, f.width);
+            draw_field_text(m, v.text[i], f.row, f.column, f.width);
+            draw_field_box(m, f.row, f.column, f.width);
         }
     }
-    draw_unit_label(v.choice[kUnit]);
-    for (const Frame& g : kGroups) draw_frame(g, false);
-    for (const Frame& b : kButtons) draw_frame(b, true);
+    draw_unit_label(m, v.choice[kUnit]);
+    for (const Frame& g : kGroups) draw_frame(m, g, false);
+    for (const Frame& b : kButtons) draw_frame(m, b, true);
 }
 
 // Runs the editing loop; true for OK (F1), false for Cancel.
-bool edit_fields(Values& v) {
+bool edit_fields(Monitor& m, Values& v) {
     int index = 0;
     for (;;) {
-        g_dialog.field = index;
+        m.dialog.field = index;
         const Field& f = kFields[index];
-        draw_frame(kGroups[f.group], true);
+        draw_frame(m, kGroups[f.group], true);
         int key;
         if (f.kind == Kind::choice) {
-            key = edit_choice(f.options, v.choice[index], 2, kBlack);
-            if (index == kUnit) draw_unit_label(v.choice[kUnit]);
+            key = edit_choice(m, f.options, v.choice[index], 2, kBlack);
+            if (index == kUnit) draw_unit_label(m, v.choice[kUnit]);
         } else {
-            key = edit_text_field(v.text[index], f.row, f.column, f.width);
+            key = edit_text_field(m, v.text[index], f.row, f.column, f.width);
         }
-        draw_frame(kGroups[f.group], false);
+        draw_frame(m, kGroups[f.group], false);
         if (key == dialog_keys::kEsc) return false;
         if (f.kind != Kind::choice && !field_reads(index, v.text[index])) {
             ring_bell();
@@ -368,9 +367,9 @@ bool edit_fields(Values& v) {
     }
 }
 
-void wait_read_only() {
+void wait_read_only(Monitor& m) {
     for (;;) {
-        const int k = wait_key();
+        const int k = wait_key(m);
         if (k == kCancelled) return;
         const int byte = k & 0xFF;  // an extended key counts by its scan code
         if (byte == dialog_keys::kEsc || byte == dialog_keys::kF1) return;
@@ -378,81 +377,77 @@ void wait_read_only() {
 }
 
 // Applies the dialog's values; true when a full redraw is needed.
-bool apply(const Values& v) {
+bool apply(Monitor& m, const Values& v) {
     double d = 0;
     int16_t i = 0;
     // 1. The alarm.
     const bool on = v.choice[kAlarmOn] == 1;
-    const bool was_on = set_alarm_enabled(on);
+    const bool was_on = set_alarm_enabled(m, on);
     read_decimal(v.text[kAlarmMagnitude], d);
-    if (was_on != on || d != alarm_magnitude()) {
-        set_alarm_magnitude(d);
-        draw_alarm_status(on);
+    if (was_on != on || d != alarm_magnitude(m)) {
+        set_alarm_magnitude(m, d);
+        draw_alarm_status(m, on);
     }
     // 2. Ground-motion levels, circle radius and distance unit.
-    if (read_decimal(v.text[kAcceleration], d)) set_acceleration_level(d);
-    if (read_decimal(v.text[kVelocity], d)) set_velocity_level(d);
-    if (read_whole(v.text[kIntensity], i)) set_intensity_level(i);
-    if (read_decimal(v.text[kRadius], d)) set_circle_radius(d);
+    if (read_decimal(v.text[kAcceleration], d)) set_acceleration_level(m.map.levels, d);
+    if (read_decimal(v.text[kVelocity], d)) set_velocity_level(m.map.levels, d);
+    if (read_whole(v.text[kIntensity], i)) set_intensity_level(m.map.levels, i);
+    if (read_decimal(v.text[kRadius], d)) set_circle_radius(m.map.circles, d);
     // The scale bar, the circle label and the place text name the unit:
     // another unit needs the full redraw that shows it.
-    const int old_unit = distance_unit_name(nullptr);
-    set_distance_unit(v.choice[kUnit] * 2);
-    bool redraw = distance_unit_name(nullptr) != old_unit;
+    const int old_unit = distance_unit_name(m.map.graticule, nullptr);
+    set_distance_unit(m.map.graticule, v.choice[kUnit] * 2);
+    bool redraw = distance_unit_name(m.map.graticule, nullptr) != old_unit;
     // 3. The graticule.
     const bool grid_on = v.choice[kGraticuleOn] == 1;
     if (read_decimal(v.text[kGraticuleSpacing], d)) {
-        if (d != graticule_interval() || grid_on != graticule_shown()) redraw = true;
-        set_graticule_interval(d);
-    } else if (grid_on != graticule_shown()) {
+        if (d != m.map.graticule.interval || grid_on != m.map.graticule.shown) redraw = true;
+        set_graticule_interval(m.map.graticule, d);
+    } else if (grid_on != m.map.graticule.shown) {
         redraw = true;
     }
-    set_graticule_shown(grid_on);
+    set_graticule_shown(m.map.graticule, grid_on);
     // 4. The time zone: the list (and the detail panel) show the other times.
     const bool local = v.choice[kTimeZone] == 1;
-    if (local != time_zone_local()) {
-        set_time_zone_local(local);
-        redraw_list();
-        draw_detail_panel();
+    if (local != time_zone_local(m)) {
+        set_time_zone_local(m, local);
+        redraw_list(m);
+        draw_detail_panel(m);
     }
     // 5. The list: a different minimum magnitude or a longer history reads
     // the list file again; a shorter one only drops the older quakes.  A
     // negative history keeps every quake: the longest of all.
-    double magnitude = list_settings().minimum_magnitude;
+    double magnitude = m.list.settings().minimum_magnitude;
     read_decimal(v.text[kMinimumMagnitude], magnitude);
-    int16_t history = list_settings().history_days;
+    int16_t history = m.list.settings().history_days;
     read_whole(v.text[kHistory], history);
-    const double old_magnitude = list_settings().minimum_magnitude;
-    const int old_history = list_settings().history_days;
+    const double old_magnitude = m.list.settings().minimum_magnitude;
+    const int old_history = m.list.settings().history_days;
     auto span = [](int days) { return days < 0 ? INT32_MAX : days; };
-    set_minimum_magnitude(magnitude);
-    if (list_settings().minimum_magnitude != old_magnitude || span(history) > span(old_history)) {
-        set_history_length(history);
-        reload_quake_list();
+    m.list.set_minimum_magnitude(magnitude);
+    if (m.list.settings().minimum_magnitude != old_magnitude || span(history) > span(old_history)) {
+        m.list.set_history_length(history);
+        reload_quake_list(m);
         return false;
     }
     if (span(history) < span(old_history)) {
-        set_history_length(history);
-        expire_old_events();
+        m.list.set_history_length(history);
+        m.list.expire_old_events();
         redraw = true;
     }
     return redraw;
 }
 }  // namespace
 
-OptionsDialogState& options_dialog_state() {
-    return g_dialog;
-}
-
-int edit_text_field(std::string& text, int row, int column, int width) {
+int edit_text_field(Monitor& m, std::string& text, int row, int column, int width) {
     size_t cursor = text.size();
     for (;;) {
-        draw_field_text(text, row, column, width);
-        draw_field_box(row, column, width);
+        draw_field_text(m, text, row, column, width);
+        draw_field_box(m, row, column, width);
         const int cursor_column = column + static_cast<int>(cursor);
-        toggle_cursor(row, cursor_column);
-        const int k = wait_key();
-        toggle_cursor(row, cursor_column);
+        toggle_cursor(m, row, cursor_column);
+        const int k = wait_key(m);
+        toggle_cursor(m, row, cursor_column);
         if (k == kCancelled) return dialog_keys::kEsc;
         if (const int end = ending_key(k)) return end;
         switch (k) {
@@ -483,14 +478,14 @@ int edit_text_field(std::string& text, int row, int column, int width) {
     }
 }
 
-int edit_choice(const ChoiceOption* options, int& current, int count, int colour) {
+int edit_choice(Monitor& m, const ChoiceOption* options, int& current, int count, int colour) {
     if (count <= 0) return dialog_keys::kEsc;
     current = std::clamp(current, 0, count - 1);
     for (;;) {
         const ChoiceOption& o = options[current];
-        toggle_cursor(o.row, o.column + 1);
-        const int k = wait_key();
-        toggle_cursor(o.row, o.column + 1);
+        toggle_cursor(m, o.row, o.column + 1);
+        const int k = wait_key(m);
+        toggle_cursor(m, o.row, o.column + 1);
         if (k == kCancelled) return dialog_keys::kEsc;
         if (const int end = ending_key(k)) return end;
         int next = current;
@@ -499,58 +494,58 @@ int edit_choice(const ChoiceOption* options, int& current, int count, int colour
         else if (k == kExtended + keys::kDown || k == kExtended + keys::kRight)
             next = (current + 1) % count;
         if (next != current) {
-            draw_mark(options[current], colour);  // exclusive-or: erases it
+            draw_mark(m, options[current], colour);  // exclusive-or: erases it
             current = next;
-            draw_mark(options[current], colour);
+            draw_mark(m, options[current], colour);
         }
     }
 }
 
-void show_options_dialog(bool editable) {
-    if (!screen_is_open() || g_dialog.open) return;
-    const TextMetrics& m = text_metrics();
-    Values v = current_values();
-    g_dialog = OptionsDialogState{};
-    g_dialog.open = true;
-    g_dialog.x0 = floor_half(m.width - kColumns * m.cell_width);
-    g_dialog.y0 = floor_half(m.height - kRows * m.cell_height);
-    g_dialog.x1 = g_dialog.x0 + kColumns * m.cell_width;
-    g_dialog.y1 = g_dialog.y0 + kRows * m.cell_height;
-    g_dialog.window_column = g_dialog.x0 / m.cell_width + 2;
-    g_dialog.window_row = g_dialog.y0 / m.cell_height + 1;
+void show_options_dialog(Monitor& m, bool editable) {
+    if (!screen_is_open() || m.dialog.open) return;
+    const TextMetrics& tm = text_metrics();
+    Values v = current_values(m);
+    m.dialog = OptionsDialogState{};
+    m.dialog.open = true;
+    m.dialog.x0 = floor_half(tm.width - kColumns * tm.cell_width);
+    m.dialog.y0 = floor_half(tm.height - kRows * tm.cell_height);
+    m.dialog.x1 = m.dialog.x0 + kColumns * tm.cell_width;
+    m.dialog.y1 = m.dialog.y0 + kRows * tm.cell_height;
+    m.dialog.window_column = m.dialog.x0 / tm.cell_width + 2;
+    m.dialog.window_row = m.dialog.y0 / tm.cell_height + 1;
 
     Painter& p = screen_painter();
     Image saved;
     {
         PainterStateSaver keep(p);
         p.reset_viewport();
-        saved = p.get_image(g_dialog.x0, g_dialog.y0, g_dialog.x1, g_dialog.y1);
+        saved = p.get_image(m.dialog.x0, m.dialog.y0, m.dialog.x1, m.dialog.y1);
     }
-    draw_dialog(v);
-    g_dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
+    draw_dialog(m, v);
+    m.dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
 
     bool ok = false;
     if (editable)
-        ok = edit_fields(v);
+        ok = edit_fields(m, v);
     else
-        wait_read_only();
+        wait_read_only(m);
 
     bool redraw = saved.pixels.empty();
     if (!saved.pixels.empty()) {
         PainterStateSaver keep(p);
         p.reset_viewport();
-        p.put_image(g_dialog.x0, g_dialog.y0, saved);
+        p.put_image(m.dialog.x0, m.dialog.y0, saved);
     }
-    g_dialog.open = false;
-    if (editable && ok && apply(v)) redraw = true;
-    if (redraw) redraw_screen();
+    m.dialog.open = false;
+    if (editable && ok && apply(m, v)) redraw = true;
+    if (redraw) redraw_screen(m);
 }
 
-void set_time_zone_local(bool on) {
-    g_local = on;
+void set_time_zone_local(Monitor& m, bool on) {
+    m.time_zone_local = on;
 }
-bool time_zone_local() {
-    return g_local;
+bool time_zone_local(const Monitor& m) {
+    return m.time_zone_local;
 }
 
 }  // namespace kestra

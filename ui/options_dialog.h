@@ -12,11 +12,13 @@
 
 namespace kestra {
 
-void show_options_dialog(bool editable);
+struct Monitor;
+
+void show_options_dialog(Monitor& m, bool editable);
 
 // 0 = GMT, 1 = local (the default).
-void set_time_zone_local(bool on);
-bool time_zone_local();
+void set_time_zone_local(Monitor& m, bool on);
+bool time_zone_local(const Monitor& m);
 
 // The keys that end editing a field.  The extended ones are their scan
 // codes: Shift-Tab 15, F1 59, PgUp 73, PgDn 81.
@@ -28,14 +30,14 @@ constexpr int kTab = 9, kEnter = 13, kEsc = 27, kShiftTab = 15, kF1 = 59, kPageU
 // Edits the text in place at (row, column) of the dialog's text window,
 // `width` cells wide; returns the key that ended editing (Esc also on a
 // time-out or a pager character).  The dialog must be open.
-int edit_text_field(std::string& text, int row, int column, int width);
+int edit_text_field(Monitor& m, std::string& text, int row, int column, int width);
 // One option of a choice field: "( ) " and the label at (row, column).
 struct ChoiceOption {
     int row, column;
     const char* label;
 };
 // Moves the mark between the options; `current` in and out.
-int edit_choice(const ChoiceOption* options, int& current, int count, int colour);
+int edit_choice(Monitor& m, const ChoiceOption* options, int& current, int count, int colour);
 
 // The dialog's state while it is open (tests read it).
 struct OptionsDialogState {
@@ -45,7 +47,6 @@ struct OptionsDialogState {
     int64_t deadline_ms = 0;                // the idle time-out
     int field = 0;                          // the field being edited
 };
-OptionsDialogState& options_dialog_state();
 
 constexpr int64_t kOptionsTimeoutSeconds = 180;
 // The bell of a refused field: a short tone of divisor 1331 (about 896 Hz).

@@ -21,25 +21,24 @@
 #include "ui/config.h"
 #include "ui/list_window.h"
 #include "ui/menus.h"
+#include "ui/monitor.h"
 #include "ui/options_dialog.h"
 
 namespace kestra {
 
 namespace {
 
-PanelState g_state;
-
-uint8_t colour_of(ScreenColor which) {
-    return static_cast<uint8_t>(screen_colour(which) & 0x7F);
+uint8_t colour_of(const Monitor& m, ScreenColor which) {
+    return static_cast<uint8_t>(screen_colour(m, which) & 0x7F);
 }
 
-const ScreenLayout& L() {
-    return g_state.layout;
+const ScreenLayout& L(const Monitor& m) {
+    return m.panel.layout;
 }
 
 // Whole cells of one colour on colour 0 (the detail values and the list).
-void put_plain(int row, int column, std::string_view text, int colour) {
-    put_cell_text(row, column, text, static_cast<uint8_t>(colour & 0x7F));
+void put_plain(Monitor& m, int row, int column, std::string_view text, int colour) {
+    put_cell_text(m, row, column, text, static_cast<uint8_t>(colour & 0x7F));
 }
 
 // `width` characters of a fixed text from `from`, a NUL read as a blank.
@@ -93,21 +92,15 @@ std::string cut_to_fit(const std::string& text, size_t room) {
 
 }  // namespace
 
-PanelState& panel_state() {
-    return g_state;
-}
-void reset_panel_state() {
-    g_state = PanelState{};
-}
-const ScreenLayout& screen_layout() {
-    return g_state.layout;
+const ScreenLayout& screen_layout(const Monitor& m) {
+    return m.panel.layout;
 }
 
-void put_cell_text(int row, int column, std::string_view text, uint8_t attribute) {
+void put_cell_text(Monitor& m, int row, int column, std::string_view text, uint8_t attribute) {
     if (!screen_is_open()) return;
     for (size_t i = 0; i < text.size(); ++i) {
         const int c = column + static_cast<int>(i);
-        if (c > L().columns) break;
+        if (c > L(m).columns) break;
         if (c < 1) continue;
         draw_cell(row - 1, c - 1, static_cast<uint8_t>(text[i]), attribute);
     }
@@ -136,79 +129,80 @@ void fill_screen_rect(int x1, int y1, int x2, int y2, int colour) {
     p.rectangle(Fill::filled, x1, y1, x2, y2);
 }
 
-int list_height_for(bool legend) {
-    const int R = L().rows;
-    if (menu_bar_shown()) return legend ? R - 18 : R - 6;
+int list_height_for(const Monitor& m, bool legend) {
+    const int R = L(m).rows;
+    if (menu_bar_shown(m)) return legend ? R - 18 : R - 6;
     return legend ? R - 17 : R - 5;
 }
 
-void compute_screen_layout() {
-    const TextMetrics& m = text_metrics();
-    ScreenLayout& l = g_state.layout;
-    if (m.columns > 0 && m.rows > 0) {
-        l.columns = m.columns;
-        l.rows = m.rows;
-        l.cell_width = m.width / m.columns;
-        l.cell_height = m.height / m.rows;
-        l.width = m.width;
-        l.height = m.height;
+void compute_screen_layout(Monitor& m) {
+    const TextMetrics& tm = text_metrics();
+    ScreenLayout& l = m.panel.layout;
+    if (tm.columns > 0 && tm.rows > 0) {
+        l.columns = tm.columns;
+        l.rows = tm.rows;
+        l.cell_width = tm.width / tm.columns;
+        l.cell_height = tm.height / tm.rows;
+        l.width = tm.width;
+        l.height = tm.height;
     }
-    l.heading_row = menu_bar_shown() ? 2 : 1;
+    l.heading_row = menu_bar_shown(m) ? 2 : 1;
     l.list_column = l.columns - 15;
-    l.list_height = list_height_for(g_state.legend_shown);
+    l.list_height = list_height_for(m, m.panel.legend_shown);
     // A quake selected before the screen existed (one taken over from the
     // resident buffer) has its cursor row on no window yet: on a shorter
     // one the window scrolls up so that the selection stays in view.
-    int& row = quake_list().window_row;
+    int& row = m.window.window_row;
     if (row > l.list_height) row = l.list_height;
 }
 
-void compute_layout() {
-    compute_screen_layout();
-    if (!layout_map(program_map(), menu_bar_shown())) {
+void compute_layout(Monitor& m) {
+    compute_screen_layout(m);
+    if (!layout_map(m.map, menu_bar_shown(m))) {
         // The map has put its message on the exit-message list.
         exit_program(kInvalidMapViewStatus);
     }
 }
 
-void draw_title_bar() {
+void draw_title_bar(Monitor& m) {
     if (!screen_is_open()) return;
-    std::string title = title_text();
+    std::string title = title_text(m);
     // The configuration keeps the line end the file gave; it is not part
     // of the text shown.
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
     const int n = static_cast<int>(title.size());
-    const int cw = L().cell_width, ch = L().cell_height;
-    int t = floor_div(L().list_column - n, 2);
+    const int cw = L(m).cell_width, ch = L(m).cell_height;
+    int t = floor_div(L(m).list_column - n, 2);
     if (t < 2) t = 2;
     const int x1 = (t - 2) * cw;
     const int x2 = x1 + (n + 1) * cw;
-    const int y1 = menu_bar_shown() ? ch : 0;
+    const int y1 = menu_bar_shown(m) ? ch : 0;
     const int y2 = y1 + ch - 1;
-    fill_screen_rect(x1, y1, x2, y2, colour_of(kColorTitleBar));
+    fill_screen_rect(x1, y1, x2, y2, colour_of(m, kColorTitleBar));
     draw_edges(x1, y1, x2, y2, 15, 3);  // raised
-    put_cell_text(L().heading_row, t, title,
-                  xor_attribute(colour_of(kColorTitle), colour_of(kColorTitleBar)));
+    put_cell_text(m, L(m).heading_row, t, title,
+                  xor_attribute(colour_of(m, kColorTitle), colour_of(m, kColorTitleBar)));
 }
 
-void draw_menu_bar() {
+void draw_menu_bar(Monitor& m) {
     if (!screen_is_open()) return;
-    const int C = L().columns;
+    const int C = L(m).columns;
     clear_cells(0, 2, 0, C - 1);
-    fill_screen_rect(0, 0, L().width, L().cell_height - 1, colour_of(kColorMenuBar));
-    const uint8_t bar = colour_of(kColorMenuBar);
-    put_cell_text(1, 3, " dit   iew   ptions   ools   elp   uit!    ",
-                  xor_attribute(colour_of(kColorMenuText), bar));
-    const uint8_t key = xor_attribute(colour_of(kColorMenuKey), bar);
+    fill_screen_rect(0, 0, L(m).width, L(m).cell_height - 1, colour_of(m, kColorMenuBar));
+    const uint8_t bar = colour_of(m, kColorMenuBar);
+    put_cell_text(m, 1, 3, " dit   iew   ptions   ools   elp   uit!    ",
+                  xor_attribute(colour_of(m, kColorMenuText), bar));
+    const uint8_t key = xor_attribute(colour_of(m, kColorMenuKey), bar);
     const char letters[] = "EVOTHQ";
     const int columns[] = {3, 9, 15, 24, 31, 37};
-    for (int i = 0; i < 6; ++i) put_cell_text(1, columns[i], std::string_view(&letters[i], 1), key);
+    for (int i = 0; i < 6; ++i)
+        put_cell_text(m, 1, columns[i], std::string_view(&letters[i], 1), key);
 }
 
-void draw_list_frame() {
+void draw_list_frame(Monitor& m) {
     if (!screen_is_open()) return;
-    const int colour = colour_of(kColorHeadings);
-    const int h = L().heading_row, H = L().list_height, C = L().columns;
+    const int colour = colour_of(m, kColorHeadings);
+    const int h = L(m).heading_row, H = L(m).list_height, C = L(m).columns;
     put_library_text(h, C - 15, "Date  Time  Mag", colour);
     for (int r = 1; r <= H; ++r) {
         const char c = r == 1 ? '\x18' : r == H ? '\x19' : '\xB0';
@@ -216,26 +210,26 @@ void draw_list_frame() {
     }
 }
 
-void draw_detail_labels() {
+void draw_detail_labels(Monitor& m) {
     if (!screen_is_open()) return;
-    const int R = L().rows;
-    const int colour = colour_of(kColorHeadings);
+    const int R = L(m).rows;
+    const int colour = colour_of(m, kColorHeadings);
     put_library_text(R - 3, 1, " Date:                     Magnitude:       Lon:", colour);
     put_library_text(R - 2, 1, " Time:                     Depth:           Lat:", colour);
-    if (panel_state().note_row_notice.empty()) put_library_text(R - 1, 1, " Note:", colour);
+    if (m.panel.note_row_notice.empty()) put_library_text(R - 1, 1, " Note:", colour);
 }
 
-void draw_detail_panel() {
+void draw_detail_panel(Monitor& m) {
     if (!screen_is_open()) return;
     using namespace detail_panel;
-    const int R = L().rows, C = L().columns;
-    const int text = colour_of(kColorDataText);
+    const int R = L(m).rows, C = L(m).columns;
+    const int text = colour_of(m, kColorDataText);
     auto put = [&](PanelField f, const std::string& value, int colour) {
-        put_plain(R - f.rows_up, f.column, value, colour);
+        put_plain(m, R - f.rows_up, f.column, value, colour);
     };
-    const QuakeList& list = quake_list();
-    const int s = list.selection;
-    const std::string& notice = panel_state().note_row_notice;
+    const QuakeList& list = m.list;
+    const int s = m.window.selection;
+    const std::string& notice = m.panel.note_row_notice;
     // The note row is cleared first (columns 8 ... C - 17, or from column 1
     // for a notice, which stands in place of the label too).
     const int first = notice.empty() ? kNote.column : 1;
@@ -243,17 +237,17 @@ void draw_detail_panel() {
         clear_cells(R - kNote.rows_up - 1, first - 1, R - kNote.rows_up - 1, C - 18);
     if (!notice.empty() && C - 17 >= 2) {
         put(PanelField{kNote.rows_up, 2, 0}, cut_to_fit(notice, static_cast<size_t>(C - 17 - 1)),
-            colour_of(kColorDataText));
+            colour_of(m, kColorDataText));
     }
-    if (list.count <= 0 || s < 0 || s >= list.count || !quake_list_allocated()) {
+    if (list.count() <= 0 || s < 0 || s >= list.count()) {
         for (PanelField f : {kDate, kTime})
             put(f, std::string(static_cast<size_t>(kEmptyDateTimeWidth), ' '), text);
         for (PanelField f : {kMagnitude, kLongitude, kLatitude, kDepth, kDepthUnit})
             put(f, std::string(static_cast<size_t>(f.width), ' '), text);
-        if (list.count <= 0 && notice.empty()) put(kNote, kNoQuakesText, text);
+        if (list.count() <= 0 && notice.empty()) put(kNote, kNoQuakesText, text);
         return;
     }
-    const QuakeEntry& e = list_entry(s);
+    const QuakeEntry& e = m.list.entry(s);
     const char* tt = e.time_text;
     const char* pt = e.position_text;
     auto time_part = [&](FixedField p) {
@@ -264,11 +258,11 @@ void draw_detail_panel() {
         return slice(pt, kPositionTextSize, static_cast<size_t>(p.column),
                      static_cast<size_t>(p.width));
     };
-    const bool local = time_zone_local();
+    const bool local = time_zone_local(m);
     put(kDate, time_part(local ? time_text::kLocalDate : time_text::kGmtDate), text);
     const unsigned char method = static_cast<unsigned char>(e.record.location_method);
     if (method >= 97 && method <= 127)
-        put(kVerified, " VERIFIED", colour_of(kColorDataVerified));
+        put(kVerified, " VERIFIED", colour_of(m, kColorDataVerified));
     else
         put(kVerified, std::string(static_cast<size_t>(kVerified.width), ' '), text);
     std::string time;
@@ -299,118 +293,116 @@ void draw_detail_panel() {
     }
 }
 
-void set_note_row_notice(std::string text) {
-    std::string& notice = panel_state().note_row_notice;
+void set_note_row_notice(Monitor& m, std::string text) {
+    std::string& notice = m.panel.note_row_notice;
     if (text == notice) return;
     notice = std::move(text);
-    if (!screen_is_open() || screen_blanked()) return;
-    draw_detail_labels();
-    draw_detail_panel();
+    if (!screen_is_open() || screen_blanked(m)) return;
+    draw_detail_labels(m);
+    draw_detail_panel(m);
 }
 
-void draw_warning_box() {
+void draw_warning_box(Monitor& m) {
     if (!screen_is_open()) return;
-    const int a = L().columns - 15, r = L().rows - 3;
-    const int cw = L().cell_width, ch = L().cell_height;
-    const int x1 = (a - 1) * cw - 1, x2 = L().width - 1;
+    const int a = L(m).columns - 15, r = L(m).rows - 3;
+    const int cw = L(m).cell_width, ch = L(m).cell_height;
+    const int x1 = (a - 1) * cw - 1, x2 = L(m).width - 1;
     const int y1 = (r - 1) * ch, y2 = y1 + 3 * ch - 4;
-    fill_screen_rect(x1, y1, x2, y2, colour_of(kColorStatusBar));
+    fill_screen_rect(x1, y1, x2, y2, colour_of(m, kColorStatusBar));
     draw_edges(x1, y1, x2, y2, 3, 15);  // sunken
-    Kit& kit = program_map().kit;
+    Kit& kit = m.map.kit;
     kit.load_map_font();
     kit.clip_region(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
     kit.text_clip(x1 + 3, y1 + 3, x2 - 1, y2 - 1);
-    kit.text_colour(colour_of(kColorStatusText), 0);
+    kit.text_colour(colour_of(m, kColorStatusText), 0);
     kit.draw_text_block(kWarningText);
     kit.reset_clip();
 }
 
-void draw_status_value(int column, std::string_view text, bool to_edge) {
+void draw_status_value(Monitor& m, int column, std::string_view text, bool to_edge) {
     if (!screen_is_open()) return;
-    const int cw = L().cell_width, ch = L().cell_height;
+    const int cw = L(m).cell_width, ch = L(m).cell_height;
     const int x1 = (column - 1) * cw;
-    const int x2 = to_edge ? L().width - 2 : x1 + 8 * cw - 1;
-    const uint8_t bar = colour_of(kColorStatusBar);
-    fill_screen_rect(x1, (L().rows - 1) * ch, x2, L().height - 1, bar);
-    put_cell_text(L().rows, column, text, xor_attribute(colour_of(kColorStatusText), bar));
+    const int x2 = to_edge ? L(m).width - 2 : x1 + 8 * cw - 1;
+    const uint8_t bar = colour_of(m, kColorStatusBar);
+    fill_screen_rect(x1, (L(m).rows - 1) * ch, x2, L(m).height - 1, bar);
+    put_cell_text(m, L(m).rows, column, text, xor_attribute(colour_of(m, kColorStatusText), bar));
 }
 
-void draw_pager_status() {
-    draw_status_value(51, pager_status_word());
+void draw_pager_status(Monitor& m) {
+    draw_status_value(m, 51, pager_status_word());
 }
 
-void draw_list_magnitude() {
-    draw_status_value(11, magnitude_value(list_settings().minimum_magnitude));
+void draw_list_magnitude(Monitor& m) {
+    draw_status_value(m, 11, magnitude_value(m.list.settings().minimum_magnitude));
 }
 
-void draw_alarm_field() {
-    draw_status_value(34, alarm_status_text());
+void draw_alarm_field(Monitor& m) {
+    draw_status_value(m, 34, alarm_status_text(m));
 }
 
-void draw_status_line() {
+void draw_status_line(Monitor& m) {
     if (!screen_is_open()) return;
-    const int R = L().rows, C = L().columns;
-    const uint8_t bar = colour_of(kColorStatusBar);
-    fill_screen_rect(0, (R - 1) * L().cell_height, L().width, L().height, bar);
-    const uint8_t label = xor_attribute(colour_of(kColorHeadings), bar);
-    put_cell_text(R, 3, "Quakes:", label);
-    put_cell_text(R, 28, "Alarm:", label);
-    put_cell_text(R, 45, "Pager:", label);
-    put_cell_text(R, C - 21, "Clock:", label);
-    draw_pager_status();
-    draw_alarm_field();
-    draw_list_magnitude();
+    const int R = L(m).rows, C = L(m).columns;
+    const uint8_t bar = colour_of(m, kColorStatusBar);
+    fill_screen_rect(0, (R - 1) * L(m).cell_height, L(m).width, L(m).height, bar);
+    const uint8_t label = xor_attribute(colour_of(m, kColorHeadings), bar);
+    put_cell_text(m, R, 3, "Quakes:", label);
+    put_cell_text(m, R, 28, "Alarm:", label);
+    put_cell_text(m, R, 45, "Pager:", label);
+    put_cell_text(m, R, C - 21, "Clock:", label);
+    draw_pager_status(m);
+    draw_alarm_field(m);
+    draw_list_magnitude(m);
 }
 
-bool legend_shown() {
-    return g_state.legend_shown;
+bool legend_shown(const Monitor& m) {
+    return m.panel.legend_shown;
 }
 
-void set_legend_shown(bool on) {
-    g_state.legend_shown = on;
-    const int n = list_height_for(on);
-    ScreenLayout& l = g_state.layout;
+void set_legend_shown(Monitor& m, bool on) {
+    m.panel.legend_shown = on;
+    const int n = list_height_for(m, on);
+    ScreenLayout& l = m.panel.layout;
     const int H = l.list_height;
     if (n >= 1 && n <= l.rows - 5 && n != H) {
-        QuakeList& list = quake_list();
-        remove_cursor_bar();
-        if (list.window_row > n) list.window_row = n;  // the window scrolls up
+        remove_cursor_bar(m);
+        if (m.window.window_row > n) m.window.window_row = n;  // the window scrolls up
         const int h = l.heading_row, C = l.columns;
         if (n < H && screen_is_open()) clear_cells(h + n, C - 16, h + H - 1, C - 1);
         l.list_height = n;
-        draw_list_frame();
+        draw_list_frame(m);
         if (n > H)
-            redraw_list();
+            redraw_list(m);
         else
-            redraw_list_rows();
+            redraw_list_rows(m);
     }
     if (on && screen_is_open())
-        draw_legend_box(program_map(), l.columns - 15, l.heading_row + l.list_height + 1);
+        draw_legend_box(m.map, l.columns - 15, l.heading_row + l.list_height + 1);
 }
 
-void redraw_screen() {
+void redraw_screen(Monitor& m) {
     if (!screen_is_open()) return;
-    open_menu(kMenuNone);  // no pull-down survives the redraw
-    remove_cursor_bar();
+    open_menu(m, kMenuNone);  // no pull-down survives the redraw
+    remove_cursor_bar(m);
     Painter& p = screen_painter();
     p.reset_viewport();
     reset_text_window();
     p.clear_screen();
-    if (menu_bar_shown())
-        fill_screen_rect(0, 0, L().width, L().cell_height - 1, colour_of(kColorMenuBar));
-    draw_title_bar();
-    draw_list_frame();
-    set_legend_shown(legend_shown());
-    draw_detail_labels();
-    draw_warning_box();
-    redraw_map();
-    const QuakeList& list = quake_list();
-    if (list.window_row > 0 || list.selection > 0)
-        redraw_list();
+    if (menu_bar_shown(m))
+        fill_screen_rect(0, 0, L(m).width, L(m).cell_height - 1, colour_of(m, kColorMenuBar));
+    draw_title_bar(m);
+    draw_list_frame(m);
+    set_legend_shown(m, legend_shown(m));
+    draw_detail_labels(m);
+    draw_warning_box(m);
+    redraw_map(m.map);
+    if (m.window.window_row > 0 || m.window.selection > 0)
+        redraw_list(m);
     else
-        select_index(list.count - 1);
-    draw_status_line();
-    if (menu_bar_shown()) draw_menu_bar();
+        select_index(m, m.list.count() - 1);
+    draw_status_line(m);
+    if (menu_bar_shown(m)) draw_menu_bar(m);
 }
 
 }  // namespace kestra

@@ -9,6 +9,8 @@
 
 namespace kestra {
 
+struct Monitor;
+
 // Rows and columns are 1-based text positions.
 struct ScreenLayout {
     int columns = 80, rows = 30;           // C and R
@@ -18,9 +20,8 @@ struct ScreenLayout {
     int list_column = 65;                  // C - 15: the list's left column
     int list_height = 24;                  // H
 };
-const ScreenLayout& screen_layout();
+const ScreenLayout& screen_layout(const Monitor& m);
 
-// The screen's state besides the layout, in one place (tests reset it).
 struct PanelState {
     ScreenLayout layout;
     bool legend_shown = false;
@@ -28,8 +29,6 @@ struct PanelState {
     // and the note (the alarm's reason); empty: none.
     std::string note_row_notice;
 };
-PanelState& panel_state();
-void reset_panel_state();
 
 // The detail panel's value fields: rows counted up from the status line
 // (row R), 1-based columns, widths.  The labels' texts leave room for them.
@@ -57,44 +56,44 @@ inline constexpr const char* kWarningText =
     "WARNING: Quake data may contain errors in magnitude, location, or time.";
 inline constexpr const char* kNoQuakesText = "There are no earthquakes in the list.";
 // The list height for a legend flag with the current menu bar setting.
-int list_height_for(bool legend);
+int list_height_for(const Monitor& m, bool legend);
 
 // Fills the layout from the screen's metrics and asks the map for its
 // rectangle; an invalid map view ends the program (status 4).
-void compute_layout();
+void compute_layout(Monitor& m);
 // Fills the layout only, without the map (tests of the panels).
-void compute_screen_layout();
+void compute_screen_layout(Monitor& m);
 // The full-screen redraw.
-void redraw_screen();
+void redraw_screen(Monitor& m);
 
-void draw_title_bar();
-void draw_menu_bar();
-void draw_detail_labels();
+void draw_title_bar(Monitor& m);
+void draw_menu_bar(Monitor& m);
+void draw_detail_labels(Monitor& m);
 // The detail panel's values for the selected quake (blank for none).
-void draw_detail_panel();
+void draw_detail_panel(Monitor& m);
 // Shows `text` across the note row (from column 2 to C - 17, cut to fit)
 // until it is set empty again, which brings back the label and the note.
-void set_note_row_notice(std::string text);
-void draw_warning_box();
-void draw_status_line();
-void draw_pager_status();
-void draw_list_magnitude();
+void set_note_row_notice(Monitor& m, std::string text);
+void draw_warning_box(Monitor& m);
+void draw_status_line(Monitor& m);
+void draw_pager_status(Monitor& m);
+void draw_list_magnitude(Monitor& m);
 // The alarm field of the status line from the alarm's settings.
-void draw_alarm_field();
+void draw_alarm_field(Monitor& m);
 // One status-line value: fills its field (8 cells from `column`, to the
 // screen's right edge when `to_edge`) with the status bar colour and writes
 // the text in the status text colour.
-void draw_status_value(int column, std::string_view text, bool to_edge = false);
+void draw_status_value(Monitor& m, int column, std::string_view text, bool to_edge = false);
 // The list heading and the scroll column beside the list window.
-void draw_list_frame();
+void draw_list_frame(Monitor& m);
 
 // The legend flag: changes the list height and draws the legend when shown.
-void set_legend_shown(bool on);
-bool legend_shown();
+void set_legend_shown(Monitor& m, bool on);
+bool legend_shown(const Monitor& m);
 
 // Cell text at a 1-based (row, column) with an attribute (bit 7: exclusive
 // or); characters past the last column are not drawn.
-void put_cell_text(int row, int column, std::string_view text, uint8_t attribute);
+void put_cell_text(Monitor& m, int row, int column, std::string_view text, uint8_t attribute);
 // Library text at a 1-based (row, column) of the whole screen.
 void put_library_text(int row, int column, std::string_view text, int colour);
 // A filled rectangle in a palette colour, in screen pixels.

@@ -37,6 +37,7 @@ struct VideoState {
     std::string title = "KESTRA";
     bool active = false;
     std::array<Rgb6, 16> previous{};
+    Kit* kit = nullptr;  // the map's kit, made ready on the open screen
 };
 
 VideoState g_video;
@@ -68,7 +69,7 @@ void set_video_title(const std::string& title) {
     g_video.title = title;
 }
 
-int open_video() {
+int open_video(Kit& kit) {
     const int mode = g_video.settings.mode != 0 ? g_video.settings.mode : 0x12;
     ScreenBackend* backend = g_video.backend;
     if (!backend) {
@@ -82,8 +83,9 @@ int open_video() {
     }
     g_video.active = true;
     screen_painter().clear_screen();
-    program_map().kit.forget_screen();
-    program_map().kit.kit_ready();
+    g_video.kit = &kit;
+    kit.forget_screen();
+    kit.kit_ready();
     for (int i = 0; i < 16; ++i) {
         g_video.previous[static_cast<size_t>(i)] = screen_palette(i);
         set_palette_entry(screen_surface(), i, kPalette[static_cast<size_t>(i)]);
@@ -92,9 +94,9 @@ int open_video() {
     return 0;
 }
 
-void start_video(void (*explain_failure)()) {
+void start_video(Kit& kit, void (*explain_failure)()) {
     register_exit_step("restore_text_screen", restore_text_screen);
-    if (open_video() != 0) {
+    if (open_video(kit) != 0) {
         if (explain_failure) explain_failure();
         exit_program(kVideoErrorStatus);
     }
@@ -110,8 +112,11 @@ void restore_video() {
     screen_painter().clear_screen();
     for (int i = 0; i < 16; ++i)
         set_palette_entry(screen_surface(), i, g_video.previous[static_cast<size_t>(i)]);
-    program_map().kit.free_map_fonts();
-    program_map().kit.forget_screen();
+    if (g_video.kit) {
+        g_video.kit->free_map_fonts();
+        g_video.kit->forget_screen();
+        g_video.kit = nullptr;
+    }
     close_screen();
     g_video.active = false;
 }

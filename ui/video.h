@@ -18,6 +18,8 @@
 
 namespace kestra {
 
+class Kit;
+
 struct VideoSettings {
     int16_t mode = 0;  // 0 = choose automatically
 };
@@ -49,11 +51,11 @@ inline constexpr int kVideoErrorStatus = 7;
 // When no screen can be opened the program ends with kVideoErrorStatus,
 // after kVideoErrorMessage on standard output and then `explain_failure`
 // (when given), which can tell the user why and what to do instead.
-void start_video(void (*explain_failure)() = nullptr);
-// Opens the screen: 0 on success (graphics active, palette loaded, kit
-// made ready); otherwise prints kVideoErrorMessage on standard output and
+void start_video(Kit& kit, void (*explain_failure)() = nullptr);
+// Opens the screen: 0 on success (graphics active, palette loaded, the
+// map's kit made ready on it); otherwise prints kVideoErrorMessage on standard output and
 // returns kVideoErrorStatus.
-int open_video();
+int open_video(Kit& kit);
 // Clears the screen, puts back the palette the mode had, and closes the
 // screen (the window).  Does nothing when the screen is not open.
 void restore_video();

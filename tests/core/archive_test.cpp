@@ -39,12 +39,7 @@ class ArchiveTest : public ListFixture {
   protected:
     void SetUp() override {
         ListFixture::SetUp();
-        reset_archive_state();
-        set_archiving(true);
-    }
-    void TearDown() override {
-        reset_archive_state();
-        ListFixture::TearDown();
+        archive.enabled = true;
     }
     // Events every six hours from the first day of `from_month` 2024 up to
     // (not including) `to_day` of `to_month`.
@@ -71,13 +66,13 @@ class ArchiveTest : public ListFixture {
 
 TEST_F(ArchiveTest, ArchiveNamesTakeTheNextFreeExtension) {
     BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
-    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.dat"));
+    EXPECT_EQ(archive_file_name(archive, march), archive_path("ks124Feb.dat"));
     BrokenDownTime january{0, 0, 0, 15, 0, 96, 0, 0, 0};
-    EXPECT_EQ(archive_file_name(january), archive_path("ks95Dec.dat"));
+    EXPECT_EQ(archive_file_name(archive, january), archive_path("ks95Dec.dat"));
     write_all(archive_path("ks124Feb.dat"), "x");
-    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.001"));
+    EXPECT_EQ(archive_file_name(archive, march), archive_path("ks124Feb.001"));
     write_all(archive_path("ks124Feb.001"), "x");
-    EXPECT_EQ(archive_file_name(march), archive_path("ks124Feb.002"));
+    EXPECT_EQ(archive_file_name(archive, march), archive_path("ks124Feb.002"));
 }
 
 TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
@@ -88,11 +83,11 @@ TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
         write_all(archive_path("ks124Feb") + ext, "old archive");
     }
     BrokenDownTime march{0, 0, 0, 15, 2, 124, 0, 0, 0};
-    EXPECT_EQ(archive_file_name(march), "");
+    EXPECT_EQ(archive_file_name(archive, march), "");
     const std::string original = header() + events(1, 3, 15);
     write_all(path_, original);
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_EQ(read_all(path_), original);
     EXPECT_EQ(read_all(archive_path("ks124Feb.999")), "old archive");
@@ -103,27 +98,27 @@ TEST_F(ArchiveTest, KeepStartFollowsTheHistoryLength) {
     const int32_t start = month_start(march);
     BrokenDownTime first{0, 0, 0, 1, 2, 124, 0, 0, 0};
     EXPECT_EQ(start, quake_minutes(first));
-    EXPECT_EQ(keep_start(march), start - 15 * 1440);
-    set_history_length(30);
-    EXPECT_EQ(keep_start(march), start - 31 * 1440);
-    set_history_length(-1);
-    EXPECT_EQ(keep_start(march), start - 15 * 1440);
+    EXPECT_EQ(keep_start(archive, march), start - 15 * 1440);
+    list.set_history_length(30);
+    EXPECT_EQ(keep_start(archive, march), start - 31 * 1440);
+    list.set_history_length(-1);
+    EXPECT_EQ(keep_start(archive, march), start - 15 * 1440);
 }
 
 TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     const std::string original = header() + events(1, 3, 15);
     write_all(path_, original);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_data_file_size(2), 2);
+    EXPECT_EQ(check_data_file_size(archive, 2), 2);
     std::string out = testing::internal::GetCapturedStdout();
 
-    const std::string archive = read_all(archive_path("ks124Feb.dat"));
-    const std::string data = read_all(path_);
+    const std::string archived = read_all(archive_path("ks124Feb.dat"));
+    const std::string kept = read_all(path_);
     // The archive: the old header and every line up to the first of March.
     const std::string march_first = event_line("00000241CI", 2024, 3, 1, 0, 0, 0, 34, -118, 5, 3.0);
     size_t cut = original.find(march_first);
     ASSERT_NE(cut, std::string::npos);
-    EXPECT_EQ(archive, original.substr(0, cut));
+    EXPECT_EQ(archived, original.substr(0, cut));
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" +
                        archive_path("ks124Feb.dat") + "'\nPlease wait ... " + std::to_string(cut) +
                        " bytes written to " + archive_path("ks124Feb.dat") + "\n");
@@ -133,13 +128,13 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     ASSERT_NE(keep, std::string::npos);
     const std::string marker =
         "***ARCHIVE*** 2024/03/15 12:00:00 file= " + archive_path("ks124Feb.dat") + "\n";
-    EXPECT_EQ(data, header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
+    EXPECT_EQ(kept, header() + original.substr(keep, cut - keep) + marker + original.substr(cut));
     // The list still loads every recent event.
-    EXPECT_EQ(load_quake_list(), 7 * 4);  // 8 ... 14 March
+    EXPECT_EQ(load_quake_list(list, data), 7 * 4);  // 8 ... 14 March
 
     // A second start-up finds nothing old enough to archive.
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
@@ -158,7 +153,7 @@ TEST_F(ArchiveTest, LongLinesAreCopiedWhole) {
     write_all(path_, original);
     BrokenDownTime now;
     local_time(now_seconds(), now);
-    const long s = archive_data_file(now);
+    const long s = archive_data_file(archive, now);
     const std::string march_first = event_line("00000241CI", 2024, 3, 1, 0, 0, 0, 34, -118, 5, 3.0);
     const size_t cut = original.find(march_first);
     ASSERT_NE(cut, std::string::npos);
@@ -176,29 +171,29 @@ TEST_F(ArchiveTest, LongLinesAreCopiedWhole) {
 TEST_F(ArchiveTest, TheNextMonthStartsAfterTheMarkerAndReportsTheBytesOfItsArchive) {
     write_all(path_, header() + events(1, 3, 15));
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     testing::internal::GetCapturedStdout();
     // A month on, with the events of the weeks between appended.
     std::string later = events(1, 4, 15).substr(events(1, 3, 15).size());
     write_all(path_, read_all(path_) + later);
     clock_.set_calendar_seconds(unix_seconds(2024, 4, 15, 12, 0, 0));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_data_file_size(3), 3);
+    EXPECT_EQ(check_data_file_size(archive, 3), 3);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string name = archive_path("ks124Mar.dat");
     ASSERT_TRUE(std::filesystem::exists(name)) << out;
-    const std::string archive = read_all(name);
+    const std::string archived = read_all(name);
     // The byte count is the archive's size on the disk.
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" + name +
-                       "'\nPlease wait ... " + std::to_string(archive.size()) +
+                       "'\nPlease wait ... " + std::to_string(archived.size()) +
                        " bytes written to " + name + "\n");
     // A fresh header, then March from its first event: nothing of February
     // (archived the first time) again.
-    const std::vector<std::string> lines = lines_of(archive);
+    const std::vector<std::string> lines = lines_of(archived);
     ASSERT_GT(lines.size(), 5u);
-    EXPECT_EQ(archive.substr(0, header().size()), header());
+    EXPECT_EQ(archived.substr(0, header().size()), header());
     EXPECT_NE(lines[4].find(" 2024/03/01 00:00:00.0"), std::string::npos) << lines[4];
-    EXPECT_EQ(archive.find(" 2024/02/"), std::string::npos);
+    EXPECT_EQ(archived.find(" 2024/02/"), std::string::npos);
     EXPECT_NE(lines.back().find(" 2024/03/31 18:00:00.0"), std::string::npos) << lines.back();
 }
 
@@ -216,7 +211,7 @@ TEST_P(ArchiveThreshold, OldPartAboveFourThousandBytesIsArchived) {
     ASSERT_EQ(text.find(feb_15), size_t(size));
     write_all(path_, text);
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("Writing file") != std::string::npos, size > 4000) << out;
 }
@@ -228,19 +223,19 @@ TEST_F(ArchiveTest, OnlyTheCurrentMonthIsNeverArchived) {
     write_all(path_, header() + events(3, 3, 31));
     const std::string before = read_all(path_);
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(read_all(path_), before);
 }
 
 TEST_F(ArchiveTest, ArchivingOffDoesNothing) {
-    set_archiving(false);
+    archive.enabled = false;
     write_all(path_, header() + events(1, 3, 15));
     const std::string before = read_all(path_);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_data_file_size(2), 2);
+    EXPECT_EQ(check_data_file_size(archive, 2), 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    monthly_archive_check();
+    monthly_archive_check(archive);
     EXPECT_EQ(read_all(path_), before);
 }
 
@@ -248,23 +243,23 @@ TEST_F(ArchiveTest, TheMonthlyCheckArchivesWhenTheMonthChanges) {
     clock_.set_calendar_seconds(unix_seconds(2024, 1, 31, 23, 0));
     write_all(path_, header() + events(1, 2, 1));
     testing::internal::CaptureStdout();
-    check_data_file_size(0);  // only January: nothing to do
+    check_data_file_size(archive, 0);  // only January: nothing to do
     testing::internal::GetCapturedStdout();
-    monthly_archive_check();
+    monthly_archive_check(archive);
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks123Dec.dat")));
     // Still running on 1 February.
     clock_.set_calendar_seconds(unix_seconds(2024, 2, 1, 0, 30));
     std::string text =
         read_all(path_) + event_line("99999999CI", 2024, 2, 1, 0, 10, 0, 34, -118, 5, 3);
     write_all(path_, text);
-    monthly_archive_check();
-    const std::string archive = read_all(archive_path("ks124Jan.dat"));
-    EXPECT_EQ(lines_of(archive).size(), 4u + 31 * 4);
-    const std::string data = read_all(path_);
-    EXPECT_NE(data.find("***ARCHIVE*** 2024/02/01 00:30:00 file= "), std::string::npos);
-    EXPECT_NE(data.find("99999999CI"), std::string::npos);
+    monthly_archive_check(archive);
+    const std::string archived = read_all(archive_path("ks124Jan.dat"));
+    EXPECT_EQ(lines_of(archived).size(), 4u + 31 * 4);
+    const std::string kept = read_all(path_);
+    EXPECT_NE(kept.find("***ARCHIVE*** 2024/02/01 00:30:00 file= "), std::string::npos);
+    EXPECT_NE(kept.find("99999999CI"), std::string::npos);
     // Once per change of month.
-    monthly_archive_check();
+    monthly_archive_check(archive);
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Jan.001")));
 }
 
@@ -272,9 +267,9 @@ TEST_F(ArchiveTest, ArchivingTwiceStartsAfterTheMarker) {
     write_all(path_, header() + events(1, 3, 15));
     BrokenDownTime now;
     local_time(now_seconds(), now);
-    ASSERT_GT(archive_data_file(now), 0);
+    ASSERT_GT(archive_data_file(archive, now), 0);
     const std::string first = read_all(archive_path("ks124Feb.dat"));
-    ASSERT_GT(archive_data_file(now), 0);
+    ASSERT_GT(archive_data_file(archive, now), 0);
     const std::string second = read_all(archive_path("ks124Feb.001"));
     // Nothing copied twice: only the header.
     EXPECT_EQ(second, header());
@@ -289,7 +284,7 @@ TEST_F(ArchiveTest, TheMarkerStandsOnItsOwnLineAfterALastLineWithoutLineFeed) {
     write_all(path_, original);
     BrokenDownTime now;
     local_time(now_seconds(), now);
-    ASSERT_EQ(archive_data_file(now), long(original.size()));
+    ASSERT_EQ(archive_data_file(archive, now), long(original.size()));
     const std::vector<std::string> lines = lines_of(read_all(path_));
     const std::vector<std::string> old = lines_of(original);
     ASSERT_GE(lines.size(), 2u);
@@ -297,7 +292,7 @@ TEST_F(ArchiveTest, TheMarkerStandsOnItsOwnLineAfterALastLineWithoutLineFeed) {
     EXPECT_EQ(lines.back().rfind("***ARCHIVE*** 2024/03/15 12:00:00 file= ", 0), 0u)
         << lines.back();
     // A second archiving finds that marker and copies nothing again.
-    ASSERT_GT(archive_data_file(now), 0);
+    ASSERT_GT(archive_data_file(archive, now), 0);
     EXPECT_EQ(read_all(archive_path("ks124Feb.001")), header());
 }
 
@@ -307,7 +302,7 @@ TEST_F(ArchiveTest, TheRewrittenDataFileKeepsItsPermissions) {
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     BrokenDownTime now;
     local_time(now_seconds(), now);
-    ASSERT_GT(archive_data_file(now), 0);
+    ASSERT_GT(archive_data_file(archive, now), 0);
     EXPECT_NE(read_all(path_).find("***ARCHIVE***"), std::string::npos);
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -338,8 +333,8 @@ TEST_F(ArchiveTest, AReadOnlyFolderLeavesTheDataFileAsItWas) {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
         BrokenDownTime now;
         local_time(now_seconds(), now);
-        if (archive_data_file(now) != 0) _exit(11);
-        if (!append_text_line("; after\n")) _exit(12);
+        if (archive_data_file(archive, now) != 0) _exit(11);
+        if (!data.append_text_line("; after\n")) _exit(12);
         if (append_to_list_file(dir_ + "/other.dat", "; x\n")) _exit(13);
         _exit(0);
     }
@@ -379,7 +374,7 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
     write_all(path_, original);
     FaultPlan count;
     set_file_fault_hook(plan_hook, &count);
-    ASSERT_GT(archive_data_file(now), 0);
+    ASSERT_GT(archive_data_file(archive, now), 0);
     set_file_fault_hook(nullptr, nullptr);
     const std::string good_data = read_all(path_);
     const std::string good_archive = read_all(archive_path("ks124Feb.dat"));
@@ -406,19 +401,19 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
             plan.error = kind.error;
             plan.crash = kind.crash;
             set_file_fault_hook(plan_hook, &plan);
-            archive_data_file(now);
+            archive_data_file(archive, now);
             set_file_fault_hook(nullptr, nullptr);
 
-            const std::string data = read_all(path_);
-            ASSERT_TRUE(data == original || data == good_data);
-            std::string archive;
+            const std::string left = read_all(path_);
+            ASSERT_TRUE(left == original || left == good_data);
+            std::string archived;
             if (std::filesystem::exists(archive_path("ks124Feb.dat"))) {
-                archive = read_all(archive_path("ks124Feb.dat"));
+                archived = read_all(archive_path("ks124Feb.dat"));
                 // An archive under its name is always complete.
-                EXPECT_EQ(archive, good_archive);
+                EXPECT_EQ(archived, good_archive);
             }
-            if (data == good_data) {
-                EXPECT_EQ(archive, good_archive);
+            if (left == good_data) {
+                EXPECT_EQ(archived, good_archive);
             }
             if (!kind.crash && plan.seen.size() > size_t(k) &&
                 plan.seen[size_t(k)] != FileStep::kRemove) {
@@ -427,7 +422,7 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
                 EXPECT_FALSE(std::filesystem::exists(dir_ + "/~ksarc.tmp"));
             }
             std::set<std::string> kept;
-            for (const std::string& l : lines_of(data + archive)) kept.insert(l);
+            for (const std::string& l : lines_of(left + archived)) kept.insert(l);
             for (const std::string& l : all) ASSERT_TRUE(kept.count(l)) << l;
         }
     }
@@ -457,7 +452,7 @@ TEST_F(ArchiveTest, KilledAtAnyStepAndStartedAgainItEndsAsOneRun) {
     FaultPlan count;
     set_file_fault_hook(plan_hook, &count);
     testing::internal::CaptureStdout();
-    check_data_file_size(2);
+    check_data_file_size(archive, 2);
     testing::internal::GetCapturedStdout();
     set_file_fault_hook(nullptr, nullptr);
     const std::map<std::string, std::string> one_run = folder_files(dir_);
@@ -476,16 +471,15 @@ TEST_F(ArchiveTest, KilledAtAnyStepAndStartedAgainItEndsAsOneRun) {
             int left = k;
             set_file_fault_hook(kill_at_hook, &left);
             std::freopen("/dev/null", "w", stdout);
-            check_data_file_size(2);
+            check_data_file_size(archive, 2);
             _exit(0);  // not reached: the step kills it
         }
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        reset_archive_state();
-        set_archiving(true);
+        archive.last_month = -1;  // a new run
         testing::internal::CaptureStdout();
-        check_data_file_size(2);
+        check_data_file_size(archive, 2);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(folder_files(dir_), one_run);
     }

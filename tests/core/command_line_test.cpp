@@ -24,24 +24,20 @@ namespace fs = std::filesystem;
 
 // Records what the command line hands to the higher layers, and refuses
 // what a test asks it to.
-std::vector<CommandLineOption> g_applied;
-bool g_refuse = false;
-
-bool record_option(const CommandLineOption& option) {
-    g_applied.push_back(option);
-    return !g_refuse;
-}
-const CommandLineHook kRecordingHook{record_option};
+struct Recorder final : CommandLineOptions {
+    std::vector<CommandLineOption> applied;
+    bool refuse = false;
+    std::string path;
+    bool apply(const CommandLineOption& option) override {
+        applied.push_back(option);
+        return !refuse;
+    }
+    void program_path(const std::string& p) override { path = p; }
+};
 
 class CommandLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_applied.clear();
-        g_refuse = false;
-        set_command_line_hook(&kRecordingHook);
-        reset_list_settings();
-        reset_data_file_name();
-        set_archiving(false);
         dir_ = testsupport::scratch_dir("kestra_cmdline_");
         // Names are relative: a separate argument that begins with "/" is
         // read as the next option.
@@ -54,9 +50,6 @@ class CommandLineTest : public ::testing::Test {
         std::ofstream(dat_) << "";
     }
     void TearDown() override {
-        set_command_line_hook(nullptr);
-        reset_data_file_name();
-        set_archiving(false);
         std::error_code ec;
         fs::current_path(saved_cwd_, ec);
         fs::remove_all(dir_, ec);
@@ -65,8 +58,16 @@ class CommandLineTest : public ::testing::Test {
         args.insert(args.begin(), "/usr/local/bin/kestra");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        return apply_command_line(static_cast<int>(argv.size()), argv.data());
+        CommandLineTargets to{&settings, &data, &archive, others_ ? &recorder_ : nullptr};
+        return apply_command_line(static_cast<int>(argv.size()), argv.data(), to);
     }
+    // What the command line sets: the list's settings, the data file, the
+    // archiving, and the options of the layers above (recorded).
+    ListSettings settings;
+    DataFile data;
+    Archive archive;
+    Recorder recorder_;
+    bool others_ = true;
     fs::path dir_;
     fs::path saved_cwd_;
     std::string ini_;
@@ -96,8 +97,8 @@ TEST_P(HandedOptions, HandsTheValueToTheOwner) {
     const HandedCase& c = GetParam();
     CommandLineOutcome outcome = run({c.argument});
     EXPECT_EQ(outcome.status, 0) << outcome.message;
-    ASSERT_EQ(g_applied.size(), 1u);
-    const CommandLineOption& o = g_applied[0];
+    ASSERT_EQ(recorder_.applied.size(), 1u);
+    const CommandLineOption& o = recorder_.applied[0];
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_DOUBLE_EQ(o.real, c.real);
     EXPECT_EQ(o.integer, c.integer);
@@ -150,7 +151,7 @@ TEST_P(RefusedArguments, EndWithStatusTwo) {
     CommandLineOutcome outcome = run({GetParam()});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, not_recognized(GetParam()));
-    EXPECT_TRUE(g_applied.empty());
+    EXPECT_TRUE(recorder_.applied.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedArguments,
@@ -161,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedArguments,
 
 TEST_F(CommandLineTest, CoreSettingsAreApplied) {
     EXPECT_EQ(run({"/ARC", "/H-1", "/M3.44"}).status, 0);
-    EXPECT_TRUE(archive_settings().enabled);
-    EXPECT_EQ(list_settings().history_days, -1);
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, 3.4);
-    EXPECT_TRUE(g_applied.empty());
+    EXPECT_TRUE(archive.enabled);
+    EXPECT_EQ(settings.history_days, -1);
+    EXPECT_DOUBLE_EQ(settings.minimum_magnitude, 3.4);
+    EXPECT_TRUE(recorder_.applied.empty());
 }
 
 TEST_F(CommandLineTest, MinimumMagnitudeRoundsToTenths) {
@@ -174,9 +175,9 @@ TEST_F(CommandLineTest, MinimumMagnitudeRoundsToTenths) {
     };
     for (const Case& c : {Case{"/M3.45", 3.5}, Case{"/M3.46", 3.5}, Case{"/M3.44", 3.4},
                           Case{"/M12", 9.9}, Case{"/M0", 0.0}, Case{"/M4x", 4.0}}) {
-        reset_list_settings();
+        settings = ListSettings{};
         EXPECT_EQ(run({c.argument}).status, 0);
-        EXPECT_NEAR(list_settings().minimum_magnitude, c.expected, 1e-9) << c.argument;
+        EXPECT_NEAR(settings.minimum_magnitude, c.expected, 1e-9) << c.argument;
     }
 }
 
@@ -184,22 +185,22 @@ TEST_F(CommandLineTest, OptionsBeforeARefusedOneStayInEffect) {
     CommandLineOutcome outcome = run({"/H3", "/NOA", "/X", "/H9"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, not_recognized("/X"));
-    EXPECT_EQ(list_settings().history_days, 3);
-    ASSERT_EQ(g_applied.size(), 1u);
-    EXPECT_EQ(g_applied[0].kind, OptionKind::alarm_off);
+    EXPECT_EQ(settings.history_days, 3);
+    ASSERT_EQ(recorder_.applied.size(), 1u);
+    EXPECT_EQ(recorder_.applied[0].kind, OptionKind::alarm_off);
 }
 
 TEST_F(CommandLineTest, ConfigurationFileFromTheSameOrTheNextArgument) {
     EXPECT_EQ(run({"/I" + ini_}).status, 0);
-    ASSERT_EQ(g_applied.size(), 1u);
-    EXPECT_EQ(g_applied[0].kind, OptionKind::configuration_file);
-    EXPECT_EQ(g_applied[0].text, ini_);
+    ASSERT_EQ(recorder_.applied.size(), 1u);
+    EXPECT_EQ(recorder_.applied[0].kind, OptionKind::configuration_file);
+    EXPECT_EQ(recorder_.applied[0].text, ini_);
 
-    g_applied.clear();
+    recorder_.applied.clear();
     EXPECT_EQ(run({"/i", ini_, "/NOA"}).status, 0);
-    ASSERT_EQ(g_applied.size(), 2u);
-    EXPECT_EQ(g_applied[0].text, ini_);
-    EXPECT_EQ(g_applied[1].kind, OptionKind::alarm_off);
+    ASSERT_EQ(recorder_.applied.size(), 2u);
+    EXPECT_EQ(recorder_.applied[0].text, ini_);
+    EXPECT_EQ(recorder_.applied[1].kind, OptionKind::alarm_off);
 }
 
 TEST_F(CommandLineTest, ConfigurationFileThatCannotBeRead) {
@@ -225,7 +226,7 @@ TEST_F(CommandLineTest, ConfigurationFileThatCannotBeRead) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message,
               std::string("Error: INI file \"\": \n") + std::strerror(ENOENT) + "\n");
-    EXPECT_TRUE(g_applied.empty());
+    EXPECT_TRUE(recorder_.applied.empty());
 
     // At the end of the arguments the name is empty too.
     EXPECT_EQ(run({"/I"}).status, 2);
@@ -233,13 +234,13 @@ TEST_F(CommandLineTest, ConfigurationFileThatCannotBeRead) {
 
 TEST_F(CommandLineTest, ListDataFile) {
     EXPECT_EQ(run({"/L", dat_}).status, 0);
-    EXPECT_EQ(data_file_name(), dat_);
+    EXPECT_EQ(data.data_file_name(), dat_);
 
     CommandLineOutcome outcome = run({"/L", "/NOA"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message,
               std::string("Error: List file \"\": ") + std::strerror(ENOENT) + "\n");
-    EXPECT_EQ(data_file_name(), dat_);
+    EXPECT_EQ(data.data_file_name(), dat_);
 
     // A folder is no list file to write to.
     outcome = run({"/L", "folder"});
@@ -255,7 +256,7 @@ TEST_F(CommandLineTest, ListDataFile) {
 }
 
 TEST_F(CommandLineTest, RefusedAspectFactorAndVideoModeMessages) {
-    g_refuse = true;
+    recorder_.refuse = true;
     CommandLineOutcome outcome = run({"/R10001"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "Error: \"10001\": Invalid aspect ratio.\n");
@@ -273,13 +274,13 @@ TEST_F(CommandLineTest, RefusedAspectFactorAndVideoModeMessages) {
 
 TEST_F(CommandLineTest, NoArgumentsChangeNothing) {
     EXPECT_EQ(run({}).status, 0);
-    EXPECT_EQ(program_path(), "/usr/local/bin/kestra");
-    EXPECT_TRUE(g_applied.empty());
-    EXPECT_EQ(apply_command_line(0, nullptr).status, 0);
+    EXPECT_EQ(recorder_.path, "/usr/local/bin/kestra");
+    EXPECT_TRUE(recorder_.applied.empty());
+    EXPECT_EQ(apply_command_line(0, nullptr, {}).status, 0);
 }
 
 TEST_F(CommandLineTest, WithoutAHookHigherOptionsAreAcceptedHeadless) {
-    set_command_line_hook(nullptr);
+    others_ = false;
     EXPECT_EQ(run({"/R0", "/V7", "/NOA"}).status, 0);
 }
 

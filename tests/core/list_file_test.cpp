@@ -542,14 +542,14 @@ class AppendTest : public ListFixture {};
 TEST_F(AppendTest, CreatesTheFileWithTheHeader) {
     std::filesystem::remove(path_);
     QuakeEvent e = sample_event();
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_event(e));
     std::string line = format_event_line(e);
     EXPECT_EQ(read_all(path_), std::string(data_file_header()) + line);
     // A text left without its line feed is closed by the next append, which
     // always starts a line: a comment prefix goes out in one write with the
     // line it comments.
-    ASSERT_TRUE(append_text_line(";* comment\n;"));
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_text_line(";* comment\n;"));
+    ASSERT_TRUE(data.append_event(e));
     EXPECT_EQ(read_all(path_), std::string(data_file_header()) + line + ";* comment\n;\n" + line);
 }
 
@@ -569,7 +569,7 @@ TEST_F(AppendTest, RoundTripThroughTheFile) {
         e.depth = i * 12.3;
         e.magnitude = (i % 10) * 0.7;
         e.version = char('A' + i % 5);
-        ASSERT_TRUE(append_event(e));
+        ASSERT_TRUE(data.append_event(e));
         written.push_back(e);
     }
     std::string text = read_all(path_);
@@ -600,50 +600,50 @@ int fail_writes(void* user, FileStep step, const std::string&) {
 
 TEST_F(AppendTest, AFullDiskLeavesTheFileAsItWas) {
     QuakeEvent e = sample_event();
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_event(e));
     const std::string before = read_all(path_);
     int err = ENOSPC;
     set_file_fault_hook(fail_writes, &err);
-    EXPECT_FALSE(append_event(e));
-    EXPECT_FALSE(append_text_line("; note\n"));
+    EXPECT_FALSE(data.append_event(e));
+    EXPECT_FALSE(data.append_text_line("; note\n"));
     set_file_fault_hook(nullptr, nullptr);
     EXPECT_EQ(read_all(path_), before);
 }
 
-// A failed append is not hidden: without a hook the first one goes to
+// A failed append is not hidden: without a report the first one goes to
 // standard error with the file's name and the reason, later ones are not
-// repeated; a registered hook hears of each one instead.
-TEST_F(AppendTest, AFailedAppendIsToldOnceOrToTheHook) {
-    set_append_failure_hook({});
+// repeated; a report given hears of each one instead.
+TEST_F(AppendTest, AFailedAppendIsToldOnceOrToTheReport) {
     QuakeEvent e = sample_event();
     int err = ENOSPC;
     set_file_fault_hook(fail_writes, &err);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(append_event(e));
-    EXPECT_FALSE(append_text_line("; note\n"));
+    EXPECT_FALSE(data.append_event(e));
+    EXPECT_FALSE(data.append_text_line("; note\n"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Warning: cannot append to '" + path_ + "': " + std::strerror(ENOSPC) + "\n");
 
-    struct Heard {
+    struct Heard final : AppendFailureReport {
         std::vector<std::pair<std::string, int>> failures;
+        void append_failed(const std::string& path, int error) override {
+            failures.emplace_back(path, error);
+        }
     } heard;
-    set_append_failure_hook({&heard, [](void* user, const std::string& path, int error) {
-                                 static_cast<Heard*>(user)->failures.emplace_back(path, error);
-                             }});
+    data.set_failure_report(&heard);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(append_event(e));
-    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(data.append_event(e));
+    EXPECT_FALSE(data.append_event(e));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    set_append_failure_hook({});
+    data.set_failure_report(nullptr);
     set_file_fault_hook(nullptr, nullptr);
     using Failure = std::pair<std::string, int>;
     EXPECT_EQ(heard.failures, (std::vector<Failure>{{path_, ENOSPC}, {path_, ENOSPC}}));
-    EXPECT_TRUE(append_event(e));
+    EXPECT_TRUE(data.append_event(e));
 }
 
 TEST_F(AppendTest, APartWrittenLineIsTakenBack) {
     QuakeEvent e = sample_event();
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_event(e));
     const std::string before = read_all(path_);
     // A file size limit stands in for a disk that fills up in the middle of
     // the line: the system writes what fits, then refuses the rest.
@@ -655,7 +655,7 @@ TEST_F(AppendTest, APartWrittenLineIsTakenBack) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string big(200, 'x');
     big.push_back('\n');
-    bool ok = append_text_line(big);
+    bool ok = data.append_text_line(big);
     int err = errno;
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
@@ -663,13 +663,12 @@ TEST_F(AppendTest, APartWrittenLineIsTakenBack) {
     EXPECT_EQ(err, EFBIG);
     EXPECT_EQ(read_all(path_), before);
     // The next line lands on a clean line start.
-    ASSERT_TRUE(append_text_line("; next\n"));
+    ASSERT_TRUE(data.append_text_line("; next\n"));
     EXPECT_EQ(read_all(path_), before + "; next\n");
 }
 
 TEST_F(AppendTest, AMissingFileThatCannotBeCreatedIsAFailure) {
-    ASSERT_FALSE(set_data_file_name(dir_ + "/missing/kestra.dat"));
-    reset_data_file_name();
+    ASSERT_FALSE(data.set_data_file_name(dir_ + "/missing/kestra.dat"));
     // Point the writer at a folder that does not exist.
     std::string bad = dir_ + "/missing/kestra.dat";
     EXPECT_FALSE(append_to_list_file(bad, "x\n"));
@@ -685,7 +684,7 @@ TEST_F(AppendTest, AReadOnlyFolderRefusesTheNewFile) {
         },
         &err);
     QuakeEvent e = sample_event();
-    EXPECT_FALSE(append_event(e));
+    EXPECT_FALSE(data.append_event(e));
     set_file_fault_hook(nullptr, nullptr);
     EXPECT_FALSE(std::filesystem::exists(path_));
 }

@@ -45,9 +45,9 @@ TEST_P(ListReplayTest, LeavesTheEventsOfTheKeepEverythingLoad) {
     const std::string text = gen.file(6000);
     write_all(path_, text);
 
-    set_history_length(-1);
-    set_requested_list_capacity(1 << 16);
-    ASSERT_GE(load_quake_list(), 0);
+    list.set_history_length(-1);
+    list.set_requested_capacity(1 << 16);
+    ASSERT_GE(load_quake_list(list, data), 0);
 
     ListReplay replay;
     replay_in_pieces(replay, text, seed);
@@ -70,11 +70,11 @@ TEST_P(ListReplayTest, LeavesTheEventsOfTheKeepEverythingLoad) {
         ASSERT_EQ(whole.note_of(*whole_events[i]), replay.note_of(*events[i])) << i;
     }
 
-    ASSERT_EQ(int(events.size()), list_count());
-    ASSERT_GT(list_count(), 100);
+    ASSERT_EQ(int(events.size()), list.count());
+    ASSERT_GT(list.count(), 100);
     int with_notes = 0;
-    for (int i = 0; i < list_count(); ++i) {
-        const QuakeEntry& q = list_entry(i);
+    for (int i = 0; i < list.count(); ++i) {
+        const QuakeEntry& q = list.entry(i);
         const QuakeRecord& want = q.record;
         const ReplayedEvent& got = *events[size_t(i)];
         SCOPED_TRACE("entry " + std::to_string(i) + " " + std::string(want.id, 10) + want.kind);

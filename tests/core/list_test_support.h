@@ -1,6 +1,6 @@
 // Shared set-up of the list data file, quake list and archive tests: a
 // fixed clock, the UTC zone, an empty quake list and a data file in a
-// fresh folder.
+// fresh folder, and the archiving of that file (off).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,28 +83,20 @@ class ListFixture : public ::testing::Test {
         // Friday 2024-03-15 12:00:00 GMT.
         clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 12, 0, 0));
         set_clock(&clock_);
-        reset_list_settings();
-        reset_quake_list();
-        set_quake_list_hooks({});
-        set_load_progress_hooks({});
+        data.set_load_progress(nullptr);
+        archive.data = &data;
+        archive.list = &list.settings();
         set_file_fault_hook(nullptr, nullptr);
-        set_archiving(false);
         char pattern[] = "/tmp/kestra-list-XXXXXX";
         char* d = mkdtemp(pattern);
         ASSERT_NE(d, nullptr);
         dir_ = d;
         path_ = dir_ + "/kestra.dat";
         write_all(path_, "");
-        ASSERT_TRUE(set_data_file_name(path_));
+        ASSERT_TRUE(data.set_data_file_name(path_));
     }
     void TearDown() override {
         set_file_fault_hook(nullptr, nullptr);
-        set_quake_list_hooks({});
-        set_load_progress_hooks(text_screen_progress());
-        reset_quake_list();
-        reset_list_settings();
-        reset_data_file_name();
-        set_archiving(false);
         set_clock(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -125,6 +117,9 @@ class ListFixture : public ::testing::Test {
     }
 
     FakeClock clock_;
+    QuakeList list;
+    DataFile data;
+    Archive archive;
     std::string dir_;
     std::string path_;
     std::string saved_tz_;

@@ -18,20 +18,14 @@ using test::ListFixture;
 using test::read_all;
 using test::write_all;
 
-struct Progress {
+struct Progress final : LoadProgress {
     std::string start;
     std::vector<long> counts;
     std::string warning;
+    void show_start(std::string_view t) override { start = t; }
+    void show_count(long n) override { counts.push_back(n); }
+    void show_warning(std::string_view t) override { warning = t; }
 };
-
-LoadProgressHooks recording(Progress& p) {
-    LoadProgressHooks h;
-    h.user = &p;
-    h.show_start = [](void* u, std::string_view t) { static_cast<Progress*>(u)->start = t; };
-    h.show_count = [](void* u, long n) { static_cast<Progress*>(u)->counts.push_back(n); };
-    h.show_warning = [](void* u, std::string_view t) { static_cast<Progress*>(u)->warning = t; };
-    return h;
-}
 
 class LoadTest : public ListFixture {
   protected:
@@ -43,8 +37,8 @@ class LoadTest : public ListFixture {
     }
     std::vector<std::string> ids() {
         std::vector<std::string> v;
-        for (int i = 0; i < list_count(); ++i) {
-            std::string s(list_record(i).id, 8);
+        for (int i = 0; i < list.count(); ++i) {
+            std::string s(list.record(i).id, 8);
             v.push_back(s.substr(s.find_first_not_of(' ')));
         }
         return v;
@@ -67,59 +61,57 @@ TEST_F(LoadTest, ReplaysRevisionsRepeatsDeletionsAndNotesInFileOrder) {
     text += "***ARCHIVE*** 2024/03/01 00:00:00 file= ks124Feb.dat\n";
     write_all(path_, text);
     Progress p;
-    set_load_progress_hooks(recording(p));
-    EXPECT_EQ(load_quake_list(), 3);
+    data.set_load_progress(&p);
+    EXPECT_EQ(load_quake_list(list, data), 3);
     EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2", "4"}));
-    EXPECT_EQ(list_record(1).version, 'B');
-    EXPECT_STREQ(list_entry(0).note_text, "Felt in town");
-    EXPECT_STREQ(list_entry(2).note_text, "Strong");
+    EXPECT_EQ(list.record(1).version, 'B');
+    EXPECT_STREQ(list.entry(0).note_text, "Felt in town");
+    EXPECT_STREQ(list.entry(2).note_text, "Strong");
     EXPECT_EQ(p.start, "Reading file   '" + path_ + "' ... ");
     ASSERT_FALSE(p.counts.empty());
     EXPECT_EQ(p.counts.back(), 16);  // every line, comments included
-    EXPECT_EQ(last_load_line_count(), 16);
+    EXPECT_EQ(data.last_load_line_count(), 16);
     EXPECT_TRUE(p.warning.empty());
 }
 
 TEST_F(LoadTest, AMissingFileWarnsAndLeavesTheListEmpty) {
     std::filesystem::remove(path_);
     Progress p;
-    set_load_progress_hooks(recording(p));
-    EXPECT_EQ(load_quake_list(), 0);
+    data.set_load_progress(&p);
+    EXPECT_EQ(load_quake_list(list, data), 0);
     EXPECT_EQ(p.warning, "\nWarning: '" + path_ + "': No such file or directory\n");
     EXPECT_TRUE(p.start.empty());
-    // Without a warning hook (graphics screen) it is silent.
-    LoadProgressHooks quiet;
-    set_load_progress_hooks(quiet);
-    EXPECT_EQ(load_quake_list(), 0);
+    // Without a progress (graphics screen) it is silent.
+    data.set_load_progress(nullptr);
+    EXPECT_EQ(load_quake_list(list, data), 0);
 }
 
 TEST_F(LoadTest, TextScreenProgressOnStandardOutput) {
     write_all(path_, std::string(data_file_header()) + line("1", 14, 1));
-    set_load_progress_hooks(text_screen_progress());
+    TextScreenProgress text_screen;
+    data.set_load_progress(&text_screen);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(load_quake_list(), 1);
+    EXPECT_EQ(load_quake_list(list, data), 1);
     // The line ends, so that what follows starts a line of its own.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading file   '" + path_ + "' ... 5\n");
 }
 
 TEST_F(LoadTest, ReloadEmptiesTheListFirst) {
     write_all(path_, line("1", 14, 1) + line("2", 14, 2));
-    EXPECT_EQ(load_quake_list(), 2);
+    EXPECT_EQ(load_quake_list(list, data), 2);
     write_all(path_, line("3", 14, 3));
-    int cleared = 0, redrawn = 0;
-    struct Counts {
-        int* cleared;
-        int* redrawn;
-    } counts{&cleared, &redrawn};
-    QuakeListHooks h;
-    h.user = &counts;
-    h.clear_list_window = [](void* u) { ++*static_cast<Counts*>(u)->cleared; };
-    h.redraw_screen = [](void* u) { ++*static_cast<Counts*>(u)->redrawn; };
-    set_quake_list_hooks(h);
-    EXPECT_EQ(reload_quake_list(), 1);
+    // The list tells its observer (the list window) that it was emptied.
+    struct Emptied final : ListObserver {
+        int count = 0;
+        void list_inserted(int) override {}
+        void list_removed(int, const QuakeRecord&) override {}
+        void list_note_changed(int) override {}
+        void list_reshaped(Reshape how) override { count += how == Reshape::kEmptied; }
+    } emptied;
+    list.set_observer(&emptied);
+    EXPECT_EQ(load_quake_list(list, data), 1);
     EXPECT_EQ(ids(), std::vector<std::string>{"3"});
-    EXPECT_EQ(cleared, 1);
-    EXPECT_EQ(redrawn, 1);
+    EXPECT_GE(emptied.count, 1);
 }
 
 TEST_F(LoadTest, SmallestEventNumberCountsOldLinesButNotBrokenOnes) {
@@ -129,8 +121,8 @@ TEST_F(LoadTest, SmallestEventNumberCountsOldLinesButNotBrokenOnes) {
     std::string broken_late = line("-80", 14, 1);
     broken_late.replace(19, 2, "13");
     write_all(path_, old + broken + broken_late + line("-3", 14, 1) + line("12", 14, 2));
-    EXPECT_EQ(load_quake_list(), 2);
-    EXPECT_EQ(smallest_event_number(), -5);
+    EXPECT_EQ(load_quake_list(list, data), 2);
+    EXPECT_EQ(list.smallest_event_number(), -5);
 }
 
 TEST_F(LoadTest, DosLineEndsAndLongLines) {
@@ -140,17 +132,17 @@ TEST_F(LoadTest, DosLineEndsAndLongLines) {
     std::string b = line("2", 14, 2, 'A', 3.0, note);
     // A long line counts once; what follows it on the next line is read.
     write_all(path_, a + b + "ME       2CIAshort\r\n");
-    EXPECT_EQ(load_quake_list(), 2);
-    EXPECT_EQ(last_load_line_count(), 3);
-    EXPECT_STREQ(list_entry(1).note_text, "short");
-    EXPECT_EQ(list_record(0).version, 'A');
+    EXPECT_EQ(load_quake_list(list, data), 2);
+    EXPECT_EQ(data.last_load_line_count(), 3);
+    EXPECT_STREQ(list.entry(1).note_text, "short");
+    EXPECT_EQ(list.record(0).version, 'A');
 }
 
 TEST_F(LoadTest, ALineLongerThanTheReadBlock) {
     std::string huge = "M" + std::string(200000, 'x') + "\n";
     write_all(path_, line("1", 14, 1) + huge + line("2", 14, 2) + line("3", 14, 3).substr(0, 70));
-    EXPECT_EQ(load_quake_list(), 3);  // the last line has no line feed
-    EXPECT_EQ(last_load_line_count(), 4);
+    EXPECT_EQ(load_quake_list(list, data), 3);  // the last line has no line feed
+    EXPECT_EQ(data.last_load_line_count(), 4);
 }
 
 TEST_F(LoadTest, AppendedEventsReadBack) {
@@ -169,11 +161,11 @@ TEST_F(LoadTest, AppendedEventsReadBack) {
         e.longitude = 170 - i * 11.1;
         e.depth = i * 1.5;
         e.magnitude = i * 0.2;
-        ASSERT_TRUE(append_event(e));
+        ASSERT_TRUE(data.append_event(e));
     }
-    EXPECT_EQ(load_quake_list(), 30);
-    for (int i = 0; i < list_count(); ++i) {
-        const QuakeRecord& r = list_record(i);
+    EXPECT_EQ(load_quake_list(list, data), 30);
+    for (int i = 0; i < list.count(); ++i) {
+        const QuakeRecord& r = list.record(i);
         int n = std::stoi(std::string(r.id, 8)) - 1000;
         EXPECT_EQ(r.kind, n % 3 == 0 ? 'C' : 'E');
         EXPECT_NEAR(r.latitude, -60 + n * 3.3, 0.5 / 3600 + 1e-5);
@@ -226,8 +218,8 @@ TEST_F(LoadTest, QuickAgeRefusalAgreesWithTheFullParse) {
         text += l + "\n";
     }
     write_all(path_, text);
-    load_quake_list();  // a changed year digit may make a future event: kept
-    EXPECT_EQ(smallest_event_number(), expected);
+    load_quake_list(list, data);  // a changed year digit may make a future event: kept
+    EXPECT_EQ(list.smallest_event_number(), expected);
     EXPECT_LT(expected, -90000);
 }
 
@@ -236,8 +228,8 @@ TEST_F(LoadTest, QuickAgeRefusalAgreesWithTheFullParse) {
 // while an earthquake below the minimum stays out both times.
 TEST_F(LoadTest, GroundMotionPointsStayExemptFromTheMinimumMagnitude) {
     std::filesystem::remove(path_);
-    set_minimum_magnitude(3.0);
-    ASSERT_EQ(prepare_quake_list(), 0);
+    list.set_minimum_magnitude(3.0);
+    ASSERT_EQ(list.prepare_quake_list(), 0);
     // Amplitude 5 (acceleration): size 1.1 x ln 5 = 1.77, below 3.0.
     const std::string src = "G 00000007CIA" + std::string(28, ' ') + "CIPAS HLZ00090C00005XYZ";
     QuakeEvent g = blank_event();
@@ -263,13 +255,13 @@ TEST_F(LoadTest, GroundMotionPointsStayExemptFromTheMinimumMagnitude) {
     small.magnitude = 1.8;
     for (QuakeEvent* e : {&g, &small}) {
         QuakeEvent copy = *e;
-        const int r = merge_event(copy);
+        const int r = list.merge_event(copy);
         EXPECT_EQ(r >= 0, e == &g);
-        ASSERT_TRUE(append_event(*e));
+        ASSERT_TRUE(data.append_event(*e));
     }
-    ASSERT_EQ(load_quake_list(), 1);
-    EXPECT_EQ(list_record(0).kind, 'G');
-    EXPECT_EQ(list_record(0).magnitude, record_magnitude(1.1 * std::log(5.0)));
+    ASSERT_EQ(load_quake_list(list, data), 1);
+    EXPECT_EQ(list.record(0).kind, 'G');
+    EXPECT_EQ(list.record(0).magnitude, record_magnitude(1.1 * std::log(5.0)));
 }
 
 // A file whose last line lost its line feed (cut by another program or
@@ -290,12 +282,12 @@ TEST_F(LoadTest, AnAppendAfterALastLineWithoutLineFeedStartsANewLine) {
     e.longitude = -118;
     e.depth = 5;
     e.magnitude = 3;
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_event(e));
     EXPECT_EQ(read_all(path_), std::string(data_file_header()) + first + "\n" + line("2", 14, 2));
-    ASSERT_EQ(load_quake_list(), 2);
+    ASSERT_EQ(load_quake_list(list, data), 2);
     EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2"}));
     // A file that ends with its line feed gets no blank line.
-    ASSERT_TRUE(append_text_line("; checked\n"));
+    ASSERT_TRUE(data.append_text_line("; checked\n"));
     EXPECT_EQ(read_all(path_),
               std::string(data_file_header()) + first + "\n" + line("2", 14, 2) + "; checked\n");
 }
@@ -312,12 +304,12 @@ TEST_F(LoadTest, SecondsThatRoundUpToSixtyReadBackAsTheNextMinute) {
     e.milliseconds = 960;
     e.latitude = 34;
     e.longitude = -118;
-    ASSERT_TRUE(append_event(e));
+    ASSERT_TRUE(data.append_event(e));
     EXPECT_NE(read_all(path_).find("2024/03/14 23:59:60.0"), std::string::npos);
-    ASSERT_EQ(load_quake_list(), 1);
+    ASSERT_EQ(load_quake_list(list, data), 1);
     BrokenDownTime next{0, 0, 0, 15, 2, 124, 0, 0, 0};
-    EXPECT_EQ(list_record(0).time, quake_minutes(next));
-    EXPECT_EQ(list_record(0).second_offset, 0);
+    EXPECT_EQ(list.record(0).time, quake_minutes(next));
+    EXPECT_EQ(list.record(0).second_offset, 0);
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ using test::write_all;
 
 struct Snapshot {
     int count = 0;
-    int selection = 0;
-    int window_row = 0;
     int32_t smallest = 0;
     std::vector<std::string> entries;
 };
@@ -47,20 +45,18 @@ std::string describe(const QuakeEntry& q) {
     return s.str();
 }
 
-Snapshot snapshot(int32_t smallest) {
+Snapshot snapshot(const QuakeList& list, int32_t smallest) {
     Snapshot s;
-    s.count = list_count();
-    s.selection = quake_list().selection;
-    s.window_row = quake_list().window_row;
+    s.count = list.count();
     s.smallest = smallest;
-    for (int i = 0; i < list_count(); ++i) s.entries.push_back(describe(list_entry(i)));
+    for (int i = 0; i < list.count(); ++i) s.entries.push_back(describe(list.entry(i)));
     return s;
 }
 
 // The plain replay of a file, each merge formatting its entry's texts.
-Snapshot replay(const std::string& text) {
-    set_list_text_deferral(false);
-    EXPECT_EQ(prepare_quake_list(), 0);
+Snapshot replay(QuakeList& list, const std::string& text) {
+    list.set_list_text_deferral(false);
+    EXPECT_EQ(list.prepare_quake_list(), 0);
     int32_t smallest = 0;
     std::istringstream in(text);
     std::string line;
@@ -78,19 +74,19 @@ Snapshot replay(const std::string& text) {
                 char id[11] = {};
                 std::memcpy(id, e.id, 10);
                 smallest = std::min<int32_t>(smallest, int32_t(std::strtol(id, nullptr, 10)));
-                merge_event(e);
+                list.merge_event(e);
                 break;
             }
             case 'D':
-                delete_event_by_id(e);
+                list.delete_event_by_id(e);
                 break;
             case 'M':
-                set_event_note(e);
+                list.set_event_note(e);
                 break;
         }
     }
-    Snapshot s = snapshot(smallest);
-    set_list_text_deferral(true);
+    Snapshot s = snapshot(list, smallest);
+    list.set_list_text_deferral(true);
     return s;
 }
 
@@ -108,6 +104,7 @@ class LoadEquivalence : public ListFixture, public ::testing::WithParamInterface
   protected:
     std::mt19937 rng_{0};
     std::vector<std::string> written_;
+    AgeColourTable ages;  // colours by age for the list
 
     int pick(int n) { return int(rng_() % unsigned(n)); }
 
@@ -225,30 +222,28 @@ TEST_P(LoadEquivalence, TheLoadLeavesWhatThePlainReplayLeaves) {
     const Case& c = GetParam();
     setenv("TZ", c.zone, 1);
     load_time_zone();
-    set_history_length(c.history);
-    set_minimum_magnitude(c.minimum_magnitude);
-    QuakeListHooks hooks;
-    hooks.age_colour = [](void*, int32_t age) { return age < 0 ? 1 : 2 + age % 13; };
-    set_quake_list_hooks(hooks);
+    list.set_history_length(c.history);
+    list.set_minimum_magnitude(c.minimum_magnitude);
+    // Colours that differ by age, so that a wrong age shows.
+    ages.entries = {{{-100000, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 5}, {5, 6}, {8, 7}, {13, 8}}};
+    list.set_age_colours(&ages);
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const std::string text = file(seed * 7919u + unsigned(c.capacity), 3000);
         write_all(path_, text);
-        reset_quake_list();
-        set_requested_list_capacity(c.capacity);
-        set_earthquakes_shown(c.earthquakes);
-        set_ground_motions_shown(c.ground_motions);
-        const Snapshot expected = replay(text);
+        list.release_quake_list();
+        list.set_requested_capacity(c.capacity);
+        list.set_earthquakes_shown(c.earthquakes);
+        list.set_ground_motions_shown(c.ground_motions);
+        const Snapshot expected = replay(list, text);
 
-        reset_quake_list();
-        set_requested_list_capacity(c.capacity);
-        set_earthquakes_shown(c.earthquakes);
-        set_ground_motions_shown(c.ground_motions);
-        ASSERT_EQ(load_quake_list(), expected.count);
-        const Snapshot got = snapshot(smallest_event_number());
+        list.release_quake_list();
+        list.set_requested_capacity(c.capacity);
+        list.set_earthquakes_shown(c.earthquakes);
+        list.set_ground_motions_shown(c.ground_motions);
+        ASSERT_EQ(load_quake_list(list, data), expected.count);
+        const Snapshot got = snapshot(list, list.smallest_event_number());
 
         EXPECT_EQ(got.count, expected.count);
-        EXPECT_EQ(got.selection, expected.selection);
-        EXPECT_EQ(got.window_row, expected.window_row);
         EXPECT_EQ(got.smallest, expected.smallest);
         ASSERT_EQ(got.entries.size(), expected.entries.size());
         for (size_t i = 0; i < got.entries.size(); ++i)
@@ -265,12 +260,12 @@ TEST_P(LoadEquivalence, TheLoadLeavesWhatThePlainReplayLeaves) {
 TEST_F(LoadEquivalence, WaitingTextsFollowTheirEntriesThroughEveryChange) {
     setenv("TZ", "PST8PDT,M3.2.0,M11.1.0", 1);
     load_time_zone();
-    set_history_length(30);
+    list.set_history_length(30);
     auto run = [&](bool deferred) {
-        reset_quake_list();
-        set_requested_list_capacity(40);
-        set_list_text_deferral(deferred);
-        EXPECT_EQ(prepare_quake_list(), 0);
+        list.release_quake_list();
+        list.set_requested_capacity(40);
+        list.set_list_text_deferral(deferred);
+        EXPECT_EQ(list.prepare_quake_list(), 0);
         clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 12));
         rng_.seed(99);
         std::vector<Snapshot> steps;
@@ -279,26 +274,26 @@ TEST_F(LoadEquivalence, WaitingTextsFollowTheirEntriesThroughEveryChange) {
             if (what < 70) {
                 std::string l = event();
                 QuakeEvent e = blank_event();
-                if (parse_list_line(l, e) > 0) merge_event(e);
+                if (parse_list_line(l, e) > 0) list.merge_event(e);
             } else if (what < 80) {
                 std::string l = short_line('M');
                 QuakeEvent e = blank_event();
-                if (parse_list_line(l, e) > 0) set_event_note(e);
+                if (parse_list_line(l, e) > 0) list.set_event_note(e);
             } else if (what < 90) {
-                if (list_count() > 0) delete_event(pick(list_count()));
+                if (list.count() > 0) list.delete_event(pick(list.count()));
             } else if (what < 93) {
-                if (list_count() > 0) keep_following(pick(list_count()), 60 * 24 * 3);
+                if (list.count() > 0) list.keep_following(pick(list.count()), 60 * 24 * 3);
             } else if (what < 94) {
-                if (list_count() > 0) keep_only(pick(list_count()));
+                if (list.count() > 0) list.keep_only(pick(list.count()));
             } else {
                 clock_.advance_ms(int64_t(pick(6)) * 3600 * 1000);
-                expire_old_events();
+                list.expire_old_events();
             }
             // Read now and then only, so that texts wait across steps.
-            if (step % 7 == 0) steps.push_back(snapshot(0));
+            if (step % 7 == 0) steps.push_back(snapshot(list, 0));
         }
-        steps.push_back(snapshot(0));
-        set_list_text_deferral(true);
+        steps.push_back(snapshot(list, 0));
+        list.set_list_text_deferral(true);
         return steps;
     };
     const std::vector<Snapshot> at_once = run(false);

@@ -45,27 +45,27 @@ TEST(ProgramInfo, TextFitsTheBox) {
     EXPECT_LE(longest, static_cast<size_t>(kProgramInfoColumns));
 }
 
-int g_rows, g_columns, g_timeout;
-std::string g_text;
-int fake_box(int rows, int columns, const std::string& text, int32_t timeout) {
-    g_rows = rows;
-    g_columns = columns;
-    g_timeout = timeout;
-    g_text = text;
-    return 'x';
-}
+struct FakeBox final : ProgramInfoScreen {
+    int rows = 0, columns = 0, timeout = 0;
+    std::string text;
+    int show_message_box(int r, int c, const std::string& t, int32_t seconds) override {
+        rows = r;
+        columns = c;
+        timeout = seconds;
+        text = t;
+        return 'x';
+    }
+};
 
 TEST(ProgramInfo, ShownThroughTheScreensMessageBox) {
-    EXPECT_EQ(show_program_information(), 0);  // no screen yet
-    reset_quake_list();
-    ProgramInfoHook hook{fake_box};
-    set_program_info_hook(&hook);
-    EXPECT_EQ(show_program_information(), 'x');
-    EXPECT_EQ(g_rows, 17);
-    EXPECT_EQ(g_columns, 55);
-    EXPECT_EQ(g_timeout, 256);
-    EXPECT_EQ(g_text, program_information_text(0, kDefaultListCapacity));
-    set_program_info_hook(nullptr);
+    QuakeList list;
+    EXPECT_EQ(show_program_information(list, nullptr), 0);  // no screen yet
+    FakeBox box;
+    EXPECT_EQ(show_program_information(list, &box), 'x');
+    EXPECT_EQ(box.rows, 17);
+    EXPECT_EQ(box.columns, 55);
+    EXPECT_EQ(box.timeout, 256);
+    EXPECT_EQ(box.text, program_information_text(0, kDefaultListCapacity));
 }
 
 TEST(ProgramInfo, Banner) {

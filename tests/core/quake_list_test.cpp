@@ -42,23 +42,38 @@ QuakeEvent quake(const char* id8, int year, int month, int day, int hour, int mi
     return e;
 }
 
-std::string id_of(int i) {
-    return std::string(list_record(i).id, 8);
+std::string id_of(const QuakeList& list, int i) {
+    return std::string(list.record(i).id, 8);
 }
 
-std::vector<std::string> ids() {
+std::vector<std::string> ids(const QuakeList& list) {
     std::vector<std::string> v;
-    for (int i = 0; i < list_count(); ++i) v.push_back(id_of(i));
+    for (int i = 0; i < list.count(); ++i) v.push_back(id_of(list, i));
     return v;
 }
+
+// What the list tells its observer.
+struct Calls final : ListObserver {
+    std::vector<int> inserted, removed, rows;
+    std::vector<std::string> removed_ids;
+    std::vector<Reshape> reshaped;
+    void list_inserted(int index) override { inserted.push_back(index); }
+    void list_removed(int index, const QuakeRecord& r) override {
+        removed.push_back(index);
+        removed_ids.emplace_back(r.id, 8);
+    }
+    void list_note_changed(int index) override { rows.push_back(index); }
+    void list_reshaped(Reshape how) override { reshaped.push_back(how); }
+};
 
 class QuakeListTest : public ListFixture {
   protected:
     void SetUp() override {
         ListFixture::SetUp();
-        ASSERT_EQ(prepare_quake_list(), 0);
+        ASSERT_EQ(list.prepare_quake_list(), 0);
     }
-    int merge(QuakeEvent e) { return merge_event(e); }
+    int merge(QuakeEvent e) { return list.merge_event(e); }
+    AgeColourTable table;  // a test's colours by age
 };
 
 TEST_F(QuakeListTest, KeepsTimeOrderAndArrivalOrderForEqualTimes) {
@@ -67,9 +82,9 @@ TEST_F(QuakeListTest, KeepsTimeOrderAndArrivalOrderForEqualTimes) {
     EXPECT_EQ(merge(quake("4", 2024, 3, 15, 11, 0)), 2);
     EXPECT_EQ(merge(quake("2", 2024, 3, 14, 10, 0, 0, 500)), 1);
     EXPECT_EQ(merge(quake("5", 2024, 3, 15, 10, 0)), 3);  // after "3", same time
-    EXPECT_EQ(ids(), (std::vector<std::string>{"1       ", "2       ", "3       ", "5       ",
-                                               "4       "}));
-    EXPECT_EQ(list_record(1).second_offset, 500);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1       ", "2       ", "3       ", "5       ",
+                                                   "4       "}));
+    EXPECT_EQ(list.record(1).second_offset, 500);
 }
 
 TEST_F(QuakeListTest, ARepeatChangesNothingAndANewVersionReplaces) {
@@ -79,17 +94,17 @@ TEST_F(QuakeListTest, ARepeatChangesNothingAndANewVersionReplaces) {
     QuakeEvent same = a;
     same.latitude += 0.0001;  // within the tolerance
     EXPECT_EQ(merge(same), kMergeRepeat);
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_EQ(list.count(), 2);
     QuakeEvent moved = a;
     moved.latitude += 0.0002;
     EXPECT_EQ(merge(moved), 0);  // same version, other position: a revision
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_EQ(list.count(), 2);
     QuakeEvent later = quake("7", 2024, 3, 14, 13, 0, 0, 0, 'B');
     EXPECT_EQ(merge(later), 1);
-    EXPECT_EQ(list_count(), 2);
-    EXPECT_EQ(id_of(0), "8       ");
-    EXPECT_EQ(list_record(1).version, 'B');
-    EXPECT_EQ(find_event(later), 1);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(id_of(list, 0), "8       ");
+    EXPECT_EQ(list.record(1).version, 'B');
+    EXPECT_EQ(list.find_event(later), 1);
 }
 
 TEST_F(QuakeListTest, RepeatNeedsTheSameMagnitudeAndDepthInTenths) {
@@ -103,23 +118,23 @@ TEST_F(QuakeListTest, RepeatNeedsTheSameMagnitudeAndDepthInTenths) {
     QuakeEvent c = b;
     c.depth = 5.06;
     EXPECT_EQ(merge(c), 0);
-    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(list.count(), 1);
 }
 
 TEST_F(QuakeListTest, AFullListDropsItsOldestOrRefusesAnOlderEvent) {
-    reset_quake_list();
-    set_requested_list_capacity(3);
-    ASSERT_EQ(prepare_quake_list(), 0);
+    list.release_quake_list();
+    list.set_requested_capacity(3);
+    ASSERT_EQ(list.prepare_quake_list(), 0);
     EXPECT_EQ(merge(quake("1", 2024, 3, 14, 1, 0)), 0);
     EXPECT_EQ(merge(quake("2", 2024, 3, 14, 2, 0)), 1);
     EXPECT_EQ(merge(quake("3", 2024, 3, 14, 3, 0)), 2);
     EXPECT_EQ(merge(quake("0", 2024, 3, 14, 0, 30)), kMergeRefused);
     EXPECT_EQ(merge(quake("4", 2024, 3, 14, 4, 0)), 2);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"2       ", "3       ", "4       "}));
-    EXPECT_EQ(find_event(quake("1", 2024, 3, 14, 1, 0)), -1);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"2       ", "3       ", "4       "}));
+    EXPECT_EQ(list.find_event(quake("1", 2024, 3, 14, 1, 0)), -1);
     // Room is made first (the oldest goes), then the event takes its place.
     EXPECT_EQ(merge(quake("5", 2024, 3, 14, 2, 30)), 0);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"5       ", "3       ", "4       "}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"5       ", "3       ", "4       "}));
 }
 
 struct FilterCase {
@@ -134,7 +149,7 @@ class MagnitudeFilter : public QuakeListTest, public ::testing::WithParamInterfa
 
 TEST_P(MagnitudeFilter, Case) {
     const FilterCase& c = GetParam();
-    set_minimum_magnitude(c.minimum);
+    list.set_minimum_magnitude(c.minimum);
     QuakeEvent e = quake("1", 2024, 3, 14, 1, 0, 0, 0, 'A', c.magnitude);
     e.magnitude_type = c.magnitude_type;
     EXPECT_EQ(merge(e) >= 0, c.accepted);
@@ -155,7 +170,7 @@ TEST_F(QuakeListTest, HistoryFilterUsesLocalMidnight) {
     // Now is 2024-03-15 12:00 GMT in UTC: the cutoff is 2024-03-08 00:00.
     EXPECT_EQ(merge(quake("1", 2024, 3, 7, 23, 59)), kMergeRefused);
     EXPECT_EQ(merge(quake("2", 2024, 3, 8, 0, 0)), 0);
-    set_history_length(-1);
+    list.set_history_length(-1);
     EXPECT_EQ(merge(quake("3", 1990, 1, 1, 0, 0)), 0);
 }
 
@@ -182,12 +197,12 @@ TEST_F(QuakeListTest, RefusesBadTimesPositionsAndKinds) {
     e = quake("1", 2024, 3, 14, 1, 0);
     e.kind = 'X';
     EXPECT_EQ(merge(e), kMergeRefused);
-    set_earthquakes_shown(false);
+    list.set_earthquakes_shown(false);
     EXPECT_EQ(merge(quake("1", 2024, 3, 14, 1, 0)), kMergeRefused);
     e = quake("2", 2024, 3, 14, 1, 0);
     e.kind = 'G';
     EXPECT_EQ(merge(e), 0);
-    set_ground_motions_shown(false);
+    list.set_ground_motions_shown(false);
     e.kind = 'G';
     std::memcpy(e.id, "3", 1);
     EXPECT_EQ(merge(e), kMergeRefused);
@@ -201,7 +216,7 @@ TEST_F(QuakeListTest, FillsTheRecordAndItsTexts) {
     e.depth = kUnknownReal;
     e.location_method = 'H';
     ASSERT_EQ(merge(e), 0);
-    const QuakeEntry& q = list_entry(0);
+    const QuakeEntry& q = list.entry(0);
     BrokenDownTime g{0, 0, 0, 15, 2, 124, 0, 0, 0};
     EXPECT_EQ(q.record.time, quake_minutes(g));
     EXPECT_EQ(q.record.second_offset, 500);
@@ -214,19 +229,22 @@ TEST_F(QuakeListTest, FillsTheRecordAndItsTexts) {
     EXPECT_EQ(std::string(q.position_text, 4), " 4.2");  // printf rounds 4.25 to even
 }
 
-TEST_F(QuakeListTest, AgeColourComesFromTheHook) {
-    QuakeListHooks h;
-    h.age_colour = [](void*, int32_t age) { return int(100 + age); };
-    set_quake_list_hooks(h);
+TEST_F(QuakeListTest, AgeColourComesFromTheTable) {
+    table.entries[0] = {0, 100};
+    table.entries[1] = {1, 101};
+    table.entries[2] = {7, 107};
+    table.entries[3] = {10, 110};
+    table.count = 4;
+    list.set_age_colours(&table);
     ASSERT_EQ(merge(quake("1", 2024, 3, 15, 1, 0)), 0);   // today
     ASSERT_EQ(merge(quake("2", 2024, 3, 14, 23, 0)), 0);  // yesterday
     ASSERT_EQ(merge(quake("3", 2024, 3, 8, 0, 0)), 0);    // seven days ago
-    EXPECT_EQ(list_record(2).colour, 100);
-    EXPECT_EQ(list_record(1).colour, 101);
-    EXPECT_EQ(list_record(0).colour, 107);
-    set_history_length(-1);
+    EXPECT_EQ(list.record(2).colour, 100);
+    EXPECT_EQ(list.record(1).colour, 101);
+    EXPECT_EQ(list.record(0).colour, 107);
+    list.set_history_length(-1);
     ASSERT_EQ(merge(quake("4", 2024, 3, 5, 0, 0)), 0);  // ten days ago
-    EXPECT_EQ(list_record(0).colour, 110);
+    EXPECT_EQ(list.record(0).colour, 110);
 }
 
 // Ages in local calendar days before today (now: 2024-03-15 12:00 in UTC),
@@ -243,11 +261,11 @@ TEST_P(AgeDays, SameWithAndWithoutAHistoryLimit) {
     const AgeCase& c = GetParam();
     BrokenDownTime g{0, int16_t(c.minute), int16_t(c.hour), int16_t(c.day), 2, 124, 0, 0, 0};
     const int32_t t = quake_minutes(g);
-    EXPECT_EQ(list_age_days(t), c.age);
-    set_history_length(-1);
-    EXPECT_EQ(list_age_days(t), c.age);
-    set_history_length(30);
-    EXPECT_EQ(list_age_days(t), c.age);
+    EXPECT_EQ(list.list_age_days(t), c.age);
+    list.set_history_length(-1);
+    EXPECT_EQ(list.list_age_days(t), c.age);
+    list.set_history_length(30);
+    EXPECT_EQ(list.list_age_days(t), c.age);
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, AgeDays,
@@ -259,164 +277,131 @@ INSTANTIATE_TEST_SUITE_P(Days, AgeDays,
 
 TEST_F(QuakeListTest, KeepFollowingWithTheLastEntryLeavesOne) {
     for (int i = 0; i < 5; ++i) merge(quake(std::to_string(i).c_str(), 2024, 3, 14, 1, i * 10));
-    keep_following(4, 15);
-    EXPECT_EQ(ids(), std::vector<std::string>{"4       "});
-    EXPECT_EQ(quake_list().window_row, 1);
-    EXPECT_EQ(find_event(quake("4", 2024, 3, 14, 1, 40)), 0);
-    EXPECT_EQ(find_event(quake("3", 2024, 3, 14, 1, 30)), -1);
+    Calls c;
+    list.set_observer(&c);
+    list.keep_following(4, 15);
+    EXPECT_EQ(ids(list), std::vector<std::string>{"4       "});
+    EXPECT_EQ(c.reshaped, std::vector<ListObserver::Reshape>{ListObserver::Reshape::kKept});
+    EXPECT_EQ(list.find_event(quake("4", 2024, 3, 14, 1, 40)), 0);
+    EXPECT_EQ(list.find_event(quake("3", 2024, 3, 14, 1, 30)), -1);
 }
 
 TEST_F(QuakeListTest, KeepFollowingKeepsTheGivenMinutes) {
     const int minutes[] = {0, 5, 10, 15, 16, 30};
     for (int i = 0; i < 6; ++i) merge(quake(std::to_string(i).c_str(), 2024, 3, 14, 1, minutes[i]));
-    keep_following(1, 10);  // 1:05 ... 1:15
-    EXPECT_EQ(ids(), (std::vector<std::string>{"1       ", "2       ", "3       "}));
-    keep_following(7, 10);  // outside: nothing
-    EXPECT_EQ(list_count(), 3);
+    list.keep_following(1, 10);  // 1:05 ... 1:15
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1       ", "2       ", "3       "}));
+    list.keep_following(7, 10);  // outside: nothing
+    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(QuakeListTest, KeepOnly) {
     for (int i = 0; i < 5; ++i) merge(quake(std::to_string(i).c_str(), 2024, 3, 14, 1, i));
-    quake_list().selection = 3;
-    keep_only(2);
-    EXPECT_EQ(ids(), std::vector<std::string>{"2       "});
-    EXPECT_EQ(quake_list().selection, 0);
+    Calls c;
+    list.set_observer(&c);
+    list.keep_only(2);
+    EXPECT_EQ(ids(list), std::vector<std::string>{"2       "});
+    EXPECT_EQ(c.reshaped, std::vector<ListObserver::Reshape>{ListObserver::Reshape::kKept});
     EXPECT_EQ(merge(quake("9", 2024, 3, 14, 0, 0)), 0);
-    EXPECT_EQ(find_event(quake("2", 2024, 3, 14, 1, 2)), 1);
+    EXPECT_EQ(list.find_event(quake("2", 2024, 3, 14, 1, 2)), 1);
 }
 
 TEST_F(QuakeListTest, ExpireRemovesTheOldAndRecolours) {
     for (int d = 8; d <= 15; ++d) merge(quake(std::to_string(d).c_str(), 2024, 3, d, 1, 0));
-    EXPECT_EQ(list_count(), 8);
+    EXPECT_EQ(list.count(), 8);
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 18, 9, 0, 0));  // three days on
-    QuakeListHooks h;
-    h.age_colour = [](void*, int32_t age) { return int(age); };
-    set_quake_list_hooks(h);
-    expire_old_events();
-    EXPECT_EQ(list_count(), 5);  // 11 ... 15 March
-    EXPECT_EQ(id_of(0), "11      ");
-    EXPECT_EQ(list_record(0).colour, 7);
-    EXPECT_EQ(list_record(4).colour, 3);
+    // The colour is the age.
+    for (int i = 0; i < 5; ++i) table.entries[size_t(i)] = {3 + i, int16_t(3 + i)};
+    table.count = 5;
+    list.set_age_colours(&table);
+    list.expire_old_events();
+    EXPECT_EQ(list.count(), 5);  // 11 ... 15 March
+    EXPECT_EQ(id_of(list, 0), "11      ");
+    EXPECT_EQ(list.record(0).colour, 7);
+    EXPECT_EQ(list.record(4).colour, 3);
     clock_.set_calendar_seconds(unix_seconds(2024, 4, 18, 9, 0, 0));
-    expire_old_events();
-    EXPECT_EQ(list_count(), 0);
+    list.expire_old_events();
+    EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(merge(quake("x", 2024, 4, 18, 1, 0)), 0);
-}
-
-struct Calls {
-    std::vector<int> inserted, removed, rows;
-    int map = 0;
-    bool on_map = true, blanked = false, pager_waiting = false;
-};
-
-QuakeListHooks recording(Calls& c) {
-    QuakeListHooks h;
-    h.user = &c;
-    h.list_inserted = [](void* u, int i) { static_cast<Calls*>(u)->inserted.push_back(i); };
-    h.list_removed = [](void* u, int i) { static_cast<Calls*>(u)->removed.push_back(i); };
-    h.is_on_map = [](void* u, float, float) { return static_cast<Calls*>(u)->on_map; };
-    h.redraw_map = [](void* u) { ++static_cast<Calls*>(u)->map; };
-    h.redraw_row = [](void* u, int i) { static_cast<Calls*>(u)->rows.push_back(i); };
-    h.screen_blanked = [](void* u) { return static_cast<Calls*>(u)->blanked; };
-    h.pager_input_waiting = [](void* u) { return static_cast<Calls*>(u)->pager_waiting; };
-    return h;
-}
-
-TEST_F(QuakeListTest, TellsTheScreenAboutInsertionsAndDeletions) {
-    Calls c;
-    set_quake_list_hooks(recording(c));
-    merge(quake("1", 2024, 3, 14, 1, 0));
-    merge(quake("0", 2024, 3, 14, 0, 0));
-    EXPECT_EQ(c.inserted, (std::vector<int>{0, 0}));
-    quake_list().window_row = 0;
-    delete_event(1);
-    EXPECT_EQ(c.removed, std::vector<int>{1});
-    EXPECT_EQ(c.map, 0);  // the window was not showing the list
-    merge(quake("1", 2024, 3, 14, 1, 0));
-    quake_list().window_row = 3;
-    c.pager_waiting = true;
-    delete_event(1);
-    EXPECT_EQ(c.map, 0);
-    c.pager_waiting = false;
-    merge(quake("1", 2024, 3, 14, 1, 0));
-    delete_event(1);
-    EXPECT_EQ(c.map, 1);
-    delete_event(5);  // outside: nothing
-    EXPECT_EQ(c.removed.size(), 3u);
-}
-
-TEST_F(QuakeListTest, TheMapIsRedrawnWhenTheWindowWasShowingTheList) {
-    Calls c;
-    QuakeListHooks h = recording(c);
-    // The window loses its cursor row when the selected last quake on its
-    // top row goes.
-    h.list_removed = [](void* u, int i) {
-        static_cast<Calls*>(u)->removed.push_back(i);
-        quake_list().window_row = 0;
-    };
-    set_quake_list_hooks(h);
-    merge(quake("1", 2024, 3, 14, 1, 0));
-    quake_list().window_row = 1;
-    delete_event(0);
-    EXPECT_EQ(c.removed, std::vector<int>{0});
-    EXPECT_EQ(c.map, 1);
 }
 
 // (The alarm a comment on a large quake sounds is the screen's:
 // tests/ui/message_reactions_test.cpp.)
+TEST_F(QuakeListTest, TellsItsObserverAboutInsertionsAndDeletions) {
+    Calls c;
+    list.set_observer(&c);
+    merge(quake("1", 2024, 3, 14, 1, 0));
+    merge(quake("0", 2024, 3, 14, 0, 0));
+    EXPECT_EQ(c.inserted, (std::vector<int>{0, 0}));
+    list.delete_event(1);
+    EXPECT_EQ(c.removed, std::vector<int>{1});
+    EXPECT_EQ(c.removed_ids, std::vector<std::string>{"1       "});
+    EXPECT_EQ(list.count(), 1);
+    list.delete_event(5);  // outside: nothing
+    EXPECT_EQ(c.removed.size(), 1u);
+    // A revision replaces its entry: the old one is removed first.
+    merge(quake("0", 2024, 3, 14, 0, 0, 0, 0, 'B'));
+    EXPECT_EQ(c.removed, (std::vector<int>{1, 0}));
+    EXPECT_EQ(c.inserted, (std::vector<int>{0, 0, 0}));
+    ASSERT_EQ(list.prepare_quake_list(), 0);
+    EXPECT_EQ(c.reshaped, std::vector<ListObserver::Reshape>{ListObserver::Reshape::kEmptied});
+}
+
+// (The map redraw after a removal is the list window's:
+// tests/ui/list_window_test.cpp.)
+
 TEST_F(QuakeListTest, NotesAreReplacedAndTheirRowsRedrawn) {
     Calls c;
-    set_quake_list_hooks(recording(c));
+    list.set_observer(&c);
     merge(quake("1", 2024, 3, 14, 1, 0, 0, 0, 'A', 4.5));
     merge(quake("2", 2024, 3, 14, 2, 0, 0, 0, 'A', 3.0));
-    quake_list().window_row = 1;
     QuakeEvent n = quake("1", 2024, 3, 14, 1, 0);
     n.note = std::string_view("Felt in town");
-    EXPECT_EQ(set_event_note(n), 0);
-    EXPECT_STREQ(list_entry(0).note_text, "Felt in town");
+    EXPECT_EQ(list.set_event_note(n), 0);
+    EXPECT_STREQ(list.entry(0).note_text, "Felt in town");
     EXPECT_EQ(c.rows, std::vector<int>{0});
-    EXPECT_EQ(set_event_note(n), kNoteUnchanged);
+    EXPECT_EQ(list.set_event_note(n), kNoteUnchanged);
     EXPECT_EQ(c.rows, std::vector<int>{0});
     QuakeEvent m = quake("2", 2024, 3, 14, 2, 0);
     m.note = std::string_view("small");
-    EXPECT_EQ(set_event_note(m), 1);
+    EXPECT_EQ(list.set_event_note(m), 1);
     EXPECT_EQ(c.rows, (std::vector<int>{0, 1}));
     QuakeEvent none = quake("9", 2024, 3, 14, 2, 0);
-    EXPECT_EQ(set_event_note(none), kNoteNotFound);
+    EXPECT_EQ(list.set_event_note(none), kNoteNotFound);
     QuakeEvent cleared = quake("2", 2024, 3, 14, 2, 0);
-    EXPECT_EQ(set_event_note(cleared), 1);
-    EXPECT_STREQ(list_entry(1).note_text, "");
+    EXPECT_EQ(list.set_event_note(cleared), 1);
+    EXPECT_STREQ(list.entry(1).note_text, "");
 }
 
 TEST_F(QuakeListTest, DeleteByIdOfAnEventNotHeldChangesNothing) {
     merge(quake("1", 2024, 3, 14, 1, 0));
-    EXPECT_EQ(delete_event_by_id(quake("2", 2024, 3, 14, 1, 0)), -1);
-    EXPECT_EQ(list_count(), 1);
-    EXPECT_EQ(delete_event_by_id(quake("1", 2024, 3, 14, 1, 0)), 0);
-    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(list.delete_event_by_id(quake("2", 2024, 3, 14, 1, 0)), -1);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.delete_event_by_id(quake("1", 2024, 3, 14, 1, 0)), 0);
+    EXPECT_EQ(list.count(), 0);
 }
 
 TEST_F(QuakeListTest, TheCapacityIsHalvedWhenMemoryIsShort) {
-    reset_quake_list();
+    list.release_quake_list();
     const size_t per_entry = sizeof(QuakeEntry) + 2 * sizeof(int32_t);
-    quake_list().allocation_limit = 200 * per_entry;  // 512 and 256 fail
-    EXPECT_EQ(prepare_quake_list(), 0);
-    EXPECT_EQ(list_capacity(), 128);
+    list.set_allocation_limit(200 * per_entry);  // 512 and 256 fail
+    EXPECT_EQ(list.prepare_quake_list(), 0);
+    EXPECT_EQ(list.capacity(), 128);
     // A reload keeps the memory it has.
-    quake_list().allocation_limit = 0;
-    EXPECT_EQ(prepare_quake_list(), 0);
-    EXPECT_EQ(list_capacity(), 128);
+    list.set_allocation_limit(0);
+    EXPECT_EQ(list.prepare_quake_list(), 0);
+    EXPECT_EQ(list.capacity(), 128);
 }
 
 TEST_F(QuakeListTest, NoMemoryAtAllIsReported) {
-    reset_quake_list();
-    quake_list().allocation_limit = 31 * sizeof(QuakeEntry);  // not even 32 entries
+    list.release_quake_list();
+    list.set_allocation_limit(31 * sizeof(QuakeEntry));  // not even 32 entries
     testing::internal::CaptureStdout();
-    EXPECT_EQ(load_quake_list(), kQuakeListNoMemory);
+    EXPECT_EQ(load_quake_list(list, data), kQuakeListNoMemory);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nNot enough memory for earthquake list.");
-    EXPECT_FALSE(quake_list_allocated());
+    EXPECT_FALSE(list.allocated());
     QuakeEvent e = quake("1", 2024, 3, 14, 1, 0);
-    EXPECT_EQ(merge_event(e), kMergeRefused);
+    EXPECT_EQ(list.merge_event(e), kMergeRefused);
 }
 
 // The list against a plain vector that does every step the simple way.
@@ -460,9 +445,9 @@ struct Model {
 
 TEST_F(QuakeListTest, AgreesWithASimpleModelOverRandomOperations) {
     for (int capacity : {1, 2, 7, 64}) {
-        reset_quake_list();
-        set_requested_list_capacity(capacity);
-        ASSERT_EQ(prepare_quake_list(), 0);
+        list.release_quake_list();
+        list.set_requested_capacity(capacity);
+        ASSERT_EQ(list.prepare_quake_list(), 0);
         Model m{{}, size_t(capacity)};
         std::vector<char> versions;
         std::mt19937 rng(42u + unsigned(capacity));
@@ -477,42 +462,40 @@ TEST_F(QuakeListTest, AgreesWithASimpleModelOverRandomOperations) {
                 BrokenDownTime g = e.gmt;
                 int32_t t = quake_minutes(g);
                 int expected = m.merge(key, t, 0, e.version, versions);
-                ASSERT_EQ(merge_event(e), expected) << "step " << step;
+                ASSERT_EQ(list.merge_event(e), expected) << "step " << step;
             } else if (op < 9) {
                 int expected = m.find(key);
                 if (expected >= 0) m.erase(expected, versions);
-                ASSERT_EQ(delete_event_by_id(e), expected);
+                ASSERT_EQ(list.delete_event_by_id(e), expected);
             } else {
-                ASSERT_EQ(find_event(e), m.find(key));
+                ASSERT_EQ(list.find_event(e), m.find(key));
             }
-            ASSERT_EQ(list_count(), int(m.items.size()));
-            for (int i = 0; i < list_count(); ++i) {
-                ASSERT_EQ(std::string(list_record(i).id, 10) + list_record(i).kind,
+            ASSERT_EQ(list.count(), int(m.items.size()));
+            for (int i = 0; i < list.count(); ++i) {
+                ASSERT_EQ(std::string(list.record(i).id, 10) + list.record(i).kind,
                           m.items[size_t(i)].key);
-                ASSERT_EQ(find_event(event_key(list_record(i))), i);
+                ASSERT_EQ(list.find_event(event_key(list.record(i))), i);
             }
         }
     }
 }
 
 TEST(InsertionIndex, ExponentialSearchMatchesALinearOne) {
-    reset_quake_list();
-    set_requested_list_capacity(300);
-    ASSERT_EQ(prepare_quake_list(), 0);
-    set_history_length(-1);
+    QuakeList list;
+    list.set_requested_capacity(300);
+    ASSERT_EQ(list.prepare_quake_list(), 0);
+    list.set_history_length(-1);
     std::vector<int32_t> times;
     for (int i = 0; i < 300; ++i) {
         QuakeEvent e = quake(std::to_string(i).c_str(), 2000, 1, 1 + i / 20, 0, 0);
-        ASSERT_GE(merge_event(e), 0);
+        ASSERT_GE(list.merge_event(e), 0);
     }
-    for (int i = 0; i < list_count(); ++i) times.push_back(list_record(i).time);
+    for (int i = 0; i < list.count(); ++i) times.push_back(list.record(i).time);
     for (int32_t t = times.front() - 2; t <= times.back() + 2; t += 7) {
         int linear = 0;
         while (linear < int(times.size()) && times[size_t(linear)] <= t) ++linear;
-        EXPECT_EQ(insertion_index(t, 0), linear) << t;
+        EXPECT_EQ(list.insertion_index(t, 0), linear) << t;
     }
-    reset_quake_list();
-    reset_list_settings();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/list_settings.h"
+#include "core/quake_list.h"
 
 namespace kestra {
 namespace {
@@ -37,7 +38,6 @@ class WithZone : public ::testing::Test {
     }
     void TearDown() override {
         set_clock(nullptr);
-        reset_list_settings();
         if (had_)
             setenv("TZ", saved_.c_str(), 1);
         else
@@ -142,8 +142,9 @@ TEST_F(WithZone, CutoffIsLocalMidnightHistoryDaysAgo) {
     EXPECT_EQ(list_cutoff(0), today);
     EXPECT_EQ(list_cutoff(7), today - 7 * 1440);
     EXPECT_EQ(list_cutoff(-1), -2147483647);
-    set_history_length(3);
-    EXPECT_EQ(list_cutoff(), today - 3 * 1440);
+    QuakeList list;
+    list.set_history_length(3);
+    EXPECT_EQ(list.list_cutoff(), today - 3 * 1440);
 
     // East of Greenwich, in summer time, after 2038.
     use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
@@ -154,16 +155,16 @@ TEST_F(WithZone, CutoffIsLocalMidnightHistoryDaysAgo) {
 }
 
 TEST(ListSettings, MinimumMagnitudeIsClampedAndRounded) {
-    set_minimum_magnitude(12.0);
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, 9.9);
-    set_minimum_magnitude(-20.0);  // -90 + 0.5 truncates toward zero to -89
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, -8.9);
-    set_minimum_magnitude(3.04);
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, 3.0);
-    set_minimum_magnitude(3.06);
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, 3.1);
-    reset_list_settings();
-    EXPECT_EQ(list_settings().history_days, 7);
+    QuakeList list;
+    list.set_minimum_magnitude(12.0);
+    EXPECT_DOUBLE_EQ(list.settings().minimum_magnitude, 9.9);
+    list.set_minimum_magnitude(-20.0);  // -90 + 0.5 truncates toward zero to -89
+    EXPECT_DOUBLE_EQ(list.settings().minimum_magnitude, -8.9);
+    list.set_minimum_magnitude(3.04);
+    EXPECT_DOUBLE_EQ(list.settings().minimum_magnitude, 3.0);
+    list.set_minimum_magnitude(3.06);
+    EXPECT_DOUBLE_EQ(list.settings().minimum_magnitude, 3.1);
+    EXPECT_EQ(QuakeList().settings().history_days, 7);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(DemoMap, TheSequenceOnTheSouthernCaliforniaKit) {
         // Nine quakes (the first versions replaced by their revisions, the
         // false event deleted), three ground motions, a centroid and the
         // five compact readings, moved with the rest across their clock's wrap.
-        EXPECT_EQ(quake_list().count, 18);
-        redraw_map(program_map());
+        EXPECT_EQ(scene.m.list.count(), 18);
+        redraw_map(scene.m.map);
         expect_golden("demo_map");
     }
     std::filesystem::remove_all(dir);

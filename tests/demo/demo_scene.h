@@ -23,6 +23,7 @@
 #include "platform/screen.h"
 #include "tools/pagersim/pagersim.h"
 #include "ui/config.h"
+#include "ui/monitor.h"
 
 namespace kestra::demotest {
 
@@ -35,6 +36,9 @@ constexpr const char* kDemoTarget = "2026-12-31T08:00:00Z";
 
 class DemoScene {
   public:
+    // The monitor the feed is decoded into (its map drawn).
+    Monitor m;
+
     // False when a step fails; `error` says which.
     bool open(const fs::path& dir, std::string& error) {
         dir_ = dir;
@@ -48,19 +52,12 @@ class DemoScene {
         before_ = fs::current_path();
         fs::current_path(dir);
         set_clock(&clock_);
-        reset_config_state();
-        reset_program_map();
-        reset_quake_list();
-        program_decoder_state() = DecoderState{};
-        program_decoder_state().stations.set_program_directory((dir / "kestra").string());
-        set_configuration_file_name("KESTRA.INI");
+        m.decoder.stations.set_program_directory((dir / "kestra").string());
+        set_configuration_file_name(m, "KESTRA.INI");
         std::ostringstream screen, errors;
-        read_configuration(screen, errors);
-
-        QuakeListHooks hooks = quake_list_hooks();
-        hooks.age_colour = [](void*, int32_t days) { return static_cast<int>(age_colour(days)); };
-        set_quake_list_hooks(hooks);
-        if (prepare_quake_list() < 0) return error = "no quake list", false;
+        read_configuration(m, screen, errors);
+        if (m.list.prepare_quake_list() < 0) return error = "no quake list", false;
+        m.take_pager_messages();
 
         std::ifstream in(std::string(KESTRA_SOURCE_DIR) + "/demo/ridgecrest-2019.txt",
                          std::ios::binary);
@@ -68,17 +65,17 @@ class DemoScene {
         std::vector<ScriptMessage> script;
         if (!script_of_text(text, script, error)) return false;
         int64_t latest = 0, t = 0;
-        for (const auto& m : script)
-            if (message_latest_time(m.text, t) && t > latest) latest = t;
+        for (const auto& message : script)
+            if (message_latest_time(message.text, t) && t > latest) latest = t;
         bool now = false;
         int64_t target = 0;
         read_shift_target(kDemoTarget, now, target);
         const int64_t shift = shift_to_target(latest, target);
-        for (auto& m : script) {
-            shift_message(m.text, shift);
-            std::vector<char> buffer(m.text.begin(), m.text.end());
+        for (auto& message : script) {
+            shift_message(message.text, shift);
+            std::vector<char> buffer(message.text.begin(), message.text.end());
             buffer.push_back('\0');
-            process_message(buffer.data(), static_cast<int>(m.text.size()));
+            process_message(buffer.data(), static_cast<int>(message.text.size()));
         }
 
         if (!open_screen(0x12, nullptr)) return error = "no screen", false;
@@ -88,22 +85,13 @@ class DemoScene {
                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
         for (int i = 0; i < 16; ++i) set_screen_palette(i, kPalette[i]);
-        MapContext& map = program_map();
-        map.screen_colours = &config_state().screen_colors;
-        map.configuration_file = &configuration_file_name();
-        map.age_colours = &config_state().ages;
-        if (!layout_map(program_map(), true)) return error = "the map view is refused", false;
+        if (!layout_map(m.map, true)) return error = "the map view is refused", false;
         open_ = true;
         return true;
     }
 
     ~DemoScene() {
         if (open_) close_screen();
-        reset_program_map();
-        reset_quake_list();
-        set_quake_list_hooks(QuakeListHooks{});
-        program_decoder_state() = DecoderState{};
-        reset_config_state();
         set_clock(nullptr);
         if (!before_.empty()) fs::current_path(before_);
     }

@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "tests/support/program_run.h"
 #include "ui/config.h"
+#include "ui/monitor.h"
 
 namespace kestra {
 namespace {
@@ -158,29 +159,25 @@ TEST_F(RegionKit, TownsAreFoundByAnyOfTheirNamesAndMisspellingsGetSuggestions) {
 }
 
 TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
-    reset_config_state();
-    program_map().view_settings = MapViewSettings{};
-    set_configuration_file_name((*dir_ / "KESTRA.INI").string());
+    Monitor m;
+    set_configuration_file_name(m, (*dir_ / "KESTRA.INI").string());
     std::ostringstream screen, errors;
     const fs::path before = fs::current_path();
     fs::current_path(*dir_);  // the overlay and place names are relative to it
-    read_configuration(screen, errors);
+    read_configuration(m, screen, errors);
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(screen.str().find("Warning"), std::string::npos) << screen.str();
-    EXPECT_TRUE(config_state().overlay_configured);
-    EXPECT_EQ(config_state().screen_colors[kColorMapBackground], 9);
+    EXPECT_TRUE(m.config.overlay_configured);
+    EXPECT_EQ(m.config.screen_colors[kColorMapBackground], 9);
 
     double distance = 0, azimuth = 0;
     std::string name;
-    ASSERT_TRUE(
-        nearest_place(program_map().place_file, 32.7157, -117.1647, distance, azimuth, name));
+    ASSERT_TRUE(nearest_place(m.map.place_file, 32.7157, -117.1647, distance, azimuth, name));
     EXPECT_EQ(name, "San Diego");
     EXPECT_LT(distance, 100.0);
-    ASSERT_TRUE(
-        nearest_place(program_map().place_file, 32.5027, -117.0037, distance, azimuth, name));
+    ASSERT_TRUE(nearest_place(m.map.place_file, 32.5027, -117.0037, distance, azimuth, name));
     EXPECT_EQ(name, "Tijuana");
     fs::current_path(before);
-    program_map().place_file = "POINTS.DAT";
 
     StationDatabase stations;
     ASSERT_GT(stations.set_program_directory((*dir_ / "kestra").string()), 0);
@@ -192,24 +189,20 @@ TEST_F(RegionKit, TheMonitorReadsTheConfigurationPlacesAndStations) {
     EXPECT_NEAR(s.latitude, 35.816, 1e-9);
     EXPECT_NEAR(s.longitude, -117.598, 1e-9);
     stations.station_db_close();
-    reset_config_state();
 }
 
 TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
-    reset_config_state();
-    reset_program_map();
+    Monitor m;
     const fs::path before = fs::current_path();
     fs::current_path(*dir_);
-    set_configuration_file_name("KESTRA.INI");
+    set_configuration_file_name(m, "KESTRA.INI");
     std::ostringstream screen, errors;
-    read_configuration(screen, errors);
+    read_configuration(m, screen, errors);
     ASSERT_TRUE(open_screen(0x12, nullptr));
-    program_map().screen_colours = &config_state().screen_colors;
-    program_map().configuration_file = &configuration_file_name();
-    ASSERT_TRUE(layout_map(program_map(), true));
-    redraw_map(program_map());
-    auto count = [](int colour) {
-        const MapRect& r = program_map().rect;
+    ASSERT_TRUE(layout_map(m.map, true));
+    redraw_map(m.map);
+    auto count = [&m](int colour) {
+        const MapRect& r = m.map.rect;
         int n = 0;
         for (int y = r.top; y <= r.bottom; ++y)
             for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
@@ -221,13 +214,11 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
     EXPECT_GT(count(11), 0);      // the lakes
     const int white = count(15);  // the border and the marked towns; the towns
     EXPECT_GT(white, 0);          // overlay is off ...
-    program_map().overlay_shown = true;
-    redraw_map(program_map());
+    m.map.overlay_shown = true;
+    redraw_map(m.map);
     EXPECT_GT(count(15), white);  // ... until it is switched on
     close_screen();
-    reset_program_map();
     fs::current_path(before);
-    reset_config_state();
 }
 
 }  // namespace

@@ -29,13 +29,14 @@ struct VideoFixture : ::testing::Test {
     }
     HeadlessScreen screen;
     RefusingScreen refusing;
+    Kit kit;  // the map's kit, made ready on the screen
 };
 
 using VideoTest = VideoFixture;
 
 TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
     set_video_backend(&screen);
-    ASSERT_EQ(open_video(), 0);
+    ASSERT_EQ(open_video(kit), 0);
     EXPECT_TRUE(graphics_active());
     EXPECT_TRUE(screen.is_open());
     EXPECT_EQ(screen_mode(), 0x12);
@@ -46,7 +47,7 @@ TEST_F(VideoTest, AutomaticModeIs640x480WithTheKestraPalette) {
     EXPECT_EQ(screen_palette(0), (Rgb6{0, 42, 42}));
     EXPECT_EQ(screen_palette(3), (Rgb6{0, 0, 0}));
     EXPECT_EQ(screen_palette(14), (Rgb6{63, 63, 21}));
-    EXPECT_TRUE(program_map().kit.kit_ready());
+    EXPECT_TRUE(kit.kit_ready());
     restore_video();
     EXPECT_FALSE(graphics_active());
     EXPECT_FALSE(screen.is_open());
@@ -64,7 +65,7 @@ class VideoPaletteTest : public VideoFixture, public ::testing::WithParamInterfa
 
 TEST_P(VideoPaletteTest, EntryHasItsLevels) {
     set_video_backend(&screen);
-    ASSERT_EQ(open_video(), 0);
+    ASSERT_EQ(open_video(kit), 0);
     EXPECT_EQ(screen_palette(GetParam().index), GetParam().colour);
     EXPECT_EQ(kestra_palette()[static_cast<size_t>(GetParam().index)], GetParam().colour);
 }
@@ -89,7 +90,7 @@ class VideoModeTest : public VideoFixture, public ::testing::WithParamInterface<
 TEST_P(VideoModeTest, ChosenModeGivesItsSurface) {
     set_video_backend(&screen);
     ASSERT_TRUE(set_video_mode(GetParam().mode));
-    ASSERT_EQ(open_video(), 0);
+    ASSERT_EQ(open_video(kit), 0);
     EXPECT_EQ(screen_surface().width, GetParam().width);
     EXPECT_EQ(screen_surface().height, GetParam().height);
     EXPECT_EQ(screen_surface().colours, GetParam().colours);
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
     set_video_backend(&refusing);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(open_video(), 7);
+    EXPECT_EQ(open_video(kit), 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nVideo error: incompatible video mode.\n");
     EXPECT_FALSE(graphics_active());
     restore_video();  // harmless
@@ -115,7 +116,7 @@ TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
 TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
     reset_exit_state();
     set_video_backend(&screen);
-    start_video();
+    start_video(kit);
     ASSERT_EQ(exit_state().steps.size(), 2u);
     EXPECT_STREQ(exit_state().steps[0].name, "restore_text_screen");
     EXPECT_STREQ(exit_state().steps[1].name, "restore_video");
@@ -134,7 +135,8 @@ TEST(VideoDeathTest, NoScreenEndsTheProgramWithStatus7) {
             reset_exit_state();
             RefusingScreen refusing;
             set_video_backend(&refusing);
-            start_video();
+            Kit kit;
+            start_video(kit);
         },
         ::testing::ExitedWithCode(7), "");
 }

@@ -216,20 +216,24 @@ TEST_F(Kdecode, WritesWhatTheMonitorWrites) {
 
     std::string monitor = (dir / "monitor.dat").string();
     ASSERT_TRUE(append_to_list_file(monitor, ""));
-    ASSERT_TRUE(set_data_file_name(monitor));
-    reset_list_settings();
-    set_history_length(-1);
-    reset_quake_list();
-    program_decoder_state() = DecoderState{};
-    ASSERT_GE(prepare_quake_list(), 0);
+    // The monitor's own list, data file and decoder state.
+    QuakeList list;
+    DataFile data;
+    DecoderState decoder;
+    ASSERT_TRUE(data.set_data_file_name(monitor));
+    list.set_history_length(-1);
+    ASSERT_GE(list.prepare_quake_list(), 0);
+    ProgramDecoding to;
+    to.state = &decoder;
+    to.list = &list;
+    to.data = &data;
+    set_program_decoding(to);
     for (const std::string& m : feed()) {
         std::string b = m;
         b.push_back('\0');
         process_message(b.data(), static_cast<int>(m.size()));
     }
-    reset_quake_list();
-    reset_data_file_name();
-    reset_list_settings();
+    set_program_decoding(ProgramDecoding{});
     EXPECT_EQ(read_file(dir / "kestra.dat"), read_file(monitor));
 }
 

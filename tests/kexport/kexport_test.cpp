@@ -307,17 +307,17 @@ TEST_F(Kexport, GeoJsonHoldsTheEventsOfTheMonitorsLoad) {
         const nlohmann::json doc = nlohmann::json::parse(r.out);
         const auto& features = doc.at("features");
 
-        reset_quake_list();
-        reset_list_settings();
-        set_history_length(-1);
-        set_requested_list_capacity(1 << 16);
-        set_load_progress_hooks({});
-        ASSERT_TRUE(set_data_file_name((dir / "kestra.dat").string()));
-        const int count = load_quake_list();
+        QuakeList list;
+        DataFile data;
+        list.set_history_length(-1);
+        list.set_requested_capacity(1 << 16);
+        data.set_load_progress(nullptr);
+        ASSERT_TRUE(data.set_data_file_name((dir / "kestra.dat").string()));
+        const int count = load_quake_list(list, data);
         ASSERT_GT(count, 100);
         ASSERT_EQ(int(features.size()), count);
         for (int i = 0; i < count; ++i) {
-            const QuakeEntry& q = list_entry(i);
+            const QuakeEntry& q = list.entry(i);
             const QuakeRecord& rec = q.record;
             const auto& p = features[size_t(i)].at("properties");
             const auto& c = features[size_t(i)].at("geometry").at("coordinates");
@@ -355,8 +355,6 @@ TEST_F(Kexport, GeoJsonHoldsTheEventsOfTheMonitorsLoad) {
                 EXPECT_EQ(place.substr(0, shown.size()), shown);
             }
         }
-        reset_quake_list();
-        reset_data_file_name();
     }
 }
 
@@ -383,18 +381,17 @@ TEST_F(Kexport, RepeatsOlderThanTheListChangeNothing) {
         RunResult r = run({"--format", "csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         exports.push_back(r.out);
-        reset_quake_list();
-        reset_list_settings();
-        set_history_length(-1);
-        set_load_progress_hooks({});
-        ASSERT_TRUE(set_data_file_name((dir / "kestra.dat").string()));
-        ASSERT_EQ(load_quake_list(), 512);
+        QuakeList quakes;
+        DataFile data;
+        quakes.set_history_length(-1);
+        data.set_load_progress(nullptr);
+        ASSERT_TRUE(data.set_data_file_name((dir / "kestra.dat").string()));
+        ASSERT_EQ(load_quake_list(quakes, data), 512);
         std::string list;
-        for (int i = 0; i < list_count(); ++i) list += std::string(list_record(i).id, 10) + "\n";
+        for (int i = 0; i < quakes.count(); ++i)
+            list += std::string(quakes.record(i).id, 10) + "\n";
         loads.push_back(list);
     }
-    reset_quake_list();
-    reset_data_file_name();
     EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), 801);
     EXPECT_EQ(exports[1], exports[0]);
     EXPECT_EQ(loads[1], loads[0]);

@@ -258,9 +258,9 @@ TEST_P(PlaceTexts, ArriveAsTheNote) {
     const std::string e = testing::full_event();
     ASSERT_GT(run(e), 0);
     run(build_comment_message("12345678CI", p.text));
-    const int i = find_event(event_key("12345678CI", 'E'));
+    const int i = quakes.find_event(event_key("12345678CI", 'E'));
     ASSERT_GE(i, 0);
-    EXPECT_EQ(std::string(list_entry(i).note_text), c.text);
+    EXPECT_EQ(std::string(quakes.entry(i).note_text), c.text);
     // and the list data file keeps it after the comment's head.
     EXPECT_EQ(list.lines().back(), std::string("ME12345678CI ") + c.text);
 }
@@ -289,11 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FeedMessages, DeletionRemovesTheQuake) {
     ASSERT_GT(run(testing::full_event()), 0);
-    ASSERT_GE(find_event(event_key("12345678CI", 'E')), 0);
+    ASSERT_GE(quakes.find_event(event_key("12345678CI", 'E')), 0);
     const std::string d = build_delete_message("12345678CI");
     EXPECT_EQ(d, "DE12345678CI");
     run(d);
-    EXPECT_LT(find_event(event_key("12345678CI", 'E')), 0);
+    EXPECT_LT(quakes.find_event(event_key("12345678CI", 'E')), 0);
 }
 
 }  // namespace

@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 class ViewBox : public ::testing::Test {
   protected:
     void SetUp() override { dir = testsupport::scratch_dir("kfeed_view_"); }
-    void TearDown() override {
-        reset_config_state();
-        program_map().view_settings = MapViewSettings{};
-        program_map().rect = MapRect{}, program_map().view = MapView{};
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
 };
 

@@ -12,6 +12,7 @@
 #include "map/view.h"
 #include "platform/screen.h"
 #include "ui/config.h"
+#include "ui/monitor.h"
 #include "ui/video.h"
 
 namespace kestra::kittest {
@@ -20,26 +21,24 @@ namespace fs = std::filesystem;
 
 class KitScene {
   public:
+    // The monitor whose map draws the kit (its quake list empty).
+    Monitor m;
+
     // The kit in `dir`, its configuration `ini` (default: the kit's own).
     // False when the screen or the view cannot be had.
     bool open(const fs::path& dir, const fs::path& ini = {}) {
         before_ = fs::current_path();
         fs::current_path(dir);
         ini_ = ini.empty() ? (dir / "KESTRA.INI").string() : ini.string();
-        reset_config_state();
-        reset_program_map();
-        set_configuration_file_name(ini_);
+        set_configuration_file_name(m, ini_);
         std::ostringstream screen, errors;
-        read_configuration(screen, errors);
+        read_configuration(m, screen, errors);
         warnings_ = screen.str() + errors.str();
         if (!open_screen(0x12, nullptr)) return false;
         open_ = true;
         for (int i = 0; i < 16; ++i)
             set_screen_palette(i, kestra_palette()[static_cast<size_t>(i)]);
-        MapContext& map = program_map();
-        map.screen_colours = &config_state().screen_colors;
-        map.configuration_file = &configuration_file_name();
-        return layout_map(map, true);
+        return layout_map(m.map, true);
     }
 
     // What the configuration reader wrote (a warning names a missing file).
@@ -47,8 +46,6 @@ class KitScene {
 
     ~KitScene() {
         if (open_) close_screen();
-        reset_program_map();
-        reset_config_state();
         if (!before_.empty()) fs::current_path(before_);
     }
 

@@ -82,7 +82,7 @@ TEST_P(ShippedKit, MatchesItsGolden) {
     KitScene scene;
     ASSERT_TRUE(scene.open(kits_dir() / GetParam()));
     EXPECT_EQ(scene.warnings().find("Warning"), std::string::npos) << scene.warnings();
-    redraw_map(program_map());
+    redraw_map(scene.m.map);
     testsupport::expect_golden_png(
         fs::path(KESTRA_SOURCE_DIR) / "tests/kits/golden" / (GetParam() + ".png"),
         screen_surface());
@@ -145,9 +145,9 @@ TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
     }
     KitScene scene;
     ASSERT_TRUE(scene.open(kit, ini));
-    redraw_map(program_map());
-    const MapView v = program_map().view;
-    const MapRect r = program_map().rect;
+    redraw_map(scene.m.map);
+    const MapView v = scene.m.map.view;
+    const MapRect r = scene.m.map.rect;
 
     // GMT's fill of the same data on the map's own pixel grid (a linear
     // projection of longitude and latitude, one point a pixel at 72 dots an

@@ -1,5 +1,5 @@
 // A headless 640x480 screen with the map laid out on it, a configuration
-// file of the test's own, and quake records planted in the list.
+// file of the test's own, and quake records planted for it to draw.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quake_list.h"
+#include "core/quake.h"
 #include "map/graticule.h"
 #include "map/kit.h"
 #include "map/map.h"
@@ -46,20 +46,24 @@ inline int count_on_map_of(const MapRect& r, int c) {
     return n;
 }
 
-// The selected record of the list, or none.
-inline const QuakeRecord* selected_record() {
-    const QuakeList& list = quake_list();
-    if (!quake_list_allocated() || list.selection < 0 || list.selection >= list.count)
-        return nullptr;
-    return &list_record(list.selection);
-}
+// Quake records planted for the map to draw, and the selected one.
+struct PlantedQuakes final : QuakeRecords {
+    std::vector<QuakeRecord> records;
+    int selection = 0;
+    int count() const override { return static_cast<int>(records.size()); }
+    const QuakeRecord& record(int i) const override { return records[static_cast<size_t>(i)]; }
+    // The selected record, or none.
+    const QuakeRecord* selected() const {
+        if (selection < 0 || selection >= count()) return nullptr;
+        return &records[static_cast<size_t>(selection)];
+    }
+};
 
 class MapScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = testsupport::scratch_dir("kestra-map-");
         ini_ = (dir_ / "KESTRA.INI").string();
-        reset_quake_list();
         ASSERT_TRUE(open_screen(0x12, nullptr));
         // The monitor's palette: 0 the cyan background, 3 black, 15 white.
         constexpr Rgb6 kPalette[16] = {{0, 42, 42},  {0, 0, 21},   {0, 42, 0},   {0, 0, 0},
@@ -68,11 +72,11 @@ class MapScreen : public ::testing::Test {
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
         for (int i = 0; i < 16; ++i) set_screen_palette(i, kPalette[i]);
         map_.configuration_file = &ini_;
+        map_.quakes = &quakes_;
         ASSERT_TRUE(layout_map(map_, true));
     }
     void TearDown() override {
         close_screen();
-        reset_quake_list();
         std::filesystem::remove_all(dir_);
     }
 
@@ -84,23 +88,19 @@ class MapScreen : public ::testing::Test {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
     }
-    // The records become the list, oldest first.
-    static void plant(const std::vector<QuakeRecord>& records, int selection = 0) {
-        ASSERT_GE(prepare_quake_list(), 0);
-        QuakeList& list = quake_list();
-        ASSERT_LE(static_cast<int>(records.size()), list.capacity);
-        for (size_t i = 0; i < records.size(); ++i) list.slots[i].record = records[i];
-        list.head = 0;
-        list.count = static_cast<int>(records.size());
-        list.selection = selection;
+    // The records become the map's quakes, oldest first.
+    void plant(const std::vector<QuakeRecord>& records, int selection = 0) {
+        quakes_.records = records;
+        quakes_.selection = selection;
     }
     int map_pixel(int x, int y) const { return map_pixel_of(map_.rect, x, y); }
     int count_on_map(int c) const { return count_on_map_of(map_.rect, c); }
-    static const QuakeRecord* selected() { return selected_record(); }
+    const QuakeRecord* selected() const { return quakes_.selected(); }
 
     std::filesystem::path dir_;
     std::string ini_;
     MapContext map_;
+    PlantedQuakes quakes_;
 };
 
 }  // namespace kestra::maptest

@@ -330,7 +330,6 @@ namespace {
 TEST(NoScreenTest, DrawingWithoutAScreenDoesNothingHarmful) {
     MapContext map_;
     close_screen();
-    reset_quake_list();
     map_.rect = map_rect_from_corners(6, 34, 505, 411);
     ASSERT_TRUE(set_view(map_.view, map_.rect, 36, 32, -118));
     redraw_map(map_);

@@ -128,7 +128,7 @@ TEST_F(PointerTest, RemovingThePointerPutsTheMapBack) {
     EXPECT_EQ(screen_surface().pixels, before);
     // Moving the selection moves the pointer and puts back what lay under it.
     highlight_selected(map_, selected(), true);
-    quake_list().selection = 0;
+    quakes_.selection = 0;
     highlight_selected(map_, selected(), true);
     const Point p = to_screen(map_.view, 34.5, -118.5);
     EXPECT_EQ(map_pixel(p.x + 2, p.y + 6), 15);
@@ -149,7 +149,7 @@ TEST_F(PointerTest, OffTheMapSaysSoInTheDataPanel) {
         EXPECT_EQ(read_cell(rows - 4, 60 + i).attribute, 3);
     }
     EXPECT_FALSE(map_.symbols.saved);
-    quake_list().selection = 0;
+    quakes_.selection = 0;
     highlight_selected(map_, selected(), true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read_cell(rows - 4, 60 + i).character, ' ');
@@ -175,7 +175,7 @@ TEST_F(PointerTest, PlotQuakeWrapsAndHonoursTheBlanker) {
     EXPECT_EQ(map_pixel(wrapped.x, wrapped.y), 12);
     // (A quake that arrives while the screen is blanked is not plotted: the
     // screen's own decision, tests/ui/message_reactions_test.cpp.)
-    quake_list().slots[0].record.colour = 13;
+    quakes_.records[0].colour = 13;
     plot_quake(map_, 0);
     EXPECT_EQ(map_pixel(wrapped.x, wrapped.y), 13);
     plot_quake(map_, 5);  // no such record: nothing

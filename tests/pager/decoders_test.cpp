@@ -36,9 +36,9 @@ class Decoders : public ::testing::Test, protected DecodingScene {
         char* text = clean_message(buffer.data(), static_cast<int>(message.size()));
         decoded.clear();
         if (!text) return 0;
-        env.smallest_event_number = smallest_event_number();
+        env.smallest_event_number = quakes.smallest_event_number();
         const int16_t result = decode_message(text, state, env, decoded);
-        record_message(decoded, nullptr);
+        record_message(quakes, data, decoded, nullptr);
         return result;
     }
     // The event decoded last (a compact station message's last reading).

@@ -60,7 +60,10 @@ class Framing : public ::testing::Test {
         set_clock(&clock);
         source.clock = &clock;
         reset_pager_status();
-        program_decoder_state() = DecoderState{};
+        // The messages are decoded and recorded nowhere.
+        ProgramDecoding to;
+        to.state = &decoder;
+        set_program_decoding(to);
         FramingHooks hooks;
         hooks.user = &logged;
         hooks.log_raw = [](void* user, const char* text, size_t n) {
@@ -70,9 +73,11 @@ class Framing : public ::testing::Test {
     }
     void TearDown() override {
         clear_framing_hooks();
+        set_program_decoding(ProgramDecoding{});
         set_clock(nullptr);
     }
     FakeClock clock{1'800'000'000, 1000};
+    DecoderState decoder;
     TimedSource source;
     std::vector<std::string> logged;
 };

@@ -23,22 +23,19 @@
 
 namespace kestra::testing {
 
+// The list data file of a test in a fresh folder, given to `data`, and the
+// quake list made ready.
 class ListFiles {
   public:
-    void set_up() {
+    void set_up(QuakeList& list, DataFile& data) {
         dir_ = testsupport::scratch_dir("kestra_list_");
         data_ = (dir_ / "kestra.dat").string();
         ASSERT_TRUE(append_to_list_file(data_, ""));
-        ASSERT_TRUE(set_data_file_name(data_));
-        reset_list_settings();
-        reset_quake_list();
-        ASSERT_GE(prepare_quake_list(), 0);
+        ASSERT_TRUE(data.set_data_file_name(data_));
+        data.set_load_progress(nullptr);
+        ASSERT_GE(list.prepare_quake_list(), 0);
     }
-    void tear_down() {
-        reset_quake_list();
-        reset_data_file_name();
-        std::filesystem::remove_all(dir_);
-    }
+    void tear_down() { std::filesystem::remove_all(dir_); }
     const std::string& data_file() const { return data_; }
     const std::filesystem::path& dir() const { return dir_; }
     // The data file's lines after the four header lines.
@@ -64,23 +61,31 @@ class ListFiles {
     std::string data_;
 };
 
-// What every decoding test starts from: a fixed clock, fresh decoder and
-// pager states, the checksum test on, and an empty list with its files.
+// What every decoding test starts from: a fixed clock, a fresh decoder
+// state and pager status, the checksum test on, and an empty list with its
+// files, which the framing's messages are recorded into.
 struct DecodingScene {
     void set_up() {
         set_clock(&clock);
-        program_decoder_state() = DecoderState{};
         reset_pager_status();
         set_checksum_test(true);
-        list.set_up();
+        list.set_up(quakes, data);
+        ProgramDecoding to;
+        to.state = &decoder;
+        to.list = &quakes;
+        to.data = &data;
+        set_program_decoding(to);
     }
     void tear_down() {
+        set_program_decoding(ProgramDecoding{});
         list.tear_down();
-        set_program_decoding(nullptr, nullptr);
         set_checksum_test(true);
         set_clock(nullptr);
     }
     FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
+    QuakeList quakes;
+    DataFile data;
+    DecoderState decoder;
     ListFiles list;
 };
 

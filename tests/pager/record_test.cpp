@@ -32,13 +32,17 @@ class Record : public ::testing::Test {
   protected:
     void SetUp() override {
         set_clock(&clock);
-        program_decoder_state() = DecoderState{};
         set_checksum_test(true);
-        list.set_up();
-        set_program_decoding(nullptr, &screen);
+        list.set_up(quakes, data);
+        ProgramDecoding to;
+        to.state = &decoder;
+        to.list = &quakes;
+        to.data = &data;
+        to.observer = &screen;
+        set_program_decoding(to);
     }
     void TearDown() override {
-        set_program_decoding(nullptr, nullptr);
+        set_program_decoding(ProgramDecoding{});
         list.tear_down();
         set_checksum_test(true);
         set_clock(nullptr);
@@ -49,13 +53,16 @@ class Record : public ::testing::Test {
         return process_message(b.data(), static_cast<int>(message.size()));
     }
     FakeClock clock{1798634400, 0};  // 2026-12-30 12:40 GMT
+    QuakeList quakes;
+    DataFile data;
+    DecoderState decoder;
     ListFiles list;
     Screen screen;
 };
 
 TEST_F(Record, NewQuakeIsStoredShownAndWritten) {
     EXPECT_EQ(run(full_event()), 25);
-    ASSERT_EQ(list_count(), 1);
+    ASSERT_EQ(quakes.count(), 1);
     EXPECT_EQ(screen.shown, std::vector<int>{0});
     auto lines = list.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -66,7 +73,7 @@ TEST_F(Record, NewQuakeIsStoredShownAndWritten) {
 TEST_F(Record, RepeatIsNotWrittenAgain) {
     run(full_event());
     EXPECT_EQ(run(full_event()), 25);
-    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(quakes.count(), 1);
     EXPECT_EQ(list.lines().size(), 1u);
     EXPECT_EQ(screen.shown.size(), 1u);
 }
@@ -77,13 +84,13 @@ TEST_F(Record, GroundMotionIsShownLikeAQuake) {
     f.number = "00000002";
     run(ground_motion('A', 5, " 0", ' ', f));
     EXPECT_EQ(screen.shown, (std::vector<int>{0, 1}));
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_EQ(quakes.count(), 2);
 }
 
 TEST_F(Record, RefusedByTheListIsStillWritten) {
-    set_minimum_magnitude(5.0);
+    quakes.set_minimum_magnitude(5.0);
     EXPECT_EQ(run(full_event()), 25);
-    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(quakes.count(), 0);
     EXPECT_EQ(list.lines().size(), 1u);
     EXPECT_TRUE(screen.shown.empty());
 }
@@ -92,14 +99,14 @@ TEST_F(Record, ChecksumFailureBecomesACommentLine) {
     std::string m = full_event();
     m[79] = m[79] == '~' ? '}' : '~';
     EXPECT_EQ(run(m), 0);
-    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(quakes.count(), 0);
     auto lines = list.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], ";* Following event is ignored because of checksum error:");
     EXPECT_EQ(lines[1].substr(0, 15), ";E 12345678CI1 ");
     EXPECT_TRUE(screen.shown.empty());
     // Reading the file back takes nothing from it.
-    EXPECT_EQ(load_quake_list(), 0);
+    EXPECT_EQ(load_quake_list(quakes, data), 0);
 }
 
 // Fails every write to the data file after the first.
@@ -141,12 +148,12 @@ TEST_F(Record, CentroidChecksumFailure) {
 
 TEST_F(Record, DeleteMessages) {
     run(full_event());
-    ASSERT_EQ(list_count(), 1);
+    ASSERT_EQ(quakes.count(), 1);
     EXPECT_EQ(run("DX12345678CI"), 0);  // not a kind
-    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(quakes.count(), 1);
     EXPECT_EQ(list.lines().size(), 1u);
     EXPECT_EQ(run("DE12345678CI"), 0);
-    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(quakes.count(), 0);
     auto lines = list.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "DE12345678CI ");
@@ -159,7 +166,7 @@ TEST_F(Record, DeleteMessages) {
 TEST_F(Record, CommentMessages) {
     run(full_event());
     EXPECT_EQ(run("ME12345678CIFelt widely"), 0);
-    EXPECT_EQ(std::string(list_entry(0).note_text), "Felt widely");
+    EXPECT_EQ(std::string(quakes.entry(0).note_text), "Felt widely");
     EXPECT_EQ(list.lines().back(), "ME12345678CI Felt widely");  // no version: a blank
     EXPECT_EQ(screen.notes, std::vector<int>{0});
     size_t n = list.lines().size();
@@ -181,7 +188,7 @@ TEST_F(Record, ActivityPagesAreCopied) {
 
 TEST_F(Record, DrainWritesEachEventOnce) {
     std::string feed = "\r\n" + full_event() + "\r\n" + ground_motion('V', 40) + "\r\n";
-    set_minimum_magnitude(9.0);  // the quake is refused by the list
+    quakes.set_minimum_magnitude(9.0);  // the quake is refused by the list
     struct Feed {
         std::string s;
         size_t i = 0;
@@ -200,7 +207,7 @@ TEST_F(Record, DrainWritesEachEventOnce) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][0], 'E');
     EXPECT_EQ(lines[1][0], 'G');
-    EXPECT_EQ(list_count(), 1);  // the ground motion is exempt from the minimum
+    EXPECT_EQ(quakes.count(), 1);  // the ground motion is exempt from the minimum
 }
 
 TEST_F(Record, OldFormatCounterFollowsTheDataFile) {
@@ -209,10 +216,10 @@ TEST_F(Record, OldFormatCounterFollowsTheDataFile) {
     ASSERT_EQ(list.lines().size(), 1u);
     std::string line = list.lines()[0];
     line.replace(2, 8, "-40     ");
-    ASSERT_TRUE(append_text_line(line + "\n"));
-    program_decoder_state() = DecoderState{};
-    load_quake_list();
-    ASSERT_EQ(smallest_event_number(), -40);
+    ASSERT_TRUE(data.append_text_line(line + "\n"));
+    decoder = DecoderState{};
+    load_quake_list(quakes, data);
+    ASSERT_EQ(quakes.smallest_event_number(), -40);
     run("453412-1730-301216");
     EXPECT_EQ(std::string(decoding_event().id, 10), "-41       ");
 }

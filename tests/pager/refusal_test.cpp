@@ -37,10 +37,10 @@ TEST_P(Refused, ChangesNothing) {
     std::string b = GetParam().message;
     b.push_back('\0');
     EXPECT_EQ(process_message(b.data(), static_cast<int>(GetParam().message.size())), 0);
-    EXPECT_EQ(list_count(), 0);
+    EXPECT_EQ(quakes.count(), 0);
     EXPECT_EQ(list.contents(), before);
     EXPECT_EQ(pager_status(), kPagerAbsent);
-    EXPECT_EQ(program_decoder_state().old_format_counter, 0);
+    EXPECT_EQ(decoder.old_format_counter, 0);
 }
 
 EventFields with_minute(int minute) {

@@ -45,24 +45,20 @@ class PlaceAlarm : public ScreenSession {
         dir_ = testsupport::scratch_dir("kestra_place_alarm_");
         const std::string data = (dir_ / "kestra.dat").string();
         ASSERT_TRUE(append_to_list_file(data, ""));
-        ASSERT_TRUE(set_data_file_name(data));
+        ASSERT_TRUE(m.data.set_data_file_name(data));
         std::ofstream(dir_ / "POINTS.DAT") << "-118.0 34.2 0 0 0 0 0 Trona\n";
-        ASSERT_TRUE(set_place_file(program_map(), (dir_ / "POINTS.DAT").string()));
-        set_alarm_magnitude(6.0);
-        reset_alarm_notice();
-        AlarmRules& r = alarm_notice().rules;
+        ASSERT_TRUE(set_place_file(m.map, (dir_ / "POINTS.DAT").string()));
+        set_alarm_magnitude(m, 6.0);
+        AlarmRules& r = m.alarm_notice.rules;
         r.configured = true;
         r.home = HomePlace{34.5, kHomeLongitude, "Ridgecrest"};
         r.felt_intensity = 6;
         r.near = NearRule{4.0, 100.0};
-        set_configuration_file_name("/nonexistent/KESTRA.INI");
-        config_state().title = "KESTRA alarm test";
-        redraw_screen();
+        set_configuration_file_name(m, "/nonexistent/KESTRA.INI");
+        m.config.title = "KESTRA alarm test";
+        redraw_screen(m);
     }
     void TearDown() override {
-        reset_alarm_notice();
-        program_map().place_file = MapContext{}.place_file;
-        reset_data_file_name();
         fs::remove_all(dir_);
         ScreenSession::TearDown();
     }
@@ -85,11 +81,11 @@ class PlaceAlarm : public ScreenSession {
     // The alarm kept going for `ms`, a pass every 5 ms.
     void run_alarm(int ms) {
         for (int t = 0; t < ms; t += 5) {
-            alarm_step();
+            alarm_step(m);
             clock_.advance_ms(5);
         }
     }
-    static std::string note_row(int n) { return cells(screen_layout().rows - 1, 1, n); }
+    std::string note_row(int n) { return cells(screen_layout(m).rows - 1, 1, n); }
     std::string read(const char* name) const {
         std::ifstream f(dir_ / name);
         std::stringstream s;
@@ -103,24 +99,24 @@ class PlaceAlarm : public ScreenSession {
 
 TEST_F(PlaceAlarm, ASmallDistantQuakeStaysQuietANearOneSaysWhyUntilAKey) {
     arrives(quake("00000001", "30", 380000));  // 38 N: 389 km away, M 3.0
-    ASSERT_EQ(list_count(), 1);
-    EXPECT_FALSE(alarm_sounding());
+    ASSERT_EQ(m.list.count(), 1);
+    EXPECT_FALSE(alarm_sounding(m));
     run_alarm(3000);
     EXPECT_TRUE(speaker_.played.empty());
     EXPECT_EQ(note_row(6), " Note:");
 
     arrives(quake("00000002", "45"));
-    ASSERT_EQ(list_count(), 2);
-    ASSERT_TRUE(alarm_sounding());
-    const std::string note = list_entry(1).note_text;
+    ASSERT_EQ(m.list.count(), 2);
+    ASSERT_TRUE(alarm_sounding(m));
+    const std::string note = m.list.entry(1).note_text;
     EXPECT_EQ(note, "32 miles WSW of Trona");
     // M 4.5 shakes at intensity I out to 68.8 km, at V to 26.3 km.  The
     // line is cut before the warning box (column C - 17 = 63) where a part
     // of it ends.
-    EXPECT_EQ(panel_state().note_row_notice,
+    EXPECT_EQ(m.panel.note_row_notice,
               "near: M 4.5, 35 miles S of Ridgecrest, MM I; 32 miles WSW of Trona");
     EXPECT_EQ(note_row(63), " near: M 4.5, 35 miles S of Ridgecrest, MM I" + std::string(19, ' '));
-    EXPECT_EQ(cell_colour(screen_layout().rows - 1, 2), screen_colour(kColorDataText));
+    EXPECT_EQ(cell_colour(screen_layout(m).rows - 1, 2), screen_colour(m, kColorDataText));
     testsupport::expect_golden_png(
         std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/screen/alarm_why_near.png",
         screen_surface());
@@ -141,14 +137,14 @@ TEST_F(PlaceAlarm, ASmallDistantQuakeStaysQuietANearOneSaysWhyUntilAKey) {
 TEST_F(PlaceAlarm, OnAWiderScreenTheWholeLineOfAFeltQuake) {
     restore_video();
     set_video_mode(0x102);  // 800 x 600, 100 columns
-    ASSERT_EQ(open_video(), 0);
-    compute_layout();
-    redraw_screen();
+    ASSERT_EQ(open_video(m.map.kit), 0);
+    compute_layout(m);
+    redraw_screen(m);
     // M 6.0 shakes at intensity VI out to 59.4 km: home is 55.6 km away.
     arrives(quake("00000001", "60"));
-    ASSERT_TRUE(alarm_sounding());
+    ASSERT_TRUE(alarm_sounding(m));
     const std::string why = "felt here: M 6.0, 35 miles S of Ridgecrest, MM VI; " +
-                            std::string(list_entry(0).note_text);
+                            std::string(m.list.entry(0).note_text);
     EXPECT_EQ(note_row(static_cast<int>(why.size()) + 1), " " + why);
     testsupport::expect_golden_png(
         std::string(KESTRA_SOURCE_DIR) + "/tests/ui/golden/screen/alarm_why_felt_102h.png",
@@ -159,27 +155,27 @@ TEST_F(PlaceAlarm, OnAWiderScreenTheWholeLineOfAFeltQuake) {
 }
 
 TEST_F(PlaceAlarm, TheLineGoesWhenTheAlarmEndsAndQuietHoursFlashOnly) {
-    set_alarm_duration(2);
+    set_alarm_duration(m, 2);
     // Quiet hours around the session's noon: the near alarm flashes only.
-    alarm_notice().rules.quiet = QuietHours{11 * 60, 13 * 60};
+    m.alarm_notice.rules.quiet = QuietHours{11 * 60, 13 * 60};
     arrives(quake("00000001", "45"));
-    ASSERT_TRUE(alarm_sounding());
+    ASSERT_TRUE(alarm_sounding(m));
     bool yellow = false;
     for (int t = 0; t < 3000; t += 5) {
-        alarm_step();
-        main_loop_pass();
+        alarm_step(m);
+        main_loop_pass(m);
         yellow = yellow || screen_palette(0) == kAlarmYellow;
         clock_.advance_ms(5);
     }
     EXPECT_TRUE(yellow);
     ASSERT_FALSE(speaker_.played.empty());
     for (const ToneSegment& t : speaker_.played) EXPECT_EQ(t.start_hz, 0.0);
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
     EXPECT_EQ(note_row(6), " Note:");
 }
 
 TEST_F(PlaceAlarm, TheCommandGetsTheQuakesValues) {
-    alarm_notice().rules.command = "env | grep '^KESTRA_' | LC_ALL=C sort > " + path("env.tmp") +
+    m.alarm_notice.rules.command = "env | grep '^KESTRA_' | LC_ALL=C sort > " + path("env.tmp") +
                                    " && mv " + path("env.tmp") + " " + path("env.txt");
     arrives(quake("00000002", "45"));
     ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(dir_ / "env.txt"); }, 30s));
@@ -198,14 +194,14 @@ TEST_F(PlaceAlarm, TheCommandGetsTheQuakesValues) {
         {"KESTRA_LEVEL", "near"},
         {"KESTRA_LONGITUDE", "-118.5000"},
         {"KESTRA_MAGNITUDE", "4.5"},
-        {"KESTRA_PLACE", list_entry(0).note_text},
+        {"KESTRA_PLACE", m.list.entry(0).note_text},
         {"KESTRA_TIME", "2026-12-30T12:34:56Z"},
     };
     for (const auto& [name, value] : expected) EXPECT_EQ(got[name], value) << name;
 }
 
 TEST_F(PlaceAlarm, ASleepingCommandDoesNotHoldUpTheNextMessage) {
-    alarm_notice().rules.command = "echo $$ > " + path("pid.tmp") + " && mv " + path("pid.tmp") +
+    m.alarm_notice.rules.command = "echo $$ > " + path("pid.tmp") + " && mv " + path("pid.tmp") +
                                    " " + path("pid") + " && exec sleep 60";
     arrives(quake("00000001", "45"));
     ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(dir_ / "pid"); }, 30s));
@@ -213,8 +209,8 @@ TEST_F(PlaceAlarm, ASleepingCommandDoesNotHoldUpTheNextMessage) {
     ASSERT_GT(pid, 0);
     // The next message is handled while the command still sleeps.
     arrives(quake("00000002", "30", 380000));
-    EXPECT_EQ(list_count(), 2);
-    EXPECT_EQ(quake_list().selection, 1);
+    EXPECT_EQ(m.list.count(), 2);
+    EXPECT_EQ(m.window.selection, 1);
     EXPECT_EQ(::kill(pid, 0), 0);
     ::kill(pid, SIGTERM);
     testsupport::eventually([&] { return ::kill(pid, 0) != 0; }, 30s);
@@ -225,7 +221,7 @@ TEST_F(PlaceAlarm, AFailingCommandIsToldOnStandardErrorAndTheMonitorGoesOn) {
     const int log = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(log, 0);
     ::dup2(log, 2);
-    alarm_notice().rules.command = "exit 6";
+    m.alarm_notice.rules.command = "exit 6";
     arrives(quake("00000001", "45"));
     const std::string told = "kestra: notification command exited with status 6\n";
     const bool seen = testsupport::eventually(
@@ -234,18 +230,18 @@ TEST_F(PlaceAlarm, AFailingCommandIsToldOnStandardErrorAndTheMonitorGoesOn) {
     ::close(saved);
     ::close(log);
     EXPECT_TRUE(seen) << read("stderr");
-    EXPECT_TRUE(alarm_sounding());
+    EXPECT_TRUE(alarm_sounding(m));
     arrives(quake("00000002", "30", 380000));
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_EQ(m.list.count(), 2);
 }
 
 TEST_F(PlaceAlarm, WithoutTheSectionTheStandardAlarmAndNoLine) {
-    reset_alarm_notice();              // as with no [alarm] section
+    m.alarm_notice = AlarmNotice{};    // as with no [alarm] section
     arrives(quake("00000001", "45"));  // under the alarm magnitude 6.0
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
     arrives(quake("00000002", "65", 380000));
-    ASSERT_TRUE(alarm_sounding());
-    EXPECT_TRUE(panel_state().note_row_notice.empty());
+    ASSERT_TRUE(alarm_sounding(m));
+    EXPECT_TRUE(m.panel.note_row_notice.empty());
     EXPECT_EQ(note_row(6), " Note:");
     run_alarm(2000);
     ASSERT_FALSE(speaker_.played.empty());

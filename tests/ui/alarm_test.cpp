@@ -22,7 +22,7 @@ class AlarmTest : public test::UiFixture {
         std::set<int64_t> heard;
         for (int i = 0; i < seconds * 20; ++i) {
             const size_t before = speaker_.played.size();
-            alarm_step();
+            alarm_step(m);
             if (speaker_.played.size() != before) heard.insert(now_seconds());
             clock_.advance_ms(50);
         }
@@ -38,14 +38,14 @@ class AlarmTest : public test::UiFixture {
 TEST_F(AlarmTest, SoundsTwoSecondsOfEveryThreeForItsDuration) {
     at_first_sounding_second();
     const int64_t t0 = now_seconds();
-    start_alarm();
-    ASSERT_TRUE(alarm_sounding());
+    start_alarm(m);
+    ASSERT_TRUE(alarm_sounding(m));
     const std::set<int64_t> heard = sounding_seconds(40);
     std::set<int64_t> expected;
     for (int64_t s = t0; s < t0 + 30; ++s)
         if (s % 3 != 0) expected.insert(s);
     EXPECT_EQ(heard, expected);
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
 }
 
 // The warble is kept on the clock, whenever the passes come: the high and
@@ -54,12 +54,12 @@ TEST_F(AlarmTest, SoundsTwoSecondsOfEveryThreeForItsDuration) {
 TEST_F(AlarmTest, TheToneAndTheFlashKeepTimeHoweverThePassesCome) {
     open_headless();
     at_first_sounding_second();
-    start_alarm();
+    start_alarm(m);
     const int64_t begin = now_ms();
     // Passes at uneven moments, each at the latest when the alarm asks.
     const int gaps[] = {1, 7, 13, 3, 29, 2, 17, 5, 11, 19};
     for (int i = 0; now_ms() - begin < 900; ++i) {
-        alarm_step();
+        alarm_step(m);
         const size_t n = speaker_.played.size();
         ASSERT_GT(n, 0u);
         // The tone sounding now decides the background.
@@ -68,7 +68,7 @@ TEST_F(AlarmTest, TheToneAndTheFlashKeepTimeHoweverThePassesCome) {
         EXPECT_EQ(screen_palette(0), high ? kAlarmYellow : kBackgroundCyan) << into << " ms";
         // Queued a little ahead, never more than a step and a bit.
         EXPECT_LE(speaker_.queued_ms(), 55 + 60) << into << " ms";
-        const int64_t next = alarm_ms_to_next_step();
+        const int64_t next = alarm_ms_to_next_step(m);
         ASSERT_GE(next, 0);
         clock_.advance_ms(std::max<int64_t>(1, std::min<int64_t>(gaps[i % 10], next)));
     }
@@ -86,11 +86,11 @@ TEST_F(AlarmTest, TheToneAndTheFlashKeepTimeHoweverThePassesCome) {
 TEST_F(AlarmTest, APassThatComesLateStartsTheCycleAfreshInsteadOfCatchingUp) {
     open_headless();
     at_first_sounding_second();
-    start_alarm();
-    alarm_step();
+    start_alarm(m);
+    alarm_step(m);
     const size_t before = speaker_.played.size();
     clock_.advance_ms(400);
-    alarm_step();
+    alarm_step(m);
     ASSERT_GT(speaker_.played.size(), before);
     EXPECT_EQ(speaker_.played[before].start_hz, kAlarmHighTone.start_hz);
     EXPECT_EQ(speaker_.started_ms[before], now_ms());
@@ -103,10 +103,10 @@ TEST_F(AlarmTest, APatternIsDataAndAnotherOneCanBeGiven) {
     at_first_sounding_second();
     const ToneSegment beep{divisor_hz(1000), divisor_hz(1000), 100};
     const ToneSegment rest{0, 0, 150};
-    start_alarm(AlarmPattern{{{beep, true}, {rest, false}}, 1, 0});
+    start_alarm(m, AlarmPattern{{{beep, true}, {rest, false}}, 1, 0});
     const int64_t begin = now_ms();
     for (int i = 0; i < 100; ++i) {
-        alarm_step();
+        alarm_step(m);
         const int64_t into = now_ms() - begin;
         EXPECT_EQ(screen_palette(0), into % 250 < 100 ? kAlarmYellow : kBackgroundCyan) << into;
         clock_.advance_ms(10);
@@ -120,64 +120,64 @@ TEST_F(AlarmTest, APatternIsDataAndAnotherOneCanBeGiven) {
 }
 
 TEST_F(AlarmTest, ADayLongAlarmForANegativeDuration) {
-    set_alarm_duration(-1);
+    set_alarm_duration(m, -1);
     clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3 + 1);
     const int64_t t0 = now_seconds();
-    start_alarm();
+    start_alarm(m);
     clock_.set_calendar_seconds(t0 + 86400 - 2);
-    alarm_step();
-    EXPECT_TRUE(alarm_sounding());
+    alarm_step(m);
+    EXPECT_TRUE(alarm_sounding(m));
     clock_.set_calendar_seconds(t0 + 86400);
-    alarm_step();
-    EXPECT_FALSE(alarm_sounding());
+    alarm_step(m);
+    EXPECT_FALSE(alarm_sounding(m));
 }
 
 TEST_F(AlarmTest, EscStopsItAtOnce) {
     open_headless();
     at_first_sounding_second();
-    start_alarm();
-    alarm_step();
+    start_alarm(m);
+    alarm_step(m);
     ASSERT_FALSE(speaker_.played.empty());
     ASSERT_EQ(screen_palette(0), kAlarmYellow);
-    stop_alarm();
+    stop_alarm(m);
     // What was queued is dropped: the speaker is silent now.
     EXPECT_EQ(speaker_.queued_ms(), 0);
     EXPECT_EQ(screen_palette(0), kBackgroundCyan);
     speaker_.played.clear();
     EXPECT_TRUE(sounding_seconds(5).empty());
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
 }
 
 TEST_F(AlarmTest, StartingDiscardsWaitingKeysAndADisabledAlarmStaysQuiet) {
     for (bool enabled : {true, false}) {
-        reset_alarm_state();
-        set_alarm_enabled(enabled);
+        m.alarm = AlarmState{};
+        set_alarm_enabled(m, enabled);
         push_key('x');
         push_extended_key(keys::kDown);
-        start_alarm();
+        start_alarm(m);
         EXPECT_FALSE(key_waiting()) << enabled;
-        EXPECT_EQ(alarm_sounding(), enabled);
+        EXPECT_EQ(alarm_sounding(m), enabled);
     }
 }
 
 TEST_F(AlarmTest, SwitchingItOffSilencesItAndShowsOff) {
-    set_alarm_magnitude(4.5);
+    set_alarm_magnitude(m, 4.5);
     at_first_sounding_second();
-    start_alarm();
-    alarm_step();
-    EXPECT_EQ(alarm_status_text(),
+    start_alarm(m);
+    alarm_step(m);
+    EXPECT_EQ(alarm_status_text(m),
               "Mag\xF2"
               "4.5");
-    draw_alarm_status(false);
-    EXPECT_FALSE(alarm_sounding());
-    EXPECT_FALSE(alarm_enabled());
-    EXPECT_EQ(alarm_status_text(), "OFF    ");
+    draw_alarm_status(m, false);
+    EXPECT_FALSE(alarm_sounding(m));
+    EXPECT_FALSE(alarm_enabled(m));
+    EXPECT_EQ(alarm_status_text(m), "OFF    ");
     EXPECT_EQ(speaker_.queued_ms(), 0);
     speaker_.played.clear();
     EXPECT_TRUE(sounding_seconds(3).empty());
-    draw_alarm_status(true);
-    EXPECT_TRUE(alarm_enabled());
-    EXPECT_FALSE(alarm_sounding());  // switching it on again does not sound it
+    draw_alarm_status(m, true);
+    EXPECT_TRUE(alarm_enabled(m));
+    EXPECT_FALSE(alarm_sounding(m));  // switching it on again does not sound it
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ TEST_P(AlarmTones, EachLevelHasItsOwnPattern) {
     // keeps one second of three silent.
     clock_.set_calendar_seconds((test::unix_seconds(2024, 3, 15, 12, 0, 0) / 3) * 3);
     const int64_t t0 = now_seconds();
-    start_alarm(alarm_pattern(c.level, c.sounds));
+    start_alarm(m, alarm_pattern(c.level, c.sounds));
     std::set<int64_t> heard;
     bool yellow_seen = false;
     for (int i = 0; i < 3000 / 5; ++i) {
         const size_t before = speaker_.played.size();
-        alarm_step();
+        alarm_step(m);
         if (speaker_.played.size() != before) heard.insert(now_seconds() - t0);
         yellow_seen = yellow_seen || screen_palette(0) == kAlarmYellow;
         clock_.advance_ms(5);

@@ -60,40 +60,40 @@ class ClockTest : public test::UiFixture {
                                5, 3.0);
         }
         test::write_all(path_, text);
-        ASSERT_EQ(load_quake_list(), static_cast<int>(times.size()));
+        ASSERT_EQ(load_quake_list(m.list, m.data), static_cast<int>(times.size()));
     }
 };
 
 TEST_F(ClockTest, OldQuakesLeaveTheListAtLocalMidnight) {
-    set_history_length(1);
+    m.list.set_history_length(1);
     // Local (EST) 2024-03-14 10:00 and 2024-03-15 10:00; local midnight is
     // 05:00 GMT.
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 16, 4, 59, 50));
     load_quakes({unix_seconds(2024, 3, 14, 15, 0), unix_seconds(2024, 3, 15, 15, 0)});
-    clock_start();
-    clock_tick();
-    EXPECT_EQ(list_count(), 2);
+    clock_start(m);
+    clock_tick(m);
+    EXPECT_EQ(m.list.count(), 2);
     clock_.advance_ms(9000);  // 23:59:59 local
-    clock_tick();
-    EXPECT_EQ(list_count(), 2);
+    clock_tick(m);
+    EXPECT_EQ(m.list.count(), 2);
     clock_.advance_ms(2000);  // 00:00:01 local
-    clock_tick();
-    ASSERT_EQ(list_count(), 1);
-    EXPECT_EQ(std::string(list_record(0).id, 8), "00000002");
+    clock_tick(m);
+    ASSERT_EQ(m.list.count(), 1);
+    EXPECT_EQ(std::string(m.list.record(0).id, 8), "00000002");
 }
 
 TEST_F(ClockTest, AJumpOfAWholeWeekIsNoChangeOfDay) {
-    set_history_length(1);
+    m.list.set_history_length(1);
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 15, 16, 0));
     load_quakes({unix_seconds(2024, 3, 14, 15, 0), unix_seconds(2024, 3, 15, 15, 0)});
-    clock_start();
-    clock_tick();
+    clock_start(m);
+    clock_tick(m);
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 22, 16, 0));
-    clock_tick();
-    EXPECT_EQ(list_count(), 2);
+    clock_tick(m);
+    EXPECT_EQ(m.list.count(), 2);
     clock_.set_calendar_seconds(unix_seconds(2024, 3, 23, 16, 0));
-    clock_tick();
-    EXPECT_EQ(list_count(), 0);
+    clock_tick(m);
+    EXPECT_EQ(m.list.count(), 0);
 }
 
 // Across the changes to and from summer time the day still changes at local
@@ -113,11 +113,11 @@ TEST_P(DailyCheckAcrossDst, ChangesTheDayAtEachLocalMidnight) {
     setenv("TZ", "PST8PDT", 1);
     load_time_zone();
     clock_.set_calendar_seconds(c.from);
-    clock_start();
+    clock_start(m);
     std::vector<int64_t> changes;
     for (int64_t t = c.from; t <= c.to; t += 60) {
         clock_.set_calendar_seconds(t);
-        if (daily_check()) changes.push_back(t);
+        if (daily_check(m)) changes.push_back(t);
     }
     EXPECT_EQ(changes, (std::vector<int64_t>{c.midnight1, c.midnight2}));
 }
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DstCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ClockTest, TheDataFileIsArchivedAtTheChangeOfMonth) {
-    set_archiving(true);
+    m.archive.enabled = (true);
     // Quakes through January; the monitor runs into 1 February (local).
     std::string text(data_file_header());
     for (int day = 1; day <= 31; ++day) {
@@ -146,15 +146,15 @@ TEST_F(ClockTest, TheDataFileIsArchivedAtTheChangeOfMonth) {
     test::write_all(path_, text);
     clock_.set_calendar_seconds(unix_seconds(2024, 2, 1, 4, 59, 58));  // 23:59:58 EST
     testing::internal::CaptureStdout();
-    clock_start();
+    clock_start(m);
     testing::internal::GetCapturedStdout();
-    clock_tick();
-    const std::string archive = dir_ + "/ks124Jan.dat";
-    EXPECT_FALSE(std::filesystem::exists(archive));
+    clock_tick(m);
+    const std::string archived = dir_ + "/ks124Jan.dat";
+    EXPECT_FALSE(std::filesystem::exists(archived));
     clock_.advance_ms(3000);
-    clock_tick();
-    ASSERT_TRUE(std::filesystem::exists(archive));
-    EXPECT_NE(test::read_all(archive).find("00000031CI"), std::string::npos);
+    clock_tick(m);
+    ASSERT_TRUE(std::filesystem::exists(archived));
+    EXPECT_NE(test::read_all(archived).find("00000031CI"), std::string::npos);
     EXPECT_NE(test::read_all(path_).find("***ARCHIVE*** 2024/02/01 05:00:01"), std::string::npos);
 }
 
@@ -168,10 +168,10 @@ TEST_F(ClockTest, AnIdleLoopWakesAFewTimesASecondAndSeesEachSecondPromptly) {
     int passes = 0;
     for (int i = 0; i < 400 && clock_.calendar_seconds() < unix_seconds(2024, 3, 15, 12, 0, 10);
          ++i) {
-        clock_tick();
+        clock_tick(m);
         ++passes;
-        if (clock_state().last_second != second) {
-            second = clock_state().last_second;
+        if (m.clock.last_second != second) {
+            second = m.clock.last_second;
             // After the first second the new second is seen within the
             // probe interval of its start.
             if (second > start + 1) {
@@ -179,7 +179,7 @@ TEST_F(ClockTest, AnIdleLoopWakesAFewTimesASecondAndSeesEachSecondPromptly) {
                 EXPECT_LT(into, 20) << second;
             }
         }
-        const int sleep = clock_ms_to_next_tick();
+        const int sleep = clock_ms_to_next_tick(m);
         ASSERT_GT(sleep, 0);
         ASSERT_LE(sleep, 1000);
         clock_.advance_ms(sleep);

@@ -24,6 +24,7 @@
 #include "ui/alarm_notice.h"
 
 #include "tests/support/scratch_dir.h"
+#include "ui/monitor.h"
 
 namespace kestra {
 namespace {
@@ -36,44 +37,37 @@ class ConfigTest : public ::testing::Test {
         dir_ = testsupport::scratch_dir("kestra_config_");
         saved_cwd_ = fs::current_path();
         fs::current_path(dir_);
-        reset_config_state();
-        program_map().view_settings = MapViewSettings{};
-        program_map().graticule = GraticuleSettings{};
-        program_map().place_file = "POINTS.DAT";
-        set_configuration_file_name("k.ini");
+        set_configuration_file_name(m, "k.ini");
     }
     void TearDown() override {
         fs::current_path(saved_cwd_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
-        reset_config_state();
-        program_map().view_settings = MapViewSettings{};
-        program_map().graticule = GraticuleSettings{};
-        program_map().place_file = "POINTS.DAT";
     }
     // Writes the file and reads it; returns the screen text.
     std::string read(const std::string& content) {
-        std::ofstream(configuration_file_name(), std::ios::binary) << content;
+        std::ofstream(configuration_file_name(m), std::ios::binary) << content;
         std::ostringstream screen;
-        read_configuration(screen, errors_);
+        read_configuration(m, screen, errors_);
         return screen.str();
     }
+    Monitor m;
     fs::path dir_;
     fs::path saved_cwd_;
     std::ostringstream errors_;
 };
 
 TEST_F(ConfigTest, MissingFileWarnsAndKeepsEveryDefault) {
-    set_configuration_file_name("none.ini");
+    set_configuration_file_name(m, "none.ini");
     std::ostringstream screen;
-    read_configuration(screen, errors_);
+    read_configuration(m, screen, errors_);
     EXPECT_EQ(screen.str(), "");
     EXPECT_EQ(errors_.str(),
               std::string("Warning: \"none.ini\" : ") + std::strerror(ENOENT) + "\n");
-    EXPECT_EQ(screen_colors(), kDefaultScreenColors);
-    EXPECT_EQ(title_text(), "Valtrenmoorsby's KESTRA");
-    EXPECT_EQ(config_state().ages.count, 8);
-    EXPECT_FALSE(overlay_configured());
+    EXPECT_EQ(screen_colors(m), kDefaultScreenColors);
+    EXPECT_EQ(title_text(m), "Valtrenmoorsby's KESTRA");
+    EXPECT_EQ(m.config.ages.count, 8);
+    EXPECT_FALSE(overlay_configured(m));
 }
 
 TEST_F(ConfigTest, LineCounterShowsTheLastLineNumber) {
@@ -86,7 +80,8 @@ TEST_F(ConfigTest, DefaultScreenColoursInTableOrder) {
     const int16_t expected[20] = {1, 9, 15, 1, 12, 3, 4,  14, 1,  4,
                                   8, 4, 3,  3, 12, 9, 14, 13, 12, 11};
     for (int i = 0; i < kScreenColorCount; ++i) {
-        EXPECT_EQ(screen_colour(static_cast<ScreenColor>(i)), expected[i]) << kScreenColorKeys[i];
+        EXPECT_EQ(screen_colour(m, static_cast<ScreenColor>(i)), expected[i])
+            << kScreenColorKeys[i];
     }
     EXPECT_STREQ(kScreenColorKeys[kColorMenuBar], "menubar");
     EXPECT_STREQ(kScreenColorKeys[kColorCircle], "circle");
@@ -105,7 +100,7 @@ class ColourLines : public ConfigTest, public ::testing::WithParamInterface<Colo
 
 TEST_P(ColourLines, SetOrIgnored) {
     read(GetParam().content);
-    EXPECT_EQ(screen_colour(GetParam().which), GetParam().expected) << GetParam().content;
+    EXPECT_EQ(screen_colour(m, GetParam().which), GetParam().expected) << GetParam().content;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,13 +130,13 @@ class ColourKeys : public ConfigTest, public ::testing::WithParamInterface<Colou
 // Each key, written in capitals, sets its own entry and no other.
 TEST_P(ColourKeys, SetsItsOwnEntryOnly) {
     const ColourKeyCase& c = GetParam();
-    EXPECT_EQ(screen_colors()[static_cast<size_t>(c.index)], c.default_colour);
+    EXPECT_EQ(screen_colors(m)[static_cast<size_t>(c.index)], c.default_colour);
     std::string key = c.key;
     for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     read("[colors]\n" + key + " 15\n");
     ScreenColors expected = kDefaultScreenColors;
     expected[static_cast<size_t>(c.index)] = 15;
-    EXPECT_EQ(screen_colors(), expected);
+    EXPECT_EQ(screen_colors(m), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,25 +154,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigTest, HeaderAloneEmptiesTheAgeTable) {
     read("[quakecolors]\n");
-    EXPECT_EQ(config_state().ages.count, 0);
-    for (int d : {-5, 0, 3, 100}) EXPECT_EQ(age_colour(d), 14);
+    EXPECT_EQ(m.config.ages.count, 0);
+    for (int d : {-5, 0, 3, 100}) EXPECT_EQ(m.config.ages.colour_of(d), 14);
 }
 
 TEST_F(ConfigTest, BuiltInAgeTable) {
-    EXPECT_EQ(config_state().ages.count, 8);
-    for (int d : {-1, 0, 7, 365}) EXPECT_EQ(age_colour(d), 14);
+    EXPECT_EQ(m.config.ages.count, 8);
+    for (int d : {-1, 0, 7, 365}) EXPECT_EQ(m.config.ages.colour_of(d), 14);
 }
 
 TEST_F(ConfigTest, AgeColoursScanFromTheLastEntry) {
     read("[quakecolors]\nage 0 color 12\nage 2, color: 10 extra\nage 5 color 7\n");
-    ASSERT_EQ(config_state().ages.count, 3);
+    ASSERT_EQ(m.config.ages.count, 3);
     struct Case {
         int days;
         int16_t colour;
     };
     for (const Case& c : {Case{-1, 12}, Case{0, 12}, Case{1, 12}, Case{2, 10}, Case{4, 10},
                           Case{5, 7}, Case{1000, 7}}) {
-        EXPECT_EQ(age_colour(c.days), c.colour) << c.days;
+        EXPECT_EQ(m.config.ages.colour_of(c.days), c.colour) << c.days;
     }
 }
 
@@ -191,11 +186,11 @@ TEST_F(ConfigTest, AgeLinesThatAddNothingOrColourFourteen) {
         "age\n"                // no age: ignored
         "age 7 color\n"        // no colour: ignored
         "age -2 color +6\n");  // signs allowed
-    ASSERT_EQ(config_state().ages.count, 2);
-    EXPECT_EQ(config_state().ages.entries[0].age_days, 3);
-    EXPECT_EQ(config_state().ages.entries[0].colour, 14);
-    EXPECT_EQ(config_state().ages.entries[1].age_days, -2);
-    EXPECT_EQ(config_state().ages.entries[1].colour, 6);
+    ASSERT_EQ(m.config.ages.count, 2);
+    EXPECT_EQ(m.config.ages.entries[0].age_days, 3);
+    EXPECT_EQ(m.config.ages.entries[0].colour, 14);
+    EXPECT_EQ(m.config.ages.entries[1].age_days, -2);
+    EXPECT_EQ(m.config.ages.entries[1].colour, 6);
 }
 
 TEST_F(ConfigTest, AtMostEightAgeEntries) {
@@ -203,8 +198,8 @@ TEST_F(ConfigTest, AtMostEightAgeEntries) {
     for (int i = 0; i < 12; ++i)
         content += "age " + std::to_string(i) + " color " + std::to_string(i + 1) + "\n";
     read(content);
-    EXPECT_EQ(config_state().ages.count, 8);
-    EXPECT_EQ(age_colour(100), 8);
+    EXPECT_EQ(m.config.ages.count, 8);
+    EXPECT_EQ(m.config.ages.colour_of(100), 8);
 }
 
 TEST_F(ConfigTest, MapViewKeys) {
@@ -214,12 +209,12 @@ TEST_F(ConfigTest, MapViewKeys) {
         "bottomlatitude: 30.25\n"
         "centralmeridian,-120\n"
         "graticule 0.25\n");
-    const MapViewSettings& v = program_map().view_settings;
+    const MapViewSettings& v = m.map.view_settings;
     EXPECT_DOUBLE_EQ(v.configured_top, 40.5);
     EXPECT_DOUBLE_EQ(v.configured_bottom, 30.25);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, -120.0);
-    EXPECT_TRUE(program_map().graticule.shown);
-    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 0.25);
+    EXPECT_TRUE(m.map.graticule.shown);
+    EXPECT_DOUBLE_EQ(m.map.graticule.interval, 0.25);
 }
 
 TEST_F(ConfigTest, MapViewKeysThatAreIgnored) {
@@ -230,43 +225,43 @@ TEST_F(ConfigTest, MapViewKeysThatAreIgnored) {
         "bottomlatitude\n"       // no value
         "centralmeridian inf\n"  // no decimal number: 0
         "graticule\n");
-    const MapViewSettings& v = program_map().view_settings;
+    const MapViewSettings& v = m.map.view_settings;
     EXPECT_DOUBLE_EQ(v.configured_top, 36.66666667);
     EXPECT_DOUBLE_EQ(v.configured_bottom, 32.33333333);
     EXPECT_DOUBLE_EQ(v.configured_central_meridian, 0.0);
-    EXPECT_TRUE(program_map().graticule.shown);
-    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 1.0);
+    EXPECT_TRUE(m.map.graticule.shown);
+    EXPECT_DOUBLE_EQ(m.map.graticule.interval, 1.0);
 
     read("[mapview]\ngraticule 0.0001\n");
-    EXPECT_FALSE(program_map().graticule.shown);
+    EXPECT_FALSE(m.map.graticule.shown);
 }
 
 TEST_F(ConfigTest, TitleRule) {
     read("[title]\nFirst\nSecond title ;comment\n\n");
-    EXPECT_EQ(title_text(), "Second title ");
+    EXPECT_EQ(title_text(m), "Second title ");
     read("[title]\nWith line feed\n");
-    EXPECT_EQ(title_text(), "With line feed\n");
+    EXPECT_EQ(title_text(m), "With line feed\n");
     read("[title]\nDOS line\r\n");
-    EXPECT_EQ(title_text(), "DOS line\n");
+    EXPECT_EQ(title_text(m), "DOS line\n");
     read("[title]\n" + std::string(70, 'x') + "\n");
-    EXPECT_EQ(title_text(), std::string(63, 'x'));
+    EXPECT_EQ(title_text(m), std::string(63, 'x'));
     read("[title]\n;only a comment\n");
-    EXPECT_EQ(title_text(), std::string(63, 'x'));
+    EXPECT_EQ(title_text(m), std::string(63, 'x'));
     // The 63 characters count the line feed.
     read("[title]\n" + std::string(62, 'y') + "\n");
-    EXPECT_EQ(title_text(), std::string(62, 'y') + "\n");
+    EXPECT_EQ(title_text(m), std::string(62, 'y') + "\n");
     read("[title]\n" + std::string(63, 'z') + "\n");
-    EXPECT_EQ(title_text(), std::string(63, 'z'));
+    EXPECT_EQ(title_text(m), std::string(63, 'z'));
     // Blanks are text; only a line that is empty leaves the title.
     read("[title]\n   \n\n");
-    EXPECT_EQ(title_text(), "   \n");
+    EXPECT_EQ(title_text(m), "   \n");
 }
 
 TEST_F(ConfigTest, LongLinesAreReadInPiecesOf254) {
     std::string screen = read("[title]\n" + std::string(300, 'a') + "\n");
     // Lines 0, 1 (the first 254 characters) and 2 (the other 46).
     EXPECT_EQ(screen, "Reading file   'k.ini' ... 2\n");
-    EXPECT_EQ(title_text(), std::string(46, 'a') + "\n");
+    EXPECT_EQ(title_text(m), std::string(46, 'a') + "\n");
 }
 
 TEST_F(ConfigTest, MapFilesAreCheckedAndOverlayNoted) {
@@ -283,11 +278,11 @@ TEST_F(ConfigTest, MapFilesAreCheckedAndOverlayNoted) {
               "Reading file   'k.ini' ... 5"
               "\nWarning: \"missing.ovl\": Map file not found."
               "\nWarning: \"gone.ovl\": Map file not found.\n");
-    EXPECT_TRUE(overlay_configured());
+    EXPECT_TRUE(overlay_configured(m));
 }
 
 TEST_F(ConfigTest, AlarmSectionSetsTheRulesAndWarnsOfLinesItCannotUse) {
-    reset_alarm_notice();
+    m.alarm_notice = AlarmNotice{};
     std::string screen = read(
         "[alarm]\n"
         "home 35.62 -117.67 Ridgecrest, CA ; the house\n"
@@ -300,7 +295,7 @@ TEST_F(ConfigTest, AlarmSectionSetsTheRulesAndWarnsOfLinesItCannotUse) {
     EXPECT_EQ(screen,
               "Reading file   'k.ini' ... 7"
               "\nWarning: \"k.ini\" line 3: felt needs an intensity from 1 to 12.\n");
-    const AlarmRules& r = alarm_notice().rules;
+    const AlarmRules& r = m.alarm_notice.rules;
     EXPECT_TRUE(r.configured);
     ASSERT_TRUE(r.home.has_value());
     EXPECT_EQ(r.home->name, "Ridgecrest, CA");
@@ -312,44 +307,44 @@ TEST_F(ConfigTest, AlarmSectionSetsTheRulesAndWarnsOfLinesItCannotUse) {
     EXPECT_EQ(r.command, "notify-send \"$KESTRA_LEVEL: M $KESTRA_MAGNITUDE\" \"$KESTRA_PLACE\"");
 
     // Without the section nothing is configured.
-    reset_alarm_notice();
+    m.alarm_notice = AlarmNotice{};
     read("[mapview]\ntoplatitude 36\n[Alarm]\nhome 1 2\n");
-    EXPECT_FALSE(alarm_notice().rules.configured);
-    EXPECT_FALSE(alarm_notice().rules.home.has_value());
+    EXPECT_FALSE(m.alarm_notice.rules.configured);
+    EXPECT_FALSE(m.alarm_notice.rules.home.has_value());
 }
 
 TEST_F(ConfigTest, OverlayWithoutANameChecksNothing) {
     std::string screen = read("[mapfiles]\noverlay\n");
     EXPECT_EQ(screen, "Reading file   'k.ini' ... 1\n");
-    EXPECT_TRUE(overlay_configured());
+    EXPECT_TRUE(overlay_configured(m));
 }
 
 TEST_F(ConfigTest, ReferencePointFile) {
     // A name with a drive letter and colon is one word here.
     std::ofstream("C:\\DATA\\POINTS.DAT") << "x";
     read("[reference]\npointfile = C:\\DATA\\POINTS.DAT\n");
-    EXPECT_EQ(program_map().place_file, "C:\\DATA\\POINTS.DAT");
+    EXPECT_EQ(m.map.place_file, "C:\\DATA\\POINTS.DAT");
 
-    program_map().place_file = "POINTS.DAT";
+    m.map.place_file = "POINTS.DAT";
     read("[reference]\npointfile = missing.dat\nPointFile C:\\DATA\\POINTS.DAT\n");
-    EXPECT_EQ(program_map().place_file, "POINTS.DAT");
+    EXPECT_EQ(m.map.place_file, "POINTS.DAT");
 }
 
 TEST_F(ConfigTest, BinaryAndTruncatedFilesKeepDefaults) {
     std::string binary("[colors\0]\nmenubar 4\n\x01\x02\xff[title", 27);
     read(binary);
-    EXPECT_EQ(screen_colors(), kDefaultScreenColors);
-    EXPECT_EQ(title_text(), "Valtrenmoorsby's KESTRA");
+    EXPECT_EQ(screen_colors(m), kDefaultScreenColors);
+    EXPECT_EQ(title_text(m), "Valtrenmoorsby's KESTRA");
 
     read("[colors]\nmenubar 6");  // no final line feed
-    EXPECT_EQ(screen_colour(kColorMenuBar), 6);
+    EXPECT_EQ(screen_colour(m, kColorMenuBar), 6);
 }
 
 TEST_F(ConfigTest, FolderIsNoConfigurationFile) {
     fs::create_directories("sub");
-    set_configuration_file_name("sub");
+    set_configuration_file_name(m, "sub");
     std::ostringstream screen;
-    read_configuration(screen, errors_);
+    read_configuration(m, screen, errors_);
     EXPECT_EQ(screen.str(), "");
     EXPECT_EQ(errors_.str(), std::string("Warning: \"sub\" : ") + std::strerror(EISDIR) + "\n");
 }
@@ -366,7 +361,7 @@ using ConfigDeathTest = ConfigTest;
 TEST_F(ConfigDeathTest, TerminationRequestEndsTheReading) {
     std::string content = "[colors]\n";
     for (int i = 0; i < 1000; ++i) content += "menubar 4\n";
-    std::ofstream(configuration_file_name(), std::ios::binary) << content;
+    std::ofstream(configuration_file_name(m), std::ios::binary) << content;
     EXPECT_EXIT(
         {
             reset_exit_state();
@@ -375,7 +370,7 @@ TEST_F(ConfigDeathTest, TerminationRequestEndsTheReading) {
             note_termination_signal(SIGTERM);
             std::ostringstream screen;
             std::ostringstream errors;
-            read_configuration(screen, errors);
+            read_configuration(m, screen, errors);
             std::fputs("read to the end\n", stderr);
             std::exit(0);
         },

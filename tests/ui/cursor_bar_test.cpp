@@ -15,9 +15,9 @@ namespace {
 class CursorBarAcrossBox : public ScreenSession {};
 
 // The screen's pixels outside the clock field (it shows the time).
-std::vector<uint8_t> outside_clock() {
+std::vector<uint8_t> outside_clock(const Monitor& m) {
     const Surface& s = screen_surface();
-    const ScreenLayout& l = screen_layout();
+    const ScreenLayout& l = screen_layout(m);
     const int clock_left = (l.columns - 16) * l.cell_width;
     const int status_top = (l.rows - 1) * l.cell_height;
     std::vector<uint8_t> v;
@@ -33,23 +33,23 @@ TEST_F(CursorBarAcrossBox, DayChangeUnderTheAboutBoxLeavesAFullRedraw) {
     fill(5);
     // Friday 23:58:00: the About box waits 256 seconds, past midnight.
     clock_.set_calendar_seconds(gmt_seconds(2024, 3, 15, 23, 58));
-    redraw_screen();
-    clock_tick();  // the clock knows today
+    redraw_screen(m);
+    clock_tick(m);  // the clock knows today
     bool box_seen = false;
-    idle_.on_wait = [&] { box_seen = box_seen || message_box_open(); };
+    idle_.on_wait = [&] { box_seen = box_seen || message_box_open(m); };
     // Up moves the bar off the last row; Help, About opens the box.
     type("<Up>ha");
     ASSERT_TRUE(box_seen);
-    ASSERT_FALSE(message_box_open());
+    ASSERT_FALSE(message_box_open(m));
     ASSERT_GE(now_seconds(), gmt_seconds(2024, 3, 16));  // Saturday now
     const int64_t closed = now_seconds();
-    while (now_seconds() < closed + 2) main_loop_pass();
-    const std::vector<uint8_t> after = outside_clock();
-    ASSERT_TRUE(cursor_bar_shown());
-    const int bar_row = cursor_bar_row();
-    redraw_screen();
-    EXPECT_EQ(cursor_bar_row(), bar_row);
-    EXPECT_TRUE(after == outside_clock()) << "the screen differs from a full redraw";
+    while (now_seconds() < closed + 2) main_loop_pass(m);
+    const std::vector<uint8_t> after = outside_clock(m);
+    ASSERT_TRUE(cursor_bar_shown(m));
+    const int bar_row = cursor_bar_row(m);
+    redraw_screen(m);
+    EXPECT_EQ(cursor_bar_row(m), bar_row);
+    EXPECT_TRUE(after == outside_clock(m)) << "the screen differs from a full redraw";
 }
 
 }  // namespace

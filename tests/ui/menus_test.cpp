@@ -21,8 +21,6 @@ class MenuTest : public test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();
-        reset_menu_state();
-        reset_config_state();
         open_headless();
         // Something under the menus to be put back: a pattern of colours.
         Surface& s = screen_surface();
@@ -31,10 +29,6 @@ class MenuTest : public test::UiFixture {
                 s.pixels[static_cast<size_t>(y) * s.width + x] =
                     static_cast<uint8_t>((x / 3 + y / 5) % 16);
         before_ = s.pixels;
-    }
-    void TearDown() override {
-        reset_menu_state();
-        UiFixture::TearDown();
     }
     int error_signals() const {
         int n = 0;
@@ -58,30 +52,30 @@ class MenuTest : public test::UiFixture {
         text += event_line("00000001CI", 2024, 3, 15, 10, 0, 0, 34, -118, 5, 4.5);
         text += ground_motion_line("00000002CI", 11);
         test::write_all(path_, text);
-        ASSERT_GE(load_quake_list(), 1);
+        ASSERT_GE(load_quake_list(m.list, m.data), 1);
     }
     // The character shown at a 1-based (row, column) inside a menu: the
     // cell text is exclusive-or over the menu bar colour, so read it back
     // against that.
     char menu_char(int row, int screen_column) {
-        const TextMetrics& m = text_metrics();
-        const int bar = screen_colour(kColorMenuBar);
+        const TextMetrics& tm = text_metrics();
+        const int bar = screen_colour(m, kColorMenuBar);
         // The cell with the bar colour taken out reads as plain text.
         Surface& s = screen_surface();
         std::vector<uint8_t> cell;
-        for (int y = 0; y < m.cell_height; ++y)
-            for (int x = 0; x < m.cell_width; ++x) {
-                uint8_t& px = s.pixels[static_cast<size_t>(row * m.cell_height + y) * s.width +
-                                       (screen_column - 1) * m.cell_width + x];
+        for (int y = 0; y < tm.cell_height; ++y)
+            for (int x = 0; x < tm.cell_width; ++x) {
+                uint8_t& px = s.pixels[static_cast<size_t>(row * tm.cell_height + y) * s.width +
+                                       (screen_column - 1) * tm.cell_width + x];
                 cell.push_back(px);
                 px = (px == bar || px == 3) ? 0 : 15;  // the outline is black
             }
         const CellContents c = read_cell(row, screen_column - 1);
         size_t i = 0;
-        for (int y = 0; y < m.cell_height; ++y)
-            for (int x = 0; x < m.cell_width; ++x)
-                s.pixels[static_cast<size_t>(row * m.cell_height + y) * s.width +
-                         (screen_column - 1) * m.cell_width + x] = cell[i++];
+        for (int y = 0; y < tm.cell_height; ++y)
+            for (int x = 0; x < tm.cell_width; ++x)
+                s.pixels[static_cast<size_t>(row * tm.cell_height + y) * s.width +
+                         (screen_column - 1) * tm.cell_width + x] = cell[i++];
         return static_cast<char>(c.character);
     }
     std::vector<uint8_t> before_;
@@ -107,20 +101,20 @@ TEST_F(MenuTest, BoxesFollowTheTextCells) {
 }
 
 TEST_F(MenuTest, EveryMenuPutsBackWhatWasUnderIt) {
-    for (int m = kMenuEdit; m <= kMenuHelp; ++m) {
-        EXPECT_EQ(open_menu(m), m);
-        EXPECT_NE(screen_surface().pixels, before_) << m;
-        EXPECT_EQ(open_menu(m), kMenuNone) << "the same number again closes it";
-        EXPECT_EQ(screen_surface().pixels, before_) << m;
-        EXPECT_FALSE(menu_state().saved);
+    for (int menu = kMenuEdit; menu <= kMenuHelp; ++menu) {
+        EXPECT_EQ(open_menu(m, menu), menu);
+        EXPECT_NE(screen_surface().pixels, before_) << menu;
+        EXPECT_EQ(open_menu(m, menu), kMenuNone) << "the same number again closes it";
+        EXPECT_EQ(screen_surface().pixels, before_) << menu;
+        EXPECT_FALSE(m.menu.saved);
     }
     // Opening one menu after another closes the first before drawing.
-    open_menu(kMenuView);
-    open_menu(kMenuEdit);
-    open_menu(kMenuHelp);
-    EXPECT_EQ(open_menu_number(), kMenuHelp);
-    open_menu(9);
-    EXPECT_EQ(open_menu_number(), kMenuNone);
+    open_menu(m, kMenuView);
+    open_menu(m, kMenuEdit);
+    open_menu(m, kMenuHelp);
+    EXPECT_EQ(open_menu_number(m), kMenuHelp);
+    open_menu(m, 9);
+    EXPECT_EQ(open_menu_number(m), kMenuNone);
     EXPECT_EQ(screen_surface().pixels, before_);
     EXPECT_EQ(error_signals(), 0);
 }
@@ -137,29 +131,29 @@ TEST_F(MenuTest, LettersMoveBetweenMenus) {
                           {'T', kMenuNone}, {'E', kMenuEdit},  {'E', kMenuNone}, {'h', kMenuHelp},
                           {'H', kMenuNone}, {'t', kMenuTools}, {'v', kMenuNone}};
     for (const Step& s : steps) {
-        menu_key(s.key);
-        EXPECT_EQ(open_menu_number(), s.open_after) << static_cast<char>(s.key);
+        menu_key(m, s.key);
+        EXPECT_EQ(open_menu_number(m), s.open_after) << static_cast<char>(s.key);
     }
     EXPECT_EQ(error_signals(), 1);  // Velocity with no quake
     EXPECT_EQ(screen_surface().pixels, before_);
 }
 
 TEST_F(MenuTest, TheMenuBarRefusesOtherLetters) {
-    menu_key('x');
-    menu_key('1');
-    EXPECT_EQ(open_menu_number(), kMenuNone);
+    menu_key(m, 'x');
+    menu_key(m, '1');
+    EXPECT_EQ(open_menu_number(m), kMenuNone);
     EXPECT_EQ(error_signals(), 2);
     // Inside a menu an unknown letter goes to the menu bar's handler too.
-    open_menu(kMenuEdit);
-    menu_key('q');
+    open_menu(m, kMenuEdit);
+    menu_key(m, 'q');
     EXPECT_EQ(error_signals(), 3);
-    EXPECT_EQ(open_menu_number(), kMenuEdit);
+    EXPECT_EQ(open_menu_number(m), kMenuEdit);
 }
 
 TEST_F(MenuTest, CheckMarksShowTheFlagsWhenTheMenuOpens) {
     const char mark = static_cast<char>(251);
-    program_map().overlay_shown = false;
-    open_menu(kMenuView);
+    m.map.overlay_shown = false;
+    open_menu(m, kMenuView);
     // Rows 2-5 of the screen hold Legend, Map overlay, Earthquakes, Ground
     // motions; the mark stands in column b = 8 of the text window.
     EXPECT_NE(menu_char(1, 8), mark);  // legend hidden
@@ -168,54 +162,54 @@ TEST_F(MenuTest, CheckMarksShowTheFlagsWhenTheMenuOpens) {
     EXPECT_EQ(menu_char(4, 8), mark);  // ground motions shown
     EXPECT_EQ(menu_char(1, 9), 'L');
     EXPECT_EQ(menu_char(5, 11), 'f');
-    open_menu(kMenuNone);
-    program_map().overlay_shown = true;
-    set_ground_motions_shown(false);
-    open_menu(kMenuView);
+    open_menu(m, kMenuNone);
+    m.map.overlay_shown = true;
+    m.list.set_ground_motions_shown(false);
+    open_menu(m, kMenuView);
     EXPECT_EQ(menu_char(2, 8), mark);
     EXPECT_NE(menu_char(4, 8), mark);
-    open_menu(kMenuNone);
-    set_ground_motions_shown(true);
-    program_map().overlay_shown = false;
+    open_menu(m, kMenuNone);
+    m.list.set_ground_motions_shown(true);
+    m.map.overlay_shown = false;
 }
 
 TEST_F(MenuTest, MapOverlayWithoutAnOverlaySignalsAndStaysOpen) {
-    open_menu(kMenuView);
-    menu_key('m');
+    open_menu(m, kMenuView);
+    menu_key(m, 'm');
     EXPECT_EQ(error_signals(), 1);
-    EXPECT_EQ(open_menu_number(), kMenuView);
-    EXPECT_FALSE(program_map().overlay_shown);
-    config_state().overlay_configured = true;
-    menu_key('M');
-    EXPECT_EQ(open_menu_number(), kMenuNone);
-    EXPECT_TRUE(program_map().overlay_shown);
-    program_map().overlay_shown = false;
+    EXPECT_EQ(open_menu_number(m), kMenuView);
+    EXPECT_FALSE(m.map.overlay_shown);
+    m.config.overlay_configured = true;
+    menu_key(m, 'M');
+    EXPECT_EQ(open_menu_number(m), kMenuNone);
+    EXPECT_TRUE(m.map.overlay_shown);
+    m.map.overlay_shown = false;
 }
 
 TEST_F(MenuTest, EarthquakesOffLeavesOnlyGroundMotionsUntilOnAgain) {
     load_two_kinds();
-    ASSERT_EQ(list_count(), 2);
-    menu_key('v');
-    menu_key('e');
-    EXPECT_FALSE(quake_list().earthquakes_shown);
-    ASSERT_EQ(list_count(), 1);
-    EXPECT_EQ(list_record(0).kind, 'G');
+    ASSERT_EQ(m.list.count(), 2);
+    menu_key(m, 'v');
+    menu_key(m, 'e');
+    EXPECT_FALSE(m.list.earthquakes_shown());
+    ASSERT_EQ(m.list.count(), 1);
+    EXPECT_EQ(m.list.record(0).kind, 'G');
     // New earthquakes stay out too, ground motions still come in.
     QuakeEvent quake = blank_event();
     const std::string line = event_line("00000003CI", 2024, 3, 15, 11, 30, 0, 34, -118, 5, 4.0);
     ASSERT_GT(parse_list_line(line, quake), 0);
-    EXPECT_LT(merge_event(quake), 0);
-    EXPECT_EQ(list_count(), 1);
-    menu_key('v');
-    menu_key('E');
-    EXPECT_EQ(list_count(), 2);
-    menu_key('v');
-    menu_key('g');
-    ASSERT_EQ(list_count(), 1);
-    EXPECT_EQ(list_record(0).kind, 'E');
-    menu_key('v');
-    menu_key('g');
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_LT(m.list.merge_event(quake), 0);
+    EXPECT_EQ(m.list.count(), 1);
+    menu_key(m, 'v');
+    menu_key(m, 'E');
+    EXPECT_EQ(m.list.count(), 2);
+    menu_key(m, 'v');
+    menu_key(m, 'g');
+    ASSERT_EQ(m.list.count(), 1);
+    EXPECT_EQ(m.list.record(0).kind, 'E');
+    menu_key(m, 'v');
+    menu_key(m, 'g');
+    EXPECT_EQ(m.list.count(), 2);
 }
 
 TEST_F(MenuTest, EditCommandsNeedAQuakeAndEditPermission) {
@@ -225,17 +219,17 @@ TEST_F(MenuTest, EditCommandsNeedAQuakeAndEditPermission) {
     };
     for (const Case& c : {Case{false, true, 2}, Case{true, false, 2}, Case{true, true, 0}}) {
         speaker_.played.clear();
-        reset_quake_list();
+        m.list.release_quake_list();
         if (c.with_quakes) load_two_kinds();
-        set_edit_allowed(c.edit);
-        menu_key('e');
-        menu_key('s');  // Show 15 minutes
-        menu_key('e');
-        menu_key('x');  // Delete all except: asks only when it can act
+        set_edit_allowed(m, c.edit);
+        menu_key(m, 'e');
+        menu_key(m, 's');  // Show 15 minutes
+        menu_key(m, 'e');
+        menu_key(m, 'x');  // Delete all except: asks only when it can act
         EXPECT_EQ(error_signals(), c.errors) << c.with_quakes << c.edit;
-        EXPECT_EQ(open_menu_number(), kMenuNone);
+        EXPECT_EQ(open_menu_number(m), kMenuNone);
     }
-    set_edit_allowed(true);
+    set_edit_allowed(m, true);
 }
 
 TEST_F(MenuTest, ShowFifteenMinutesKeepsTheSelectedQuakeAndTheNextFifteenMinutes) {
@@ -245,35 +239,35 @@ TEST_F(MenuTest, ShowFifteenMinutesKeepsTheSelectedQuakeAndTheNextFifteenMinutes
     text += event_line("00000003CI", 2024, 3, 15, 10, 14, 0, 34, -118, 5, 3.0);
     text += event_line("00000004CI", 2024, 3, 15, 10, 16, 0, 34, -118, 5, 3.0);
     test::write_all(path_, text);
-    ASSERT_EQ(load_quake_list(), 4);
-    quake_list().selection = 0;
-    menu_key('E');
-    menu_key('S');
-    ASSERT_EQ(list_count(), 3);
-    EXPECT_EQ(std::string(list_record(2).id, 8), "00000003");
+    ASSERT_EQ(load_quake_list(m.list, m.data), 4);
+    m.window.selection = 0;
+    menu_key(m, 'E');
+    menu_key(m, 'S');
+    ASSERT_EQ(m.list.count(), 3);
+    EXPECT_EQ(std::string(m.list.record(2).id, 8), "00000003");
     // Restore List reads the file again.
-    menu_key('e');
-    menu_key('l');
-    EXPECT_EQ(list_count(), 4);
+    menu_key(m, 'e');
+    menu_key(m, 'l');
+    EXPECT_EQ(m.list.count(), 4);
 }
 
 TEST_F(MenuTest, ToolsNeedAQuake) {
     for (int key : {'a', 'v', 'i', 'c'}) {
         speaker_.played.clear();
-        menu_key('t');
-        menu_key(key);
+        menu_key(m, 't');
+        menu_key(m, key);
         EXPECT_EQ(error_signals(), 1) << static_cast<char>(key);
-        EXPECT_EQ(open_menu_number(), kMenuNone);
+        EXPECT_EQ(open_menu_number(m), kMenuNone);
     }
     EXPECT_EQ(screen_surface().pixels, before_);
 }
 
 TEST_F(MenuTest, TheExitStepReleasesAnOpenMenusArea) {
-    open_menu(kMenuTools);
-    ASSERT_TRUE(menu_state().saved);
-    release_menu_area();
-    EXPECT_FALSE(menu_state().saved);
-    EXPECT_TRUE(menu_state().area.pixels.empty());
+    open_menu(m, kMenuTools);
+    ASSERT_TRUE(m.menu.saved);
+    release_menu_area(m);
+    EXPECT_FALSE(m.menu.saved);
+    EXPECT_TRUE(m.menu.area.pixels.empty());
 }
 
 }  // namespace

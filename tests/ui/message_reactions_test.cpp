@@ -28,13 +28,12 @@ class MessageReactions : public ScreenSession {
         dir_ = testsupport::scratch_dir("kestra_reactions_");
         const std::string data = (dir_ / "kestra.dat").string();
         ASSERT_TRUE(append_to_list_file(data, ""));
-        ASSERT_TRUE(set_data_file_name(data));
-        set_alarm_magnitude(4.0);
+        ASSERT_TRUE(m.data.set_data_file_name(data));
+        set_alarm_magnitude(m, 4.0);
     }
     void TearDown() override {
-        set_ground_motion_alarm(true);
+        set_ground_motion_alarm(m.decoder_settings, true);
         set_checksum_test(true);
-        reset_data_file_name();
         std::filesystem::remove_all(dir_);
         ScreenSession::TearDown();
     }
@@ -62,68 +61,68 @@ class MessageReactions : public ScreenSession {
 
 TEST_F(MessageReactions, ANewQuakeIsSelectedAndSoundsFromTheAlarmMagnitudeOn) {
     ASSERT_EQ(arrives(event_of_magnitude("45", numbered("00000001"))), 25);
-    EXPECT_EQ(list_count(), 1);
-    EXPECT_EQ(quake_list().selection, 0);
-    EXPECT_TRUE(alarm_sounding());  // 4.5 >= 4.0
+    EXPECT_EQ(m.list.count(), 1);
+    EXPECT_EQ(m.window.selection, 0);
+    EXPECT_TRUE(alarm_sounding(m));  // 4.5 >= 4.0
     EXPECT_FALSE(keys_queued());
-    stop_alarm();
-    set_alarm_magnitude(5.0);
+    stop_alarm(m);
+    set_alarm_magnitude(m, 5.0);
     ASSERT_EQ(arrives(event_of_magnitude("45", numbered("00000002"))), 25);
-    EXPECT_EQ(list_count(), 2);
-    EXPECT_EQ(quake_list().selection, 1);
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_EQ(m.list.count(), 2);
+    EXPECT_EQ(m.window.selection, 1);
+    EXPECT_FALSE(alarm_sounding(m));
     EXPECT_FALSE(keys_queued());
 }
 
 TEST_F(MessageReactions, EveryGroundMotionReadingSoundsUnlessSwitchedOff) {
-    set_alarm_magnitude(9.0);
+    set_alarm_magnitude(m, 9.0);
     EXPECT_GE(arrives(kestra::testing::ground_motion('A', 5)), 13);
-    EXPECT_TRUE(alarm_sounding());
-    stop_alarm();
-    set_ground_motion_alarm(false);
+    EXPECT_TRUE(alarm_sounding(m));
+    stop_alarm(m);
+    set_ground_motion_alarm(m.decoder_settings, false);
     arrives(kestra::testing::ground_motion('A', 5, " 0", ' ', numbered("00000002")));
-    EXPECT_FALSE(alarm_sounding());
-    EXPECT_EQ(list_count(), 2);
+    EXPECT_FALSE(alarm_sounding(m));
+    EXPECT_EQ(m.list.count(), 2);
 }
 
 TEST_F(MessageReactions, AQuakeArrivingOnTheBlankedScreenIsNotDrawn) {
-    set_alarm_magnitude(9.0);
-    blanker_state().blanked = true;
+    set_alarm_magnitude(m, 9.0);
+    m.blanker.blanked = true;
     const std::vector<uint8_t> before = screen_surface().pixels;
     arrives(event_of_magnitude("45", numbered("00000001")));
-    EXPECT_EQ(list_count(), 1);
+    EXPECT_EQ(m.list.count(), 1);
     EXPECT_EQ(screen_surface().pixels, before);
-    blanker_state().blanked = false;
+    m.blanker.blanked = false;
 }
 
 TEST_F(MessageReactions, RefusedAndRejectedEventsStayQuiet) {
-    set_minimum_magnitude(5.0);
+    m.list.set_minimum_magnitude(5.0);
     EXPECT_EQ(arrives(event_of_magnitude("45", numbered("00000001"))), 25);
-    EXPECT_EQ(list_count(), 0);
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_EQ(m.list.count(), 0);
+    EXPECT_FALSE(alarm_sounding(m));
     std::string bad = event_of_magnitude("60", numbered("00000002"));
     bad.back() = bad.back() == '~' ? '}' : '~';
     EXPECT_EQ(arrives(bad), 0);
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
 }
 
 TEST_F(MessageReactions, ACommentOnALargeQuakeInTheListSoundsAgain) {
     arrives(event_of_magnitude("45", numbered("00000001")));
     arrives(event_of_magnitude("30", numbered("00000002")));
-    stop_alarm();
-    ASSERT_GT(quake_list().window_row, 0);  // the list is shown
+    stop_alarm(m);
+    ASSERT_GT(m.window.window_row, 0);  // the list is shown
     arrives("ME00000001CIFelt widely");
-    EXPECT_STREQ(list_entry(0).note_text, "Felt widely");
-    EXPECT_TRUE(alarm_sounding());
+    EXPECT_STREQ(m.list.entry(0).note_text, "Felt widely");
+    EXPECT_TRUE(alarm_sounding(m));
     EXPECT_FALSE(keys_queued());
-    stop_alarm();
+    stop_alarm(m);
     arrives("ME00000001CIFelt widely");  // unchanged
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_FALSE(alarm_sounding(m));
     EXPECT_TRUE(keys_queued());
     discard_keys();
     arrives("ME00000002CIsmall");
-    EXPECT_STREQ(list_entry(1).note_text, "small");
-    EXPECT_FALSE(alarm_sounding());
+    EXPECT_STREQ(m.list.entry(1).note_text, "small");
+    EXPECT_FALSE(alarm_sounding(m));
     EXPECT_FALSE(keys_queued());
 }
 

@@ -23,8 +23,8 @@ class OptionsDialogTest : public test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();
-        program_map().graticule = GraticuleSettings{};
-        program_map().levels = GroundMotionLevels{};
+        m.map.graticule = GraticuleSettings{};
+        m.map.levels = GroundMotionLevels{};
         open_headless();
         before_ = screen_surface().pixels;
     }
@@ -59,7 +59,7 @@ class OptionsDialogTest : public test::UiFixture {
             text += event_line(id, b.year + 1900, b.month + 1, b.day, 10, 0, 0, 34, -118, 5, 3.0);
         }
         test::write_all(path_, text);
-        load_quake_list();
+        load_quake_list(m.list, m.data);
     }
     std::vector<uint8_t> before_;
 };
@@ -67,9 +67,9 @@ class OptionsDialogTest : public test::UiFixture {
 TEST_F(OptionsDialogTest, TypedValuesAreAppliedWithOk) {
     // Field 1: the alarm magnitude " 0.0"; field 3 the acceleration level.
     type("<Tab><BS><BS><BS><BS>5.5<Tab><Tab><End><BS><BS><BS><BS><BS><BS>0.25<F1>");
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 5.5);
-    EXPECT_DOUBLE_EQ(program_map().levels.acceleration, 0.25);
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 5.5);
+    EXPECT_DOUBLE_EQ(m.map.levels.acceleration, 0.25);
     EXPECT_EQ(bells(), 0);
     EXPECT_FALSE(key_waiting());
     // The new alarm magnitude is shown on the status line (the last 16 rows).
@@ -81,11 +81,11 @@ TEST_F(OptionsDialogTest, TypedValuesAreAppliedWithOk) {
 }
 
 TEST_F(OptionsDialogTest, CancelChangesNothing) {
-    const double magnitude = alarm_magnitude();
+    const double magnitude = alarm_magnitude(m);
     type("<Tab><BS><BS><BS><BS>5.5<Tab><Left><Esc>");
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), magnitude);
-    EXPECT_TRUE(time_zone_local());
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), magnitude);
+    EXPECT_TRUE(time_zone_local(m));
     EXPECT_EQ(screen_surface().pixels, before_);
 }
 
@@ -102,9 +102,9 @@ TEST_P(FieldCheckTest, AnUnreadableNumberRingsAndKeepsTheField) {
     const std::string script =
         std::string("<Tab><BS><BS><BS><BS>") + GetParam().typed + "<Tab><Esc>";
     type(script);
-    show_options_dialog(true);
+    show_options_dialog(m, true);
     EXPECT_EQ(bells(), GetParam().bells) << GetParam().typed;
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 0.0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FieldCheckTest,
@@ -119,10 +119,10 @@ TEST_F(OptionsDialogTest, ARefusedFieldKeepsTheFocusUntilItReads) {
     // Empty magnitude: Tab rings; then a digit and Tab moves on to the time
     // zone, where Left picks GMT.
     type("<Tab><BS><BS><BS><BS><Tab>7<Tab><Left><F1>");
-    show_options_dialog(true);
+    show_options_dialog(m, true);
     EXPECT_EQ(bells(), 1);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 7.0);
-    EXPECT_FALSE(time_zone_local());
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 7.0);
+    EXPECT_FALSE(time_zone_local(m));
 }
 
 TEST_F(OptionsDialogTest, IntegerFieldsRefuseAPointAndAnOverflow) {
@@ -131,69 +131,69 @@ TEST_F(OptionsDialogTest, IntegerFieldsRefuseAPointAndAnOverflow) {
     type(
         "<PgUp><Tab><Tab><Tab><Tab><Tab><BS><BS>7.5<Tab><BS><BS><BS>99999<Tab>"
         "<BS><BS><BS><BS><BS>6<F1>");
-    show_options_dialog(true);
+    show_options_dialog(m, true);
     EXPECT_EQ(bells(), 2);
-    EXPECT_EQ(program_map().levels.intensity, 6);
+    EXPECT_EQ(m.map.levels.intensity, 6);
 }
 
 TEST_F(OptionsDialogTest, OverlongInputStopsAtTheFieldsWidth) {
     // The acceleration field is 8 cells wide.
     type("<PgUp><Tab><Tab><Tab><BS><BS><BS><BS><BS><BS>0.123456789<F1>");
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(program_map().levels.acceleration, 0.123456);
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(m.map.levels.acceleration, 0.123456);
 }
 
 TEST_F(OptionsDialogTest, OutOfRangeValuesAreLimitedByTheirSetters) {
     type("<Tab><BS><BS><BS><BS>12<F1>");
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 9.0);
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 9.0);
 }
 
 TEST_F(OptionsDialogTest, TabOrderWrapsBothWays) {
     // Shift-Tab from the first field reaches the last one, the graticule
     // switch; PgUp goes back to the first; PgDn to the last again.
-    set_graticule_shown(program_map().graticule, false);
+    set_graticule_shown(m.map.graticule, false);
     type("<S-Tab><Right><PgUp><PgDn><Tab><Left><F1>");
-    show_options_dialog(true);
+    show_options_dialog(m, true);
     // Graticule on (Right on field 11), then Tab from 11 wraps to 0, where
     // Left switches the alarm off.
-    EXPECT_TRUE(program_map().graticule.shown);
-    EXPECT_FALSE(alarm_enabled());
+    EXPECT_TRUE(m.map.graticule.shown);
+    EXPECT_FALSE(alarm_enabled(m));
 }
 
 TEST_F(OptionsDialogTest, TheDistanceUnitIsChosenInPairs) {
-    set_distance_unit(program_map().graticule, kUnitFeet);  // shows as Miles
+    set_distance_unit(m.map.graticule, kUnitFeet);  // shows as Miles
     type("<PgDn><S-Tab><S-Tab><S-Tab><Down><F1>");
-    show_options_dialog(true);
-    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), kUnitKm);
-    set_distance_unit(program_map().graticule, kUnitMeters);  // shows as Km.
+    show_options_dialog(m, true);
+    EXPECT_EQ(distance_unit_name(m.map.graticule, nullptr), kUnitKm);
+    set_distance_unit(m.map.graticule, kUnitMeters);  // shows as Km.
     type("<F1>");
-    show_options_dialog(true);
-    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), kUnitKm);
+    show_options_dialog(m, true);
+    EXPECT_EQ(distance_unit_name(m.map.graticule, nullptr), kUnitKm);
 }
 
 TEST_F(OptionsDialogTest, SwitchingTheAlarmOffSilencesIt) {
     clock_.set_calendar_seconds((now_seconds() / 3) * 3 + 1);
-    start_alarm();
-    ASSERT_TRUE(alarm_sounding());
+    start_alarm(m);
+    ASSERT_TRUE(alarm_sounding(m));
     type("<Left><F1>");
-    show_options_dialog(true);
-    EXPECT_FALSE(alarm_enabled());
-    EXPECT_FALSE(alarm_sounding());
-    EXPECT_EQ(alarm_status_text(), "OFF    ");
+    show_options_dialog(m, true);
+    EXPECT_FALSE(alarm_enabled(m));
+    EXPECT_FALSE(alarm_sounding(m));
+    EXPECT_EQ(alarm_status_text(m), "OFF    ");
 }
 
 TEST_F(OptionsDialogTest, ReadOnlyDialogAppliesNothing) {
     // Typing goes nowhere; F1 closes the dialog, and the key after it stays.
     type("<Tab><BS>9<Left><F1>x");
-    show_options_dialog(false);
-    EXPECT_TRUE(alarm_enabled());
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 0.0);
+    show_options_dialog(m, false);
+    EXPECT_TRUE(alarm_enabled(m));
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 0.0);
     ASSERT_TRUE(key_waiting());
     EXPECT_EQ(read_key(), 'x');
     // A typed ';' closes it as F1 does.
     type(";y");
-    show_options_dialog(false);
+    show_options_dialog(m, false);
     EXPECT_EQ(read_key(), 'y');
     EXPECT_EQ(screen_surface().pixels, before_);
 }
@@ -210,11 +210,11 @@ TEST_F(OptionsDialogTest, ThreeMinutesWithoutAKeyCancel) {
             push_key(keys::kBackspace);
         }
     };
-    show_options_dialog(true);
+    show_options_dialog(m, true);
     const int64_t took = now_ms() - start;
     EXPECT_GE(took, 280000);
     EXPECT_LT(took, 281000);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 0.0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 0.0);
     EXPECT_EQ(screen_surface().pixels, before_);
 }
 
@@ -224,42 +224,42 @@ TEST_F(OptionsDialogTest, APagerCharacterCancelsAndStaysForTheMainLoop) {
     idle_.on_wait = [&] {
         if (pager_ring().count() == 0) pager_ring().put('E');
     };
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 0.0);
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 0.0);
     EXPECT_EQ(pager_ring().count(), 1);
 }
 
 TEST_F(OptionsDialogTest, ALongerHistoryReadsTheListFileAgain) {
-    set_history_length(7);
+    m.list.set_history_length(7);
     load_ages({20, 10, 1});
-    ASSERT_EQ(list_count(), 1);
+    ASSERT_EQ(m.list.count(), 1);
     // Field 7, the history "  7".
     type("<PgUp><Tab><Tab><Tab><Tab><Tab><Tab><Tab><BS><BS><BS>30<F1>");
-    show_options_dialog(true);
-    EXPECT_EQ(list_settings().history_days, 30);
-    EXPECT_EQ(list_count(), 3);
+    show_options_dialog(m, true);
+    EXPECT_EQ(m.list.settings().history_days, 30);
+    EXPECT_EQ(m.list.count(), 3);
 }
 
 TEST_F(OptionsDialogTest, AShorterHistoryOnlyDropsOldQuakes) {
-    set_history_length(7);
+    m.list.set_history_length(7);
     load_ages({5, 1, 0});
-    ASSERT_EQ(list_count(), 3);
+    ASSERT_EQ(m.list.count(), 3);
     // The file is emptied: a reload would empty the list.
     test::write_all(path_, std::string(data_file_header()));
     type("<PgDn><S-Tab><S-Tab><S-Tab><S-Tab><BS><BS><BS>2<F1>");
-    show_options_dialog(true);
-    EXPECT_EQ(list_settings().history_days, 2);
-    EXPECT_EQ(list_count(), 2);
+    show_options_dialog(m, true);
+    EXPECT_EQ(m.list.settings().history_days, 2);
+    EXPECT_EQ(m.list.count(), 2);
 }
 
 TEST_F(OptionsDialogTest, KeepingEveryQuakeCountsAsTheLongestHistory) {
-    set_history_length(7);
+    m.list.set_history_length(7);
     load_ages({20, 10, 1});
-    ASSERT_EQ(list_count(), 1);
+    ASSERT_EQ(m.list.count(), 1);
     type("<PgDn><S-Tab><S-Tab><S-Tab><S-Tab><BS><BS><BS>-1<F1>");
-    show_options_dialog(true);
-    EXPECT_EQ(list_settings().history_days, -1);
-    EXPECT_EQ(list_count(), 3);
+    show_options_dialog(m, true);
+    EXPECT_EQ(m.list.settings().history_days, -1);
+    EXPECT_EQ(m.list.count(), 3);
 }
 
 TEST_F(OptionsDialogTest, ARaisedMinimumMagnitudeReloads) {
@@ -267,23 +267,23 @@ TEST_F(OptionsDialogTest, ARaisedMinimumMagnitudeReloads) {
     text += event_line("00000001CI", 2024, 3, 15, 10, 0, 0, 34, -118, 5, 2.0);
     text += event_line("00000002CI", 2024, 3, 15, 11, 0, 0, 34, -118, 5, 4.0);
     test::write_all(path_, text);
-    load_quake_list();
-    ASSERT_EQ(list_count(), 2);
+    load_quake_list(m.list, m.data);
+    ASSERT_EQ(m.list.count(), 2);
     // Field 6, the minimum magnitude " 0.0".
     type("<PgUp><Tab><Tab><Tab><Tab><Tab><Tab><BS><BS><BS><BS>3.05<F1>");
-    show_options_dialog(true);
-    EXPECT_DOUBLE_EQ(list_settings().minimum_magnitude, 3.1);
-    EXPECT_EQ(list_count(), 1);
+    show_options_dialog(m, true);
+    EXPECT_DOUBLE_EQ(m.list.settings().minimum_magnitude, 3.1);
+    EXPECT_EQ(m.list.count(), 1);
 }
 
 TEST_F(OptionsDialogTest, OnlyTheTimeZoneChangesNothingElse) {
     load_ages({1, 0});
     test::write_all(path_, std::string(data_file_header()));  // no reload may happen
     type("<Tab><Tab><Up><F1>");
-    show_options_dialog(true);
-    EXPECT_FALSE(time_zone_local());
-    EXPECT_EQ(list_count(), 2);
-    EXPECT_DOUBLE_EQ(program_map().graticule.interval, 1.0);
+    show_options_dialog(m, true);
+    EXPECT_FALSE(time_zone_local(m));
+    EXPECT_EQ(m.list.count(), 2);
+    EXPECT_DOUBLE_EQ(m.map.graticule.interval, 1.0);
 }
 
 }  // namespace

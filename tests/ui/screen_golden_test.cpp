@@ -21,8 +21,8 @@ class ScreenGolden : public ScreenSession {
     void SetUp() override {
         ScreenSession::SetUp();
         // No overlays: the configuration named does not exist.
-        set_configuration_file_name("/nonexistent/KESTRA.INI");
-        config_state().title = "KESTRA screen test";
+        set_configuration_file_name(m, "/nonexistent/KESTRA.INI");
+        m.config.title = "KESTRA screen test";
     }
     // n quakes spread over the map and over the last days, varied in
     // magnitude, kind and location method.
@@ -37,41 +37,41 @@ class ScreenGolden : public ScreenSession {
                 e.kind = 'C';
                 e.line_type = 'C';
             }
-            ASSERT_GE(merge_event(e), 0);
+            ASSERT_GE(m.list.merge_event(e), 0);
         }
     }
     void reopen(int mode) {
         restore_video();
         set_video_mode(mode);
-        ASSERT_EQ(open_video(), 0);
-        compute_layout();
+        ASSERT_EQ(open_video(m.map.kit), 0);
+        compute_layout(m);
     }
 };
 
 TEST_F(ScreenGolden, StartScreenWithTwentyQuakes) {
-    set_time_zone_local(true);
+    set_time_zone_local(m, true);
     scatter(20);
-    redraw_screen();
+    redraw_screen(m);
     expect_golden("start_20", screen_surface());
 }
 
 TEST_F(ScreenGolden, EmptyList) {
-    redraw_screen();
+    redraw_screen(m);
     expect_golden("empty", screen_surface());
 }
 
 TEST_F(ScreenGolden, LongListScrolledToItsMiddle) {
     scatter(200);
-    redraw_screen();
+    redraw_screen(m);
     type("<Home><PgDn><PgDn><PgDn><PgDn><Down><Down><Down>");
-    ASSERT_EQ(quake_list().selection, 99);
+    ASSERT_EQ(m.window.selection, 99);
     expect_golden("long_middle", screen_surface());
 }
 
 TEST_F(ScreenGolden, DetailPanelInGmt) {
     scatter(8);
-    set_time_zone_local(false);
-    redraw_screen();
+    set_time_zone_local(m, false);
+    redraw_screen(m);
     type("<Up><Up><Up><Up>");  // a verified quake: index 3
     expect_golden("detail_gmt", screen_surface());
 }
@@ -80,26 +80,26 @@ TEST_F(ScreenGolden, DetailPanelInLocalTime) {
     setenv("TZ", "PST8PDT,M3.2.0,M11.1.0", 1);
     load_time_zone();
     scatter(8);
-    set_time_zone_local(true);
-    redraw_screen();
+    set_time_zone_local(m, true);
+    redraw_screen(m);
     type("<Up><Up><Up><Up>");
     expect_golden("detail_local", screen_surface());
 }
 
 TEST_F(ScreenGolden, WithoutTheMenuBar) {
-    set_menu_bar_shown(false);
+    set_menu_bar_shown(m, false);
     reopen(0x12);
     scatter(20);
-    redraw_screen();
+    redraw_screen(m);
     expect_golden("no_menu", screen_surface());
 }
 
 TEST_F(ScreenGolden, QuitQuestionOpen) {
     scatter(20);
-    redraw_screen();
+    redraw_screen(m);
     Surface open;
     idle_.on_wait = [&] {
-        if (message_box_open() && open.width == 0) open = screen_surface();
+        if (message_box_open(m) && open.width == 0) open = screen_surface();
     };
     type("q<wait 200>n");
     ASSERT_GT(open.width, 0);
@@ -108,10 +108,10 @@ TEST_F(ScreenGolden, QuitQuestionOpen) {
 
 TEST_F(ScreenGolden, Mode102hIs800By600) {
     reopen(0x102);
-    EXPECT_EQ(screen_layout().columns, 100);
-    EXPECT_EQ(screen_layout().rows, 37);
+    EXPECT_EQ(screen_layout(m).columns, 100);
+    EXPECT_EQ(screen_layout(m).rows, 37);
     scatter(20);
-    redraw_screen();
+    redraw_screen(m);
     expect_golden("mode_102h", screen_surface());
 }
 

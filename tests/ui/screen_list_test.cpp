@@ -39,11 +39,10 @@ class ListKeys : public ScreenSession, public ::testing::WithParamInterface<KeyC
 TEST_P(ListKeys, MoveTheSelectionAndTheWindow) {
     const KeyCase& c = GetParam();
     fill(c.quakes);
-    redraw_screen();
+    redraw_screen(m);
     type(c.keys);
-    const QuakeList& list = quake_list();
-    EXPECT_EQ(list.selection, c.selected);
-    EXPECT_EQ(list.window_row, c.row);
+    EXPECT_EQ(m.window.selection, c.selected);
+    EXPECT_EQ(m.window.window_row, c.row);
     EXPECT_EQ(errors(), c.errors);
     EXPECT_EQ(clicks(), c.clicks);
     if (c.first_shown < 0) {
@@ -54,8 +53,8 @@ TEST_P(ListKeys, MoveTheSelectionAndTheWindow) {
     if (c.row > 0) {
         // The cursor row shows the selected quake, with the bar on it.
         EXPECT_EQ(list_row(c.row).substr(0, 11), stamp(c.selected));
-        EXPECT_TRUE(cursor_bar_shown());
-        EXPECT_EQ(cursor_bar_row(), c.row);
+        EXPECT_TRUE(cursor_bar_shown(m));
+        EXPECT_EQ(cursor_bar_row(m), c.row);
         // The row after the newest quake holds the end-of-list line.
         const int end_row = c.row + (c.quakes - c.selected);
         if (end_row <= 24) {
@@ -89,66 +88,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, EmptyListShowsTheEndLineAndNoQuakesNote) {
-    redraw_screen();
+    redraw_screen(m);
     EXPECT_EQ(list_row(1), std::string(kEndOfListLine));
     EXPECT_EQ(list_row(2), std::string(15, ' '));
     EXPECT_EQ(cells(29, 8, 37), "There are no earthquakes in the list.");
     EXPECT_EQ(cells(27, 8, 20), std::string(20, ' '));
     EXPECT_EQ(cells(28, 8, 20), std::string(20, ' '));
-    EXPECT_FALSE(cursor_bar_shown());
+    EXPECT_FALSE(cursor_bar_shown(m));
 }
 
 // The list follows insertions and removals made by the list itself.
 TEST_F(ScreenSession, ANewQuakeBelowTheSelectionAppearsInItsRow) {
     fill(30);
-    redraw_screen();  // S 29 on row 23, the end line on row 24
+    redraw_screen(m);  // S 29 on row 23, the end line on row 24
     QuakeEvent e = quake_at_minute(1000);
-    ASSERT_EQ(merge_event(e), 30);
-    EXPECT_EQ(quake_list().selection, 29);
-    EXPECT_EQ(quake_list().window_row, 23);
+    ASSERT_EQ(m.list.merge_event(e), 30);
+    EXPECT_EQ(m.window.selection, 29);
+    EXPECT_EQ(m.window.window_row, 23);
     EXPECT_EQ(list_row(24).substr(0, 11), stamp(1000));
     EXPECT_EQ(list_row(23).substr(0, 11), stamp(29));
-    EXPECT_EQ(cursor_bar_row(), 23);
+    EXPECT_EQ(cursor_bar_row(m), 23);
 }
 
 TEST_F(ScreenSession, ANewQuakeAboveTheWindowMovesNothingButKeepsTheSelection) {
     fill(30);
-    redraw_screen();
+    redraw_screen(m);
     std::string before[25];
     for (int r = 1; r <= 24; ++r) before[r] = list_row(r);
-    const std::string selected_id(list_record(29).id, 10);
+    const std::string selected_id(m.list.record(29).id, 10);
     QuakeEvent e = quake_at_minute(0);
     std::memcpy(e.id, "99999999CI", 10);
     e.gmt.second = 30;  // after the oldest quake, before the second
-    ASSERT_EQ(merge_event(e), 1);
-    EXPECT_EQ(quake_list().selection, 30);
-    EXPECT_EQ(std::string(list_record(30).id, 10), selected_id);
-    EXPECT_EQ(quake_list().window_row, 23);
+    ASSERT_EQ(m.list.merge_event(e), 1);
+    EXPECT_EQ(m.window.selection, 30);
+    EXPECT_EQ(std::string(m.list.record(30).id, 10), selected_id);
+    EXPECT_EQ(m.window.window_row, 23);
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(list_row(r), before[r]) << r;
 }
 
 TEST_F(ScreenSession, ANewQuakeAboveTheSelectionInTheWindowPushesItDown) {
     fill(10);
-    redraw_screen();       // S 9 on row 10
+    redraw_screen(m);      // S 9 on row 10
     type("<Up><Up><Up>");  // S 6 on row 7
     QuakeEvent e = quake_at_minute(3);
     std::memcpy(e.id, "99999999CI", 10);
     e.gmt.second = 30;
-    ASSERT_EQ(merge_event(e), 4);
-    EXPECT_EQ(quake_list().selection, 7);
-    EXPECT_EQ(quake_list().window_row, 8);
+    ASSERT_EQ(m.list.merge_event(e), 4);
+    EXPECT_EQ(m.window.selection, 7);
+    EXPECT_EQ(m.window.window_row, 8);
     EXPECT_EQ(list_row(8).substr(0, 11), stamp(6));
     EXPECT_EQ(list_row(5).substr(0, 11), stamp(3));  // the new one, same minute as 3
     EXPECT_EQ(list_row(4).substr(0, 11), stamp(3));
-    EXPECT_EQ(cursor_bar_row(), 8);
+    EXPECT_EQ(cursor_bar_row(m), 8);
 }
 
 TEST_F(ScreenSession, RemovingTheSelectedLastQuakeSelectsTheNewLast) {
     fill(5);
-    redraw_screen();
-    delete_event(4);
-    EXPECT_EQ(quake_list().selection, 3);
-    EXPECT_EQ(quake_list().window_row, 4);
+    redraw_screen(m);
+    m.list.delete_event(4);
+    EXPECT_EQ(m.window.selection, 3);
+    EXPECT_EQ(m.window.window_row, 4);
     EXPECT_EQ(list_row(4).substr(0, 11), stamp(3));
     EXPECT_EQ(list_row(5), std::string(kEndOfListLine));
     EXPECT_EQ(list_row(6), std::string(15, ' '));
@@ -158,47 +157,47 @@ TEST_F(ScreenSession, RemovingTheSelectedLastQuakeSelectsTheNewLast) {
 
 TEST_F(ScreenSession, RemovingAQuakeAboveTheSelectionMovesTheCursorUp) {
     fill(5);
-    redraw_screen();  // S 4 on row 5
-    const std::string selected_id(list_record(4).id, 10);
-    delete_event(1);
-    EXPECT_EQ(quake_list().selection, 3);
-    EXPECT_EQ(std::string(list_record(3).id, 10), selected_id);
-    EXPECT_EQ(quake_list().window_row, 4);
+    redraw_screen(m);  // S 4 on row 5
+    const std::string selected_id(m.list.record(4).id, 10);
+    m.list.delete_event(1);
+    EXPECT_EQ(m.window.selection, 3);
+    EXPECT_EQ(std::string(m.list.record(3).id, 10), selected_id);
+    EXPECT_EQ(m.window.window_row, 4);
     EXPECT_EQ(list_row(2).substr(0, 11), stamp(2));
     EXPECT_EQ(list_row(5), std::string(kEndOfListLine));
 }
 
 TEST_F(ScreenSession, RemovingTheOnlyQuakeShowsTheEmptyList) {
     fill(1);
-    redraw_screen();
-    delete_event(0);
-    EXPECT_EQ(quake_list().selection, -1);
+    redraw_screen(m);
+    m.list.delete_event(0);
+    EXPECT_EQ(m.window.selection, -1);
     EXPECT_EQ(list_row(1), std::string(kEndOfListLine));
     EXPECT_EQ(cells(29, 8, 37), "There are no earthquakes in the list.");
-    EXPECT_FALSE(cursor_bar_shown());
+    EXPECT_FALSE(cursor_bar_shown(m));
 }
 
 // The legend takes 12 rows of the window; a cursor row below the new
 // height moves up with the window so the selection stays in view.
 TEST_F(ScreenSession, TheLegendShortensTheListAndKeepsTheSelectionVisible) {
     fill(30);
-    redraw_screen();  // S 29 on row 23
-    set_legend_shown(true);
-    EXPECT_EQ(screen_layout().list_height, 12);
-    EXPECT_EQ(quake_list().window_row, 12);
-    EXPECT_EQ(quake_list().selection, 29);
+    redraw_screen(m);  // S 29 on row 23
+    set_legend_shown(m, true);
+    EXPECT_EQ(screen_layout(m).list_height, 12);
+    EXPECT_EQ(m.window.window_row, 12);
+    EXPECT_EQ(m.window.selection, 29);
     EXPECT_EQ(list_row(12).substr(0, 11), stamp(29));
     EXPECT_EQ(list_row(1).substr(0, 11), stamp(18));
-    EXPECT_EQ(cursor_bar_row(), 12);
+    EXPECT_EQ(cursor_bar_row(m), 12);
     // The scroll column ends with its down arrow on the new last row.
     EXPECT_EQ(cells(2 + 12, 80, 1), "\x19");
-    set_legend_shown(false);
-    EXPECT_EQ(screen_layout().list_height, 24);
+    set_legend_shown(m, false);
+    EXPECT_EQ(screen_layout(m).list_height, 24);
     EXPECT_EQ(list_row(12).substr(0, 11), stamp(29));
     EXPECT_EQ(list_row(13), std::string(kEndOfListLine));
     EXPECT_EQ(list_row(14), std::string(15, ' '));
     EXPECT_EQ(cells(2 + 24, 80, 1), "\x19");
-    EXPECT_EQ(cursor_bar_row(), 12);
+    EXPECT_EQ(cursor_bar_row(m), 12);
 }
 
 // A quake taken over from the resident buffer is selected before the
@@ -208,18 +207,18 @@ TEST_F(ScreenSession, TheLegendShortensTheListAndKeepsTheSelectionVisible) {
 TEST_F(ScreenSession, ASelectionMadeBeforeTheScreenStaysInViewOnAShorterWindow) {
     fill(30);
     restore_video();
-    select_index(29);
+    select_index(m, 29);
     set_video_mode(0x10);
-    ASSERT_EQ(open_video(), 0);
-    compute_layout();
-    ASSERT_EQ(screen_layout().list_height, 19);
-    redraw_screen();
-    const int k = quake_list().window_row;
+    ASSERT_EQ(open_video(m.map.kit), 0);
+    compute_layout(m);
+    ASSERT_EQ(screen_layout(m).list_height, 19);
+    redraw_screen(m);
+    const int k = m.window.window_row;
     EXPECT_GE(k, 1);
     EXPECT_LE(k, 19);
-    EXPECT_EQ(quake_list().selection, 29);
+    EXPECT_EQ(m.window.selection, 29);
     EXPECT_EQ(list_row(k).substr(0, 11), stamp(29));
-    EXPECT_EQ(cursor_bar_row(), k);
+    EXPECT_EQ(cursor_bar_row(m), k);
 }
 
 // A note arriving for a quake in the window redraws that line in place:
@@ -228,40 +227,40 @@ TEST_F(ScreenSession, ASelectionMadeBeforeTheScreenStaysInViewOnAShorterWindow) 
 TEST_F(ScreenSession, ANoteForAQuakeInTheWindowRedrawsItsLineAndTheDetails) {
     fill(3);
     QuakeEvent g = quake_at_minute(500, 3.0, 'G');
-    ASSERT_GE(merge_event(g), 0);
-    redraw_screen();  // the report is the newest: S 3 on row 4
+    ASSERT_GE(m.list.merge_event(g), 0);
+    redraw_screen(m);  // the report is the newest: S 3 on row 4
     const std::string note = "PAS 0.12g";
     g.note = note;
-    ASSERT_EQ(set_event_note(g), 3);
+    ASSERT_EQ(m.list.set_event_note(g), 3);
     EXPECT_EQ(list_row(4).substr(11), "\x04PAS");
     EXPECT_EQ(cells(29, 8, 9), note);
-    EXPECT_EQ(cursor_bar_row(), 4);
+    EXPECT_EQ(cursor_bar_row(m), 4);
 }
 
 TEST_F(ScreenSession, TheBarDrawnTwiceLeavesTheScreenAsItWas) {
     fill(3);
-    redraw_screen();
+    redraw_screen(m);
     const std::vector<uint8_t> with_bar = screen_surface().pixels;
-    remove_cursor_bar();
+    remove_cursor_bar(m);
     EXPECT_NE(screen_surface().pixels, with_bar);
-    show_cursor_bar();
+    show_cursor_bar(m);
     EXPECT_EQ(screen_surface().pixels, with_bar);
 }
 
 TEST_F(ScreenSession, NavigationKeysWaitWhileTheAlarmSounds) {
     fill(40);
-    redraw_screen();
+    redraw_screen(m);
     type("<Up><Up>");  // S 37: every key below could move it
-    start_alarm();
-    ASSERT_TRUE(alarm_sounding());
+    start_alarm(m);
+    ASSERT_TRUE(alarm_sounding(m));
     for (const char* key : {"<Home>", "<Up>", "<PgUp>", "<End>", "<Down>", "<PgDn>"}) {
         type(key);
-        EXPECT_EQ(quake_list().selection, 37) << key;
+        EXPECT_EQ(m.window.selection, 37) << key;
     }
-    EXPECT_TRUE(alarm_sounding());
+    EXPECT_TRUE(alarm_sounding(m));
     type("<Esc><Up>");
-    EXPECT_FALSE(alarm_sounding());
-    EXPECT_EQ(quake_list().selection, 36);
+    EXPECT_FALSE(alarm_sounding(m));
+    EXPECT_EQ(m.window.selection, 36);
 }
 
 }  // namespace

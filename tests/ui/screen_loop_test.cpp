@@ -39,9 +39,9 @@ class QuitQuestion : public ScreenSession, public ::testing::WithParamInterface<
 
 TEST_P(QuitQuestion, EndsTheLoopOnlyOnYes) {
     const QuitCase& c = GetParam();
-    set_quit_allowed(c.quit_allowed);
+    set_quit_allowed(m, c.quit_allowed);
     fill(3);
-    redraw_screen();
+    redraw_screen(m);
     // The box's rectangle (the clock meanwhile changes the status line).
     const int columns = c.quit_allowed ? 38 : 30;
     const int x1 = ((80 - columns) / 2 - 1) * 8, x2 = x1 + (columns + 2) * 8;
@@ -56,17 +56,17 @@ TEST_P(QuitQuestion, EndsTheLoopOnlyOnYes) {
     std::string shown;
     const int length = static_cast<int>(std::strlen(c.shown));
     idle_.on_wait = [&] {
-        if (message_box_open() && shown.empty()) shown = box_line(columns, length);
+        if (message_box_open(m) && shown.empty()) shown = box_line(columns, length);
     };
     const int64_t start = now_seconds();
     type(c.keys);
     const int64_t took = now_seconds() - start;
-    EXPECT_EQ(main_loop_running(), c.still_running);
+    EXPECT_EQ(main_loop_running(m), c.still_running);
     EXPECT_EQ(shown, c.shown);
     EXPECT_GE(took, c.min_seconds);
     EXPECT_LE(took, c.max_seconds);
     // The box gave back exactly what it covered.
-    EXPECT_FALSE(message_box_open());
+    EXPECT_FALSE(message_box_open(m));
     EXPECT_EQ(box_area(), before);
 }
 
@@ -105,12 +105,12 @@ class DeleteQuestion : public ScreenSession, public ::testing::WithParamInterfac
 
 TEST_P(DeleteQuestion, DeletesTheSelectedQuakeOnYes) {
     const DeleteCase& c = GetParam();
-    set_edit_allowed(c.edit_allowed);
+    set_edit_allowed(m, c.edit_allowed);
     fill(c.quakes);
-    redraw_screen();
+    redraw_screen(m);
     bool asked = false;
     idle_.on_wait = [&] {
-        if (message_box_open() && !asked) {
+        if (message_box_open(m) && !asked) {
             // 46 columns: (80 - 46) div 2 = 17.
             const std::string question = kDeleteQuestion + 1;  // after its line feed
             std::string line;
@@ -120,10 +120,10 @@ TEST_P(DeleteQuestion, DeletesTheSelectedQuakeOnYes) {
         }
     };
     type(c.keys);
-    EXPECT_EQ(list_count(), c.count_after);
+    EXPECT_EQ(m.list.count(), c.count_after);
     EXPECT_EQ(errors(), c.errors);
     EXPECT_EQ(asked, c.asked);
-    EXPECT_TRUE(main_loop_running());
+    EXPECT_TRUE(main_loop_running(m));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenSession, DeletingTheNewestSelectsTheOneBefore) {
     fill(3);
-    redraw_screen();
-    const std::string second(list_record(1).id, 10);
+    redraw_screen(m);
+    const std::string second(m.list.record(1).id, 10);
     type("<Del><wait 200>y");
-    ASSERT_EQ(list_count(), 2);
-    EXPECT_EQ(quake_list().selection, 1);
-    EXPECT_EQ(std::string(list_record(1).id, 10), second);
+    ASSERT_EQ(m.list.count(), 2);
+    EXPECT_EQ(m.window.selection, 1);
+    EXPECT_EQ(std::string(m.list.record(1).id, 10), second);
 }
 
 struct BoxCase {
@@ -156,10 +156,10 @@ std::ostream& operator<<(std::ostream& o, const BoxCase& c) {
 class MessageBox : public ScreenSession, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(MessageBox, ReturnsTheKeyOneForAnExtendedKeyAndZeroAtTheTimeOut) {
-    redraw_screen();
+    redraw_screen(m);
     std::string error;
     ASSERT_TRUE(headless_.add_script(GetParam().keys, &error)) << error;
-    EXPECT_EQ(show_message_box(3, 20, "\n hello", 10), GetParam().result);
+    EXPECT_EQ(show_message_box(m, 3, 20, "\n hello", 10), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MessageBox,
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageBox,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, ABoxTooLargeToSaveIsRefusedWithTheErrorSignal) {
-    redraw_screen();
-    EXPECT_EQ(show_message_box(100000, 100000, "x", 5), 0);
+    redraw_screen(m);
+    EXPECT_EQ(show_message_box(m, 100000, 100000, "x", 5), 0);
     EXPECT_EQ(errors(), 1);
-    EXPECT_FALSE(message_box_open());
+    EXPECT_FALSE(message_box_open(m));
 }
 
 // A loop with nothing to do sleeps until the next clock second instead of
@@ -182,22 +182,22 @@ TEST_F(ScreenSession, ABoxTooLargeToSaveIsRefusedWithTheErrorSignal) {
 // finds the start of its second with short probes), not millions.
 TEST_F(ScreenSession, AnIdleLoopWaitsInTheIdleWait) {
     fill(2);
-    redraw_screen();
+    redraw_screen(m);
     const int64_t start = now_ms();
     int passes = 0;
     while (now_ms() - start < 60000 && passes < 100000) {
-        main_loop_pass();
+        main_loop_pass(m);
         ++passes;
     }
     EXPECT_LE(passes, 60 * 10);
     EXPECT_GE(idle_.waits, 59);
-    EXPECT_TRUE(main_loop_running());
+    EXPECT_TRUE(main_loop_running(m));
 }
 
 // The zoom keys: the map refuses (or there is nothing selected), so the
 // error signal; every key typed before the zoom is handled is dropped.
 TEST_F(ScreenSession, ZoomWithoutASelectionIsRefusedAndDropsTypeAhead) {
-    redraw_screen();
+    redraw_screen(m);
     type("z<Up>");
     EXPECT_EQ(errors(), 1);  // the zoom; the Up was dropped with the type-ahead
 }
@@ -205,19 +205,19 @@ TEST_F(ScreenSession, ZoomWithoutASelectionIsRefusedAndDropsTypeAhead) {
 TEST_F(ScreenSession, InactivePagerWarningIsShownByTheLoop) {
     mark_pager_active();
     set_pager_silence_limit(3600);
-    redraw_screen();
+    redraw_screen(m);
     clock_.advance_ms(3601 * 1000);
     ASSERT_TRUE(check_pager_silence(now_seconds()));
     std::string shown;
     idle_.on_wait = [&] {
-        if (message_box_open() && shown.empty()) {
+        if (message_box_open(m) && shown.empty()) {
             // 9 rows, 45 columns: (30 - 9) div 2 = 10, (80 - 45) div 2 = 17.
             for (int i = 0; i < 33; ++i)
                 shown += static_cast<char>(read_cell(10, 17 + i).character);
         }
     };
     headless_.add_script("<wait 100>x");
-    main_loop_pass();
+    main_loop_pass(m);
     EXPECT_EQ(shown, "           INACTIVE PAGER WARNING");
     EXPECT_FALSE(pager_status_state().warning_pending);
 }
@@ -244,12 +244,12 @@ class MenuMoves : public ScreenSession, public ::testing::WithParamInterface<Men
 // Help close the menu.
 TEST_P(MenuMoves, LeftAndRightWalkThePullDowns) {
     fill(3);
-    redraw_screen();
-    open_menu(GetParam().open);
-    ASSERT_EQ(open_menu_number(), GetParam().open);
+    redraw_screen(m);
+    open_menu(m, GetParam().open);
+    ASSERT_EQ(open_menu_number(m), GetParam().open);
     type(GetParam().key);
-    EXPECT_EQ(open_menu_number(), GetParam().after);
-    EXPECT_EQ(quake_list().selection, 2);  // the list did not move
+    EXPECT_EQ(open_menu_number(m), GetParam().after);
+    EXPECT_EQ(m.window.selection, 2);  // the list did not move
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuMoves,
@@ -271,15 +271,15 @@ namespace {
 // screen blanks at a following second.
 TEST_F(ScreenSession, TheBlankDelayPassingClosesABox) {
     fill(2);
-    redraw_screen();
-    ASSERT_TRUE(set_blank_delay_minutes(1));
-    restart_blank_delay();
+    redraw_screen(m);
+    ASSERT_TRUE(set_blank_delay_minutes(m, 1));
+    restart_blank_delay(m);
     const int64_t start = now_seconds();
-    EXPECT_EQ(show_message_box(3, 20, "\n waiting", 600), 0);
+    EXPECT_EQ(show_message_box(m, 3, 20, "\n waiting", 600), 0);
     const int64_t took = now_seconds() - start;
     EXPECT_GE(took, 59);
     EXPECT_LE(took, 62);
-    EXPECT_FALSE(message_box_open());
+    EXPECT_FALSE(message_box_open(m));
 }
 
 }  // namespace
@@ -304,9 +304,9 @@ class ZoomKeys : public ScreenSession, public ::testing::WithParamInterface<Zoom
 // is done are dropped with it, so "zz" typed at once zooms in only once.
 TEST_P(ZoomKeys, ZoomOnTheSelectedQuake) {
     fill(3);
-    redraw_screen();
+    redraw_screen(m);
     type(GetParam().keys);
-    EXPECT_EQ(program_map().view.zoom_level, GetParam().level);
+    EXPECT_EQ(m.map.view.zoom_level, GetParam().level);
     EXPECT_EQ(errors(), GetParam().errors);
 }
 

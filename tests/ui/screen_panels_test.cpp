@@ -12,7 +12,7 @@ namespace kestra::screen_test {
 namespace {
 
 TEST_F(ScreenSession, LayoutOfTheSixteenColourScreen) {
-    const ScreenLayout& l = screen_layout();
+    const ScreenLayout& l = screen_layout(m);
     EXPECT_EQ(l.columns, 80);
     EXPECT_EQ(l.rows, 30);
     EXPECT_EQ(l.cell_width, 8);
@@ -23,12 +23,12 @@ TEST_F(ScreenSession, LayoutOfTheSixteenColourScreen) {
 }
 
 TEST_F(ScreenSession, WithoutTheMenuBarTheListStartsOnRowTwoAndIsOneRowTaller) {
-    set_menu_bar_shown(false);
-    compute_layout();
-    EXPECT_EQ(screen_layout().heading_row, 1);
-    EXPECT_EQ(screen_layout().list_height, 25);
+    set_menu_bar_shown(m, false);
+    compute_layout(m);
+    EXPECT_EQ(screen_layout(m).heading_row, 1);
+    EXPECT_EQ(screen_layout(m).list_height, 25);
     fill(3);
-    redraw_screen();
+    redraw_screen(m);
     EXPECT_EQ(cells(1, 65, 15), "Date  Time  Mag");
     EXPECT_EQ(list_row(1).substr(0, 11), "03/14 00:00");
     EXPECT_EQ(cells(2, 65, 11), "03/14 00:00");
@@ -48,18 +48,18 @@ std::ostream& operator<<(std::ostream& o, const TitleCase& c) {
 class TitleBar : public ScreenSession, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(TitleBar, IsCentredLeftOfTheList) {
-    config_state().title = GetParam().title;
-    redraw_screen();
+    m.config.title = GetParam().title;
+    redraw_screen(m);
     std::string shown = GetParam().title;
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
     EXPECT_EQ(cells(2, GetParam().column, static_cast<int>(shown.size()),
-                    screen_colour(kColorTitleBar), true),
+                    screen_colour(m, kColorTitleBar), true),
               shown);
     // The title bar's box starts one cell before the title, in the title
     // bar colour (its top-left corner is the white edge).
-    const ScreenLayout& l = screen_layout();
+    const ScreenLayout& l = screen_layout(m);
     const int x = (GetParam().column - 2) * l.cell_width;
-    EXPECT_EQ(screen_surface().at(x + 3, l.cell_height + 5), screen_colour(kColorTitleBar));
+    EXPECT_EQ(screen_surface().at(x + 3, l.cell_height + 5), screen_colour(m, kColorTitleBar));
     EXPECT_EQ(screen_surface().at(x, l.cell_height + 5), 15);
 }
 
@@ -76,22 +76,22 @@ INSTANTIATE_TEST_SUITE_P(Table, TitleBar,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenSession, MenuBarShowsTheSixWordsWithTheirHotLetters) {
-    redraw_screen();
-    EXPECT_EQ(cells(1, 3, 39, screen_colour(kColorMenuBar)),
+    redraw_screen(m);
+    EXPECT_EQ(cells(1, 3, 39, screen_colour(m, kColorMenuBar)),
               "Edit  View  Options  Tools  Help  Quit!");
-    const int bar = screen_colour(kColorMenuBar);
+    const int bar = screen_colour(m, kColorMenuBar);
     // The hot letters in the menu key colour, the rest in the menu text
     // colour (each over the bar).
-    const ScreenLayout& l = screen_layout();
+    const ScreenLayout& l = screen_layout(m);
     auto glyph_colour = [&](int column) {
         for (int y = 0; y < l.cell_height; ++y)
             for (int x = (column - 1) * l.cell_width; x < column * l.cell_width; ++x)
                 if (screen_surface().at(x, y) != bar) return int{screen_surface().at(x, y)};
         return -1;
     };
-    EXPECT_EQ(glyph_colour(3), screen_colour(kColorMenuKey));
-    EXPECT_EQ(glyph_colour(4), screen_colour(kColorMenuText));
-    EXPECT_EQ(glyph_colour(37), screen_colour(kColorMenuKey));
+    EXPECT_EQ(glyph_colour(3), screen_colour(m, kColorMenuKey));
+    EXPECT_EQ(glyph_colour(4), screen_colour(m, kColorMenuText));
+    EXPECT_EQ(glyph_colour(37), screen_colour(m, kColorMenuKey));
 }
 
 // One quake, 2024-03-14 00:05:07 GMT, in Los Angeles time the evening
@@ -105,16 +105,16 @@ class DetailPanel : public ScreenSession {
         QuakeEvent e = quake_at_minute(5, 4.7);
         e.depth = 12.5;
         e.location_method = 'h';  // a lower-case method: verified
-        ASSERT_EQ(merge_event(e), 0);
+        ASSERT_EQ(m.list.merge_event(e), 0);
     }
 };
 
 TEST_F(DetailPanel, ShowsGmtParts) {
-    set_time_zone_local(false);
-    redraw_screen();
+    set_time_zone_local(m, false);
+    redraw_screen(m);
     EXPECT_EQ(cells(28, 8, 15), "00:05:07 GMT   ");
     EXPECT_EQ(cells(27, 18, 9), " VERIFIED");
-    EXPECT_EQ(cell_colour(27, 19), screen_colour(kColorDataVerified));
+    EXPECT_EQ(cell_colour(27, 19), screen_colour(m, kColorDataVerified));
     EXPECT_EQ(cells(27, 38, 4), " 4.7");
     EXPECT_EQ(cells(28, 34, 5), " 12.5");
     EXPECT_EQ(cells(28, 40, 2), "km");
@@ -127,12 +127,12 @@ TEST_F(DetailPanel, ShowsGmtParts) {
               "34\xF8"
               "30'00\"N");
     EXPECT_EQ(list_row(1).substr(0, 11), "03/14 00:05");
-    EXPECT_EQ(cell_colour(3, 65), screen_colour(kColorListTextVerified));
+    EXPECT_EQ(cell_colour(3, 65), screen_colour(m, kColorListTextVerified));
 }
 
 TEST_F(DetailPanel, ShowsLocalParts) {
-    set_time_zone_local(true);
-    redraw_screen();
+    set_time_zone_local(m, true);
+    redraw_screen(m);
     EXPECT_EQ(cells(28, 8, 15), " 5:05:07 pm PDT");
     EXPECT_EQ(cells(27, 8, 10), "Mar 13, 24");
     EXPECT_EQ(list_row(1).substr(0, 11), "03/13 17:05");
@@ -142,8 +142,8 @@ TEST_F(DetailPanel, ShowsLocalParts) {
 TEST_F(ScreenSession, AQuakeWithoutDepthShowsNoKm) {
     QuakeEvent e = quake_at_minute(9, 2.0);
     e.depth = -9999.0;
-    ASSERT_EQ(merge_event(e), 0);
-    redraw_screen();
+    ASSERT_EQ(m.list.merge_event(e), 0);
+    redraw_screen(m);
     EXPECT_EQ(cells(28, 34, 8), std::string(8, ' '));
     EXPECT_EQ(cells(27, 38, 4), " 2.0");
 }
@@ -152,18 +152,18 @@ TEST_F(ScreenSession, AGroundMotionRecordShowsNoMagnitude) {
     QuakeEvent e = quake_at_minute(9, 2.0, 'G');
     const char note[] = "PAS peak";
     e.note = std::string_view(note);
-    ASSERT_EQ(merge_event(e), 0);
-    redraw_screen();
+    ASSERT_EQ(m.list.merge_event(e), 0);
+    redraw_screen(m);
     EXPECT_EQ(cells(27, 38, 4), "    ");
     // The list line: the diamond and the note's first three letters.
     EXPECT_EQ(list_row(1).substr(11, 4), "\x04PAS");
 }
 
 TEST_F(ScreenSession, StatusLineLabelsAndValues) {
-    set_minimum_magnitude(2.5);
-    set_alarm_magnitude(5.0);
-    redraw_screen();
-    const int bar = screen_colour(kColorStatusBar);
+    m.list.set_minimum_magnitude(2.5);
+    set_alarm_magnitude(m, 5.0);
+    redraw_screen(m);
+    const int bar = screen_colour(m, kColorStatusBar);
     auto status = [&](int column, int n) { return cells(30, column, n, bar); };
     EXPECT_EQ(status(3, 7), "Quakes:");
     EXPECT_EQ(status(11, 7),
@@ -176,19 +176,19 @@ TEST_F(ScreenSession, StatusLineLabelsAndValues) {
     EXPECT_EQ(status(45, 6), "Pager:");
     EXPECT_EQ(status(51, 6), "ABSENT");
     EXPECT_EQ(status(59, 6), "Clock:");
-    set_alarm_enabled(false);
-    draw_alarm_field();
+    set_alarm_enabled(m, false);
+    draw_alarm_field(m);
     EXPECT_EQ(status(34, 7), "OFF    ");
     // A value drawn twice stays (its field is filled again first).
-    draw_pager_status();
-    draw_pager_status();
+    draw_pager_status(m);
+    draw_pager_status(m);
     EXPECT_EQ(status(51, 6), "ABSENT");
-    EXPECT_EQ(cell_colour(30, 51, bar), screen_colour(kColorStatusText));
+    EXPECT_EQ(cell_colour(30, 51, bar), screen_colour(m, kColorStatusText));
 }
 
 TEST_F(ScreenSession, WarningBoxAndMapAreaAreFramed) {
-    redraw_screen();
-    const ScreenLayout& l = screen_layout();
+    redraw_screen(m);
+    const ScreenLayout& l = screen_layout(m);
     const Surface& s = screen_surface();
     // The warning box's sunken frame: black left edge, white right edge,
     // the status bar colour inside.
@@ -196,7 +196,7 @@ TEST_F(ScreenSession, WarningBoxAndMapAreaAreFramed) {
     const int y1 = (l.rows - 4) * l.cell_height;
     EXPECT_EQ(s.at(x1, y1 + 10), 3);
     EXPECT_EQ(s.at(l.width - 1, y1 + 10), 15);
-    EXPECT_EQ(s.at(l.width - 3, y1 + 2 * l.cell_height + 8), screen_colour(kColorStatusBar));
+    EXPECT_EQ(s.at(l.width - 3, y1 + 2 * l.cell_height + 8), screen_colour(m, kColorStatusBar));
     // The kit text put some status-text pixels into the box.
     int text_pixels = 0;
     for (int y = y1 + 3; y < y1 + 3 * l.cell_height - 4; ++y)
@@ -205,7 +205,7 @@ TEST_F(ScreenSession, WarningBoxAndMapAreaAreFramed) {
     // The map's frame (black) and background just inside it.
     const int top = 2 * (l.cell_height + 1);
     EXPECT_EQ(s.at(5, top + 20), 3);
-    EXPECT_EQ(s.at(6, top + 20), screen_colour(kColorMapBackground));
+    EXPECT_EQ(s.at(6, top + 20), screen_colour(m, kColorMapBackground));
 }
 
 }  // namespace

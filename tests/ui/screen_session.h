@@ -1,6 +1,6 @@
-// A monitor screen in the test process: the headless screen in mode 12h, a
-// fake clock that the idle wait moves on, a recording speaker, an empty
-// quake list and the screen's hooks registered.  Sessions type keys with
+// A monitor in the test process: its own Monitor `m` (with an empty quake
+// list, taking the pager's messages), the headless screen in mode 12h, a
+// fake clock that the idle wait moves on and a recording speaker.  Sessions type keys with
 // the headless key-script syntax and run passes of the main loop.
 #pragma once
 
@@ -41,11 +41,11 @@
 #include "ui/blanker.h"
 #include "ui/clock.h"
 #include "ui/config.h"
-#include "ui/hooks.h"
 #include "ui/list_window.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
+#include "ui/monitor.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -119,48 +119,21 @@ class ScreenSession : public ::testing::Test {
         set_speaker(&speaker_);
         reset_keyboard();
         reset_break_table();
-        reset_config_state();
-        reset_list_settings();
-        list_settings().history_days = -1;
-        reset_quake_list();
         reset_pager_status();
         pager_ring().clear();
-        reset_main_loop_settings();
-        reset_menu_settings();
-        reset_alarm_settings();
-        reset_alarm_state();
-        reset_blanker_settings();
-        reset_blanker_state();
-        reset_random();
-        reset_clock_state();
-        reset_menu_state();
-        reset_program_map();
-        reset_panel_state();
-        forget_cursor_bar();
-        set_time_zone_local(false);
-        register_screen_hooks();
+        m.list.settings().history_days = -1;
+        set_time_zone_local(m, false);
+        m.take_pager_messages();
         set_video_mode(0);
         set_video_backend(&headless_);
-        ASSERT_EQ(open_video(), 0);
-        ASSERT_EQ(prepare_quake_list(), 0);
-        compute_layout();
+        ASSERT_EQ(open_video(m.map.kit), 0);
+        ASSERT_EQ(m.list.prepare_quake_list(), 0);
+        compute_layout(m);
     }
     void TearDown() override {
         restore_video();
         set_video_mode(0);
         set_video_backend(nullptr);
-        set_quake_list_hooks({});
-        set_program_decoding(nullptr, nullptr);
-        clear_pager_status_hooks();
-        reset_program_map();
-        set_program_info_hook(nullptr);
-        reset_quake_list();
-        reset_list_settings();
-        reset_config_state();
-        reset_main_loop_settings();
-        reset_menu_settings();
-        reset_panel_state();
-        forget_cursor_bar();
         pager_ring().clear();
         reset_pager_status();
         reset_keyboard();
@@ -169,7 +142,6 @@ class ScreenSession : public ::testing::Test {
         set_speaker(nullptr);
         set_idle_waiter(nullptr);
         set_clock(nullptr);
-        set_time_zone_local(true);
         if (had_tz_)
             setenv("TZ", saved_tz_.c_str(), 1);
         else
@@ -181,7 +153,7 @@ class ScreenSession : public ::testing::Test {
     void fill(int n) {
         for (int i = 0; i < n; ++i) {
             QuakeEvent e = quake_at_minute(i);
-            ASSERT_GE(merge_event(e), 0);
+            ASSERT_GE(m.list.merge_event(e), 0);
         }
     }
 
@@ -190,9 +162,9 @@ class ScreenSession : public ::testing::Test {
     void type(const std::string& script, int passes = 2000) {
         std::string error;
         ASSERT_TRUE(headless_.add_script(script, &error)) << error;
-        for (int i = 0; i < passes && main_loop_running(); ++i) {
+        for (int i = 0; i < passes && main_loop_running(m); ++i) {
             if (headless_.script_done() && !keys_queued()) break;
-            main_loop_pass();
+            main_loop_pass(m);
         }
         EXPECT_TRUE(headless_.script_done());
     }
@@ -202,25 +174,25 @@ class ScreenSession : public ::testing::Test {
     // The list's cursor bar is taken off while the cells are read.
     // With `framed`, the black and white pixels of a box's edges running
     // through the cells count as background too.
-    static std::string cells(int row, int column, int n, int background = 0, bool framed = false) {
+    std::string cells(int row, int column, int n, int background = 0, bool framed = false) {
         std::string s;
         for (int i = 0; i < n; ++i)
             s += static_cast<char>(read_glyph(row, column + i, background, framed).character);
         return s;
     }
     // The colour of the glyph of a cell.
-    static int cell_colour(int row, int column, int background = 0) {
+    int cell_colour(int row, int column, int background = 0) {
         return read_glyph(row, column, background).attribute;
     }
-    static CellContents read_glyph(int row, int column, int background, bool framed = false) {
-        const bool bar = cursor_bar_shown();
-        if (bar) remove_cursor_bar();
-        const TextMetrics& m = text_metrics();
+    CellContents read_glyph(int row, int column, int background, bool framed = false) {
+        const bool bar = cursor_bar_shown(m);
+        if (bar) remove_cursor_bar(m);
+        const TextMetrics& tm = text_metrics();
         const Surface& s = screen_surface();
-        const BitmapFont& font = cell_font(m.cell_height);
+        const BitmapFont& font = cell_font(tm.cell_height);
         uint8_t bits[16] = {};
         int colour = -1;
-        const int x0 = (column - 1) * m.cell_width, y0 = (row - 1) * m.cell_height;
+        const int x0 = (column - 1) * tm.cell_width, y0 = (row - 1) * tm.cell_height;
         for (int y = 0; y < std::min(font.height, 16); ++y)
             for (int x = 0; x < 8; ++x) {
                 const uint8_t p = s.at(x0 + x, y0 + y);
@@ -229,7 +201,7 @@ class ScreenSession : public ::testing::Test {
                     if (colour < 0) colour = p;
                 }
             }
-        if (bar) show_cursor_bar();
+        if (bar) show_cursor_bar(m);
         if (colour < 0) return {' ', 0};
         for (int c = 0; c < 256; ++c)
             if (std::memcmp(font.glyph(static_cast<uint8_t>(c)), bits,
@@ -238,8 +210,8 @@ class ScreenSession : public ::testing::Test {
         return {'?', static_cast<uint8_t>(colour)};
     }
     // Row r of the list window, as text.
-    static std::string list_row(int r) {
-        const ScreenLayout& l = screen_layout();
+    std::string list_row(int r) {
+        const ScreenLayout& l = screen_layout(m);
         return cells(l.heading_row + r, l.list_column, 15);
     }
 
@@ -260,6 +232,7 @@ class ScreenSession : public ::testing::Test {
     FakeIdle idle_{clock_};
     RecordingSpeaker speaker_;
     HeadlessScreen headless_;
+    Monitor m;
 
   private:
     bool had_tz_ = false;

@@ -24,46 +24,48 @@
 #include "ui/config.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
+#include "ui/monitor.h"
 #include "ui/video.h"
 
 namespace kestra {
 namespace {
 
 TEST(AlarmSettings, MagnitudeClampedToZeroThroughNine) {
+    Monitor m;
     struct Case {
         double value;
         double expected;
     };
     for (const Case& c : {Case{7.5, 7.5}, Case{12.0, 9.0}, Case{-1.0, 0.0}, Case{9.0, 9.0},
                           Case{std::numeric_limits<double>::infinity(), 9.0}}) {
-        reset_alarm_settings();
-        set_alarm_magnitude(c.value);
-        EXPECT_DOUBLE_EQ(alarm_magnitude(), c.expected) << c.value;
+        m.alarm_settings = AlarmSettings{};
+        set_alarm_magnitude(m, c.value);
+        EXPECT_DOUBLE_EQ(alarm_magnitude(m), c.expected) << c.value;
     }
-    reset_alarm_settings();
-    set_alarm_magnitude(5.0);
-    set_alarm_magnitude(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 5.0);
+    m.alarm_settings = AlarmSettings{};
+    set_alarm_magnitude(m, 5.0);
+    set_alarm_magnitude(m, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 5.0);
 }
 
 TEST(AlarmSettings, DurationAndEnabled) {
-    reset_alarm_settings();
-    EXPECT_EQ(alarm_duration(), 30);
-    EXPECT_EQ(set_alarm_duration(45), 30);
-    EXPECT_EQ(set_alarm_duration(-5), 45);
-    EXPECT_EQ(alarm_duration(), 86400);
-    set_alarm_duration(int64_t{1} << 40);
-    EXPECT_EQ(alarm_duration(), 2147483647);
-    set_alarm_duration(0);
-    EXPECT_EQ(alarm_duration(), 0);
+    Monitor m;
+    EXPECT_EQ(alarm_duration(m), 30);
+    EXPECT_EQ(set_alarm_duration(m, 45), 30);
+    EXPECT_EQ(set_alarm_duration(m, -5), 45);
+    EXPECT_EQ(alarm_duration(m), 86400);
+    set_alarm_duration(m, int64_t{1} << 40);
+    EXPECT_EQ(alarm_duration(m), 2147483647);
+    set_alarm_duration(m, 0);
+    EXPECT_EQ(alarm_duration(m), 0);
 
-    EXPECT_TRUE(alarm_enabled());
-    EXPECT_TRUE(set_alarm_enabled(false));
-    EXPECT_FALSE(set_alarm_enabled(true));
-    reset_alarm_settings();
+    EXPECT_TRUE(alarm_enabled(m));
+    EXPECT_TRUE(set_alarm_enabled(m, false));
+    EXPECT_FALSE(set_alarm_enabled(m, true));
 }
 
 TEST(BlankerSettings, MinutesFromZeroThrough1080) {
+    Monitor m;
     struct Case {
         int64_t minutes;
         bool accepted;
@@ -71,63 +73,50 @@ TEST(BlankerSettings, MinutesFromZeroThrough1080) {
     };
     for (const Case& c : {Case{2000, false, 600}, Case{0, true, 0}, Case{1080, true, 64800},
                           Case{1081, false, 600}, Case{-1, false, 600}, Case{15, true, 900}}) {
-        reset_blanker_settings();
-        EXPECT_EQ(set_blank_delay_minutes(c.minutes), c.accepted) << c.minutes;
-        EXPECT_EQ(blank_delay(), c.seconds) << c.minutes;
+        m.blanker_settings = BlankerSettings{};
+        EXPECT_EQ(set_blank_delay_minutes(m, c.minutes), c.accepted) << c.minutes;
+        EXPECT_EQ(blank_delay(m), c.seconds) << c.minutes;
     }
-    reset_blanker_settings();
 }
 
 // The whole command line through the real owners' setters.
 class CommandOptionsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        register_command_options();
-        reset_all();
-    }
-    void TearDown() override {
-        reset_all();
-        set_command_line_hook(nullptr);
-    }
-    static void reset_all() {
-        reset_alarm_settings();
-        reset_blanker_settings();
-        reset_main_loop_settings();
-        reset_menu_settings();
-        program_map().view_settings = MapViewSettings{};
-        program_map().graticule = GraticuleSettings{};
+    void SetUp() override { reset_pager_side(); }
+    void TearDown() override { reset_pager_side(); }
+    // The pager line's settings and the screen mode are the process's.
+    static void reset_pager_side() {
         reset_pager_link_settings();
         reset_pager_status();
-        reset_config_state();
         set_checksum_test(true);
-        set_ground_motion_alarm(true);
         set_video_mode(0);
     }
-    static int run(std::vector<std::string> args) {
+    int run(std::vector<std::string> args) {
         args.insert(args.begin(), "kestra");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        return apply_command_line(static_cast<int>(argv.size()), argv.data()).status;
+        return apply_monitor_command_line(m, static_cast<int>(argv.size()), argv.data()).status;
     }
+    Monitor m;
 };
 
 TEST_F(CommandOptionsTest, EverySettingReachesItsOwner) {
     ASSERT_EQ(run({"/A7.5", "/D-5", "/KM", "/MSG", "/NOE", "/NOA", "/NOM", "/NOQ", "/NOFCS",
                    "/NOGA", "/PL6", "/R75", "/SA15", "/V12", "/COM2:9600"}),
               0);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 7.5);
-    EXPECT_EQ(alarm_duration(), 86400);
-    EXPECT_EQ(distance_unit_name(program_map().graticule, nullptr), 0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 7.5);
+    EXPECT_EQ(alarm_duration(m), 86400);
+    EXPECT_EQ(distance_unit_name(m.map.graticule, nullptr), 0);
     EXPECT_TRUE(pager_link_settings().raw_log);
-    EXPECT_FALSE(edit_allowed());
-    EXPECT_FALSE(alarm_enabled());
-    EXPECT_FALSE(menu_bar_shown());
-    EXPECT_FALSE(quit_allowed());
+    EXPECT_FALSE(edit_allowed(m));
+    EXPECT_FALSE(alarm_enabled(m));
+    EXPECT_FALSE(menu_bar_shown(m));
+    EXPECT_FALSE(quit_allowed(m));
     EXPECT_FALSE(framing_settings().checksum_test);
-    EXPECT_FALSE(decoder_settings().ground_motion_alarm);
+    EXPECT_FALSE(m.decoder_settings.ground_motion_alarm);
     EXPECT_EQ(pager_status_state().silence_limit, 6u * 3600u);
-    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 0.75);
-    EXPECT_EQ(blank_delay(), 900);
+    EXPECT_DOUBLE_EQ(m.map.view_settings.aspect_factor, 0.75);
+    EXPECT_EQ(blank_delay(m), 900);
     EXPECT_EQ(video_settings().mode, 0x12);
     EXPECT_EQ(pager_link_settings().port_index, 1);
     EXPECT_EQ(line_settings_baud(pager_link_settings().line_settings), 9600);
@@ -135,19 +124,19 @@ TEST_F(CommandOptionsTest, EverySettingReachesItsOwner) {
 
 TEST_F(CommandOptionsTest, EdgeCases) {
     EXPECT_EQ(run({"/A12"}), 0);
-    EXPECT_DOUBLE_EQ(alarm_magnitude(), 9.0);
+    EXPECT_DOUBLE_EQ(alarm_magnitude(m), 9.0);
 
     EXPECT_EQ(run({"/SA2000"}), 0);
-    EXPECT_EQ(blank_delay(), 600);
+    EXPECT_EQ(blank_delay(m), 600);
     EXPECT_EQ(run({"/SA0"}), 0);
-    EXPECT_EQ(blank_delay(), 0);
+    EXPECT_EQ(blank_delay(m), 0);
 
     EXPECT_EQ(run({"/R75"}), 0);
-    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 0.75);
+    EXPECT_DOUBLE_EQ(m.map.view_settings.aspect_factor, 0.75);
     EXPECT_EQ(run({"/R0"}), 2);
     EXPECT_EQ(run({"/R10001"}), 2);
     EXPECT_EQ(run({"/R10000"}), 0);
-    EXPECT_DOUBLE_EQ(program_map().view_settings.aspect_factor, 100.0);
+    EXPECT_DOUBLE_EQ(m.map.view_settings.aspect_factor, 100.0);
 
     EXPECT_EQ(run({"/V7"}), 2);
     EXPECT_EQ(run({"/V0"}), 2);
@@ -166,15 +155,12 @@ TEST_F(CommandOptionsTest, EdgeCases) {
 
 TEST_F(CommandOptionsTest, ProgramPathGoesToTheStationReader) {
     namespace fs = std::filesystem;
-    program_decoder_state() = DecoderState{};
     std::string folder = fs::temp_directory_path().string();
     std::string program = (fs::temp_directory_path() / "kestra").string();
     const char* argv[] = {program.c_str(), "/NOA"};
-    EXPECT_EQ(apply_command_line(2, argv).status, 0);
-    EXPECT_EQ(program_path(), program);
-    EXPECT_EQ(fs::path(program_decoder_state().stations.program_directory()),
-              fs::path(folder + "/"));
-    program_decoder_state() = DecoderState{};
+    EXPECT_EQ(apply_monitor_command_line(m, 2, argv).status, 0);
+    EXPECT_EQ(m.program_path, program);
+    EXPECT_EQ(fs::path(m.decoder.stations.program_directory()), fs::path(folder + "/"));
 }
 
 TEST_F(CommandOptionsTest, ConfigurationFileName) {
@@ -184,7 +170,7 @@ TEST_F(CommandOptionsTest, ConfigurationFileName) {
         fs::temp_directory_path() / ("kestra_options_test_" + std::to_string(getpid()) + ".ini");
     std::ofstream(file) << "[title]\n";
     EXPECT_EQ(run({"/I" + file.string()}), 0);
-    EXPECT_EQ(configuration_file_name(), file.string());
+    EXPECT_EQ(configuration_file_name(m), file.string());
     fs::remove(file);
 }
 

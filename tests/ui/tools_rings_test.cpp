@@ -22,15 +22,8 @@ class ToolsRings : public test::UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();
-        reset_menu_state();
-        reset_config_state();
-        program_map().kit.forget_screen();
-        program_map().rect = MapRect{}, program_map().view = MapView{};
-        program_map().circles = CircleSettings{};
-        program_map().levels = GroundMotionLevels{};
-        program_map().graticule = GraticuleSettings{};
         open_headless();
-        ASSERT_TRUE(layout_map(program_map(), true));
+        ASSERT_TRUE(layout_map(m.map, true));
         // An earthquake of magnitude 6.0 and a ground-motion datum point.
         std::string text(data_file_header());
         text += event_line("00000001CI", 2024, 3, 15, 10, 0, 0, 34.5, -118.5, 5, 6.0);
@@ -40,13 +33,10 @@ class ToolsRings : public test::UiFixture {
         g.resize(84, ' ');
         text += g + " 25.0\n";
         test::write_all(path_, text);
-        ASSERT_EQ(load_quake_list(), 2);
+        ASSERT_EQ(load_quake_list(m.list, m.data), 2);
     }
     void TearDown() override {
-        reset_menu_state();
-        program_map().kit.free_map_fonts();
-        program_map().kit.forget_screen();
-        program_map().rect = MapRect{}, program_map().view = MapView{};
+        m.map.kit.free_map_fonts();
         UiFixture::TearDown();
     }
     int error_signals() const {
@@ -56,21 +46,21 @@ class ToolsRings : public test::UiFixture {
         return n;
     }
     void select_kind(char kind) {
-        for (int i = 0; i < list_count(); ++i)
-            if (list_record(i).kind == kind) quake_list().selection = i;
-        ASSERT_EQ(list_record(quake_list().selection).kind, kind);
+        for (int i = 0; i < m.list.count(); ++i)
+            if (m.list.record(i).kind == kind) m.window.selection = i;
+        ASSERT_EQ(m.list.record(m.window.selection).kind, kind);
     }
     // The colour at a map point, in screen pixels.
-    static int map_pixel(int x, int y) {
-        return screen_surface().at(program_map().rect.left + x, program_map().rect.top + y);
+    int map_pixel(int x, int y) {
+        return screen_surface().at(m.map.rect.left + x, m.map.rect.top + y);
     }
 };
 
 TEST_F(ToolsRings, EachCommandDrawsItsRing) {
     select_kind('E');
-    set_intensity_level(program_map().levels, 6);
-    const QuakeRecord& q = list_record(quake_list().selection);
-    const Point c = to_screen(program_map().view, q.latitude, q.longitude);
+    set_intensity_level(m.map.levels, 6);
+    const QuakeRecord& q = m.list.record(m.window.selection);
+    const Point c = to_screen(m.map.view, q.latitude, q.longitude);
     struct Case {
         int key;
         ScreenColor colour;
@@ -86,16 +76,16 @@ TEST_F(ToolsRings, EachCommandDrawsItsRing) {
     for (const Case& k :
          {Case{'c', kColorCircle, 50 * 1.609344}, Case{'a', kColorAcceleration, a_km},
           Case{'v', kColorVelocity, v_km}, Case{'i', kColorIntensity, i_km}}) {
-        redraw_map(program_map());
+        redraw_map(m.map);
         speaker_.played.clear();
-        menu_key('t');
-        menu_key(k.key);
+        menu_key(m, 't');
+        menu_key(m, k.key);
         EXPECT_EQ(error_signals(), 0) << static_cast<char>(k.key);
         // Halfway up, the ring's leftmost pixel is where the ellipse is (the
         // rows of the centre and the top may lie under labels).
-        const int colour = screen_colour(k.colour);
-        const double rx = pixels_per_km_x(program_map().view, q.latitude) * k.km;
-        const double ry = pixels_per_km_y(program_map().view) * k.km;
+        const int colour = screen_colour(m, k.colour);
+        const double rx = pixels_per_km_x(m.map.view, q.latitude) * k.km;
+        const double ry = pixels_per_km_y(m.map.view) * k.km;
         const int dy = static_cast<int>(std::lround(ry)) / 2;
         int leftmost = -1;
         for (int dx = static_cast<int>(rx) + 2; dx >= 0 && leftmost < 0; --dx)
@@ -107,16 +97,16 @@ TEST_F(ToolsRings, EachCommandDrawsItsRing) {
 
 TEST_F(ToolsRings, ADatumPointGetsNoEstimate) {
     select_kind('G');
-    redraw_map(program_map());
+    redraw_map(m.map);
     for (int key : {'a', 'v', 'i'}) {
         speaker_.played.clear();
-        menu_key('t');
-        menu_key(key);
+        menu_key(m, 't');
+        menu_key(m, key);
         EXPECT_EQ(error_signals(), 1) << static_cast<char>(key);
     }
     speaker_.played.clear();
-    menu_key('t');
-    menu_key('c');  // a circle is only a distance
+    menu_key(m, 't');
+    menu_key(m, 'c');  // a circle is only a distance
     EXPECT_EQ(error_signals(), 0);
 }
 

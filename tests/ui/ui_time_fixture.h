@@ -1,8 +1,8 @@
 // Shared set-up of the clock, alarm, blanker, menu and dialog tests: a fake
-// clock in a fixed time zone (EST5, no daylight saving), an empty quake list
-// and a data file in a fresh folder, the recording speaker, an idle wait
-// that moves the fake clock instead of sleeping, and a headless screen on
-// request.
+// clock in a fixed time zone (EST5, no daylight saving), a monitor `m` with
+// an empty quake list and its data file in a fresh folder, the recording
+// speaker, an idle wait that moves the fake clock instead of sleeping, and
+// a headless screen on request.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "ui/clock.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
+#include "ui/monitor.h"
 #include "ui/options_dialog.h"
 
 namespace kestra::test {
@@ -55,18 +56,12 @@ class UiFixture : public ListFixture {
         ListFixture::SetUp();
         setenv("TZ", "EST5", 1);
         load_time_zone();
-        reset_alarm_settings();
-        reset_alarm_state();
-        reset_blanker_settings();
-        reset_blanker_state();
-        reset_clock_state();
-        reset_random();
-        reset_menu_settings();
-        reset_main_loop_settings();
-        reset_archive_state();
         reset_pager_status();
         reset_keyboard();
-        set_time_zone_local(true);
+        // The monitor's list data file is the fixture's.
+        m.data.set_load_progress(nullptr);
+        ASSERT_TRUE(m.data.set_data_file_name(path_));
+        m.take_pager_messages();
         set_speaker(&speaker_);
         set_idle_waiter(&idle_);
     }
@@ -84,6 +79,7 @@ class UiFixture : public ListFixture {
     RecordingSpeaker speaker_;
     FakeIdle idle_{clock_};
     HeadlessScreen headless_;
+    Monitor m;
 };
 
 }  // namespace kestra::test

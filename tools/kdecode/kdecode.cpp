@@ -200,8 +200,62 @@ class MessageReport final : public PagerObserver {
     }
 };
 
-// The reference places of the configuration, in its distance unit.
-const ReferencePlaces kPlaces{program_map()};
+// Appends to the data file that failed: the first is told with the
+// system's reason, the count at the end, and the run ends with status 1.
+class AppendFailures final : public AppendFailureReport {
+  public:
+    explicit AppendFailures(std::ostream& err) : err_(err) {}
+    void append_failed(const std::string& path, int error) override {
+        if (count_++ == 0)
+            err_ << "kdecode: cannot append to '" << path << "': " << std::strerror(error) << "\n";
+        path_ = path;
+    }
+    int report(int status) const {
+        if (count_ == 0) return status;
+        err_ << "kdecode: " << count_ << (count_ == 1 ? " line" : " lines")
+             << " could not be appended to '" << path_ << "'\n";
+        return 1;
+    }
+
+  private:
+    std::ostream& err_;
+    long count_ = 0;
+    std::string path_;
+};
+
+// The message being processed live: the framing hands it over on its way
+// to the processing, the recording reports what became of it.
+struct LiveMessage {
+    std::string text;
+    bool pending = false;
+};
+
+// What kdecode decodes into: its own configuration, map (the reference
+// places, in the configuration's distance unit), quake list, data file and
+// decoder state, the monitor's rules on each.
+struct Decoding {
+    explicit Decoding(std::ostream& err) : failures(err) {}
+    ConfigState config;
+    MapContext map;
+    QuakeList list;
+    DataFile data;
+    DecoderState decoder;
+    ReferencePlaces places{map};
+    MessageReport report;
+    AppendFailures failures;
+    LiveMessage live;
+    std::ostream* out = &std::cout;
+
+    ProgramDecoding targets() {
+        ProgramDecoding to;
+        to.state = &decoder;
+        to.list = &list;
+        to.data = &data;
+        to.places = &places;
+        to.observer = &report;
+        return to;
+    }
+};
 
 std::string escaped(const char* text, size_t n) {
     std::string s;
@@ -236,27 +290,25 @@ std::string escaped(const char* text, size_t n) {
 // One collected message through the monitor's processing, and its line;
 // `line_ended` as the framing tells it (a piece cut from a longer line has
 // no line end).
-void decode_piece(const char* bytes, size_t n, bool line_ended, std::ostream& out) {
-    static char buffer[kMessageBufferSize];
+void decode_piece(Decoding& d, const char* bytes, size_t n, bool line_ended, std::ostream& out) {
+    char buffer[kMessageBufferSize];
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
-    MessageReport report;
-    set_program_decoding(&kPlaces, &report);
-    int16_t result = process_message(buffer, static_cast<int>(n), line_ended);
-    set_program_decoding(&kPlaces, nullptr);
-    if (report.outcomes.empty()) report.outcomes = "ignored";
-    out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
+    d.report.outcomes.clear();
+    const int16_t result = process_message(buffer, static_cast<int>(n), line_ended);
+    if (d.report.outcomes.empty()) d.report.outcomes = "ignored";
+    out << result << '\t' << d.report.outcomes << '\t' << escaped(bytes, n) << '\n';
 }
 
 // A line of a message file (its line feed not part of it, so the line
 // ends with the text), or a record of a raw log (holding its own line
 // characters).  A text longer than the monitor's message buffer is cut as
 // the live framing cuts it: the rest is the next message.
-void decode_message(const char* bytes, size_t n, bool raw, std::ostream& out) {
+void decode_message(Decoding& d, const char* bytes, size_t n, bool raw, std::ostream& out) {
     const size_t room = static_cast<size_t>(kMessageMaxLength);
     const auto piece = [&](size_t length, bool last) {
         const bool ended = raw ? message_has_line_end(bytes, static_cast<int>(length)) : last;
-        decode_piece(bytes, length, ended, out);
+        decode_piece(d, bytes, length, ended, out);
     };
     while (n > room) {
         piece(room, false);
@@ -274,14 +326,15 @@ int read_failed(std::FILE* in, const std::string& name, std::ostream& err) {
 }
 
 // A text file, one message per line (the line feed is not part of it).
-int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
+int decode_lines(Decoding& d, std::FILE* in, const std::string& name, std::ostream& out,
+                 std::ostream& err) {
     std::string line;
     int c;
     bool any = false;
     while ((c = std::fgetc(in)) != EOF) {
         any = true;
         if (c == '\n') {
-            decode_message(line.data(), line.size(), false, out);
+            decode_message(d, line.data(), line.size(), false, out);
             line.clear();
             any = false;
         } else {
@@ -289,7 +342,7 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
         }
     }
     if (read_failed(in, name, err)) return 1;
-    if (any) decode_message(line.data(), line.size(), false, out);
+    if (any) decode_message(d, line.data(), line.size(), false, out);
     return 0;
 }
 
@@ -297,7 +350,8 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
 // A stretch that holds no whole record (a record cut short by a full disk
 // or a kill) is told and skipped, and the records after it are read; the
 // run then ends with status 1.
-int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
+int decode_raw(Decoding& d, std::FILE* in, const std::string& name, std::ostream& out,
+               std::ostream& err) {
     std::string log;
     char block[65536];
     size_t n;
@@ -310,7 +364,7 @@ int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::o
             err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
                 << "\n";
         const std::string& message = records.messages[i];
-        decode_message(message.data(), message.size(), true, out);
+        decode_message(d, message.data(), message.size(), true, out);
     }
     for (; gap < records.gaps.size(); ++gap)
         err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
@@ -318,31 +372,8 @@ int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::o
     return records.gaps.empty() ? 0 : 1;
 }
 
-// Appends to the data file that failed: the first is told with the
-// system's reason, the count at the end, and the run ends with status 1.
-struct AppendFailures {
-    long count = 0;
-    std::string path;
-};
-AppendFailures g_append_failures;
-
-void on_append_failed(void* user, const std::string& path, int error) {
-    auto& err = *static_cast<std::ostream*>(user);
-    if (g_append_failures.count++ == 0)
-        err << "kdecode: cannot append to '" << path << "': " << std::strerror(error) << "\n";
-    g_append_failures.path = path;
-}
-
-int report_append_failures(int status, std::ostream& err) {
-    const long n = g_append_failures.count;
-    if (n == 0) return status;
-    err << "kdecode: " << n << (n == 1 ? " line" : " lines") << " could not be appended to '"
-        << g_append_failures.path << "'\n";
-    return 1;
-}
-
 // The list data file, created with its header when it does not exist.
-bool use_data_file(const std::string& name, std::ostream& err) {
+bool use_data_file(DataFile& data, const std::string& name, std::ostream& err) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) {
         if (!append_to_list_file(name, "")) {
@@ -350,7 +381,7 @@ bool use_data_file(const std::string& name, std::ostream& err) {
             return false;
         }
     }
-    if (!set_data_file_name(name)) {
+    if (!data.set_data_file_name(name)) {
         err << "kdecode: cannot write '" << name << "': " << std::strerror(errno) << "\n";
         return false;
     }
@@ -364,33 +395,35 @@ extern "C" void on_interrupt(int) {
     g_interrupted = 1;
 }
 
-// The message being processed: the framing hands it over on its way to the
-// processing, the decoders report what became of it.
-struct LiveMessage {
-    std::string text;
-    MessageReport report;
-    bool pending = false;
-};
-LiveMessage g_live;
-
-void print_live(std::ostream& out, const std::string& result) {
-    if (!g_live.pending) return;
-    if (g_live.report.outcomes.empty()) g_live.report.outcomes = "ignored";
-    out << result << '\t' << g_live.report.outcomes << '\t'
-        << escaped(g_live.text.data(), g_live.text.size()) << '\n'
-        << std::flush;
-    g_live = LiveMessage{};
+void print_live(Decoding& d, const std::string& result) {
+    LiveMessage& live = d.live;
+    if (!live.pending) return;
+    if (d.report.outcomes.empty()) d.report.outcomes = "ignored";
+    *d.out << result << '\t' << d.report.outcomes << '\t'
+           << escaped(live.text.data(), live.text.size()) << '\n'
+           << std::flush;
+    live = LiveMessage{};
+    d.report.outcomes.clear();
 }
 
 void live_collected(void* user, const char* text, size_t n) {
+    Decoding& d = *static_cast<Decoding*>(user);
     // A message drained from the resident buffer has no result of its own.
-    print_live(*static_cast<std::ostream*>(user), "-");
+    print_live(d, "-");
     log_raw_message(text, static_cast<int>(n));
-    g_live.text.assign(text, n);
-    g_live.pending = true;
+    d.live.text.assign(text, n);
+    d.live.pending = true;
 }
 
-int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
+// The load's progress: only a file that cannot be opened is told.
+class WarningsOnly final : public LoadProgress {
+  public:
+    void show_start(std::string_view) override {}
+    void show_count(long) override {}
+    void show_warning(std::string_view text) override { std::cerr << text; }
+};
+
+int decode_live(Decoding& d, const Options& o, std::ostream& out, std::ostream& err) {
     set_port_index(o.port_index);
     set_line_settings(o.settings);
     set_raw_log(o.log);
@@ -402,24 +435,23 @@ int decode_live(const Options& o, std::ostream& out, std::ostream& err) {
     port_set_line(o.settings);
     mark_pager_active();
 
+    d.out = &out;
     FramingHooks framing;
-    framing.user = &out;
+    framing.user = &d;
     framing.log_raw = &live_collected;
     set_framing_hooks(framing);
-    set_program_decoding(&kPlaces, &g_live.report);
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
 
     take_over_resident_buffer();
-    print_live(out, "-");
+    print_live(d, "-");
     err << "kdecode: listening on " << name << " (" << serial_device_path(o.port_index)
         << "); interrupt to end\n";
     while (!g_interrupted) {
         if (!port_wait(200)) continue;
         int16_t result = poll_pager(1);
-        print_live(out, std::to_string(result));
+        print_live(d, std::to_string(result));
     }
-    set_program_decoding(&kPlaces, nullptr);
     clear_framing_hooks();
     port_close();
     err << "kdecode: interrupted\n";
@@ -437,17 +469,18 @@ int run(int argc, char** argv) {
         return 0;
     }
 
+    Decoding d(std::cerr);
     // Station databases are found beside the program, as the monitor finds
     // them beside its own.
-    if (argc > 0 && argv[0]) program_decoder_state().stations.set_program_directory(argv[0]);
+    if (argc > 0 && argv[0]) d.decoder.stations.set_program_directory(argv[0]);
 
     // The configuration's progress goes where the decoded lines do not.
-    set_configuration_file_name(o.ini);
-    read_configuration(std::cerr, std::cerr);
-    if (o.history) set_history_length(*o.history);
-    if (o.minimum_magnitude) set_minimum_magnitude(*o.minimum_magnitude);
+    d.config.file_name = o.ini;
+    read_configuration(d.config, d.map, nullptr, std::cerr, std::cerr);
+    if (o.history) d.list.set_history_length(*o.history);
+    if (o.minimum_magnitude) d.list.set_minimum_magnitude(*o.minimum_magnitude);
     set_checksum_test(!o.no_checksum);
-    if (!use_data_file(o.data, std::cerr)) return 1;
+    if (!use_data_file(d.data, o.data, std::cerr)) return 1;
 
     std::FILE* in = o.kind == InputKind::kPort ? nullptr : std::fopen(o.input.c_str(), "rb");
     if (!in && o.kind != InputKind::kPort) {
@@ -457,10 +490,9 @@ int run(int argc, char** argv) {
 
     // Loading the data file is the monitor's load, its progress on the
     // error output.
-    LoadProgressHooks progress;
-    progress.show_warning = [](void*, std::string_view text) { std::cerr << text; };
-    set_load_progress_hooks(progress);
-    int loaded = load_quake_list();
+    WarningsOnly progress;
+    d.data.set_load_progress(&progress);
+    const int loaded = load_quake_list(d.list, d.data);
     if (loaded < 0) {
         std::cerr << "kdecode: not enough memory for the quake list\n";
         if (in) std::fclose(in);
@@ -468,16 +500,19 @@ int run(int argc, char** argv) {
     }
     std::cerr << "kdecode: " << loaded << " quakes in the list from '" << o.data << "'\n";
 
-    set_append_failure_hook({&std::cerr, &on_append_failed});
+    d.data.set_failure_report(&d.failures);
+    set_program_decoding(d.targets());
+    int status = 0;
     if (o.kind == InputKind::kPort) {
-        const int live = decode_live(o, std::cout, std::cerr);
-        return report_append_failures(live, std::cerr);
+        status = decode_live(d, o, std::cout, std::cerr);
+    } else {
+        status = o.kind == InputKind::kLines ? decode_lines(d, in, o.input, std::cout, std::cerr)
+                                             : decode_raw(d, in, o.input, std::cout, std::cerr);
+        std::fclose(in);
+        std::cout.flush();
     }
-    int status = o.kind == InputKind::kLines ? decode_lines(in, o.input, std::cout, std::cerr)
-                                             : decode_raw(in, o.input, std::cout, std::cerr);
-    std::fclose(in);
-    std::cout.flush();
-    return report_append_failures(status, std::cerr);
+    set_program_decoding(ProgramDecoding{});
+    return d.failures.report(status);
 }
 
 }  // namespace

@@ -378,12 +378,12 @@ bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& o, s
 }
 
 bool configured_view_box(const std::string& ini, GeoBox& box) {
-    reset_config_state();
-    program_map().view_settings = MapViewSettings{};
-    set_configuration_file_name(ini);
+    ConfigState config;
+    config.file_name = ini;
+    MapContext map;
     std::ostringstream screen, errors;
-    read_configuration(screen, errors);
-    const MapViewSettings& s = program_map().view_settings;
+    read_configuration(config, map, nullptr, screen, errors);
+    const MapViewSettings& s = map.view_settings;
     const TextMetrics t = metrics_for(640, 480);
     const MapRect r = map_rect_for(t.columns, t.rows, t.cell_width, t.cell_height, true);
     MapView v;
