@@ -6,7 +6,7 @@
 
 # Every program: installed in bin/ with its manual page, man/NAME.1.scd.
 # A new program adds its name here.
-set(KESTRA_PROGRAMS kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kwatch)
+set(KESTRA_PROGRAMS kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kwatch kitgen)
 
 install(TARGETS ${KESTRA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS scripts/make-region-kit.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kestra-kit)

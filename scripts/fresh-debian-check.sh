@@ -152,7 +152,7 @@ check() {  # description, then the command run in the fresh system
   fi
 }
 check "every program on the PATH, the data in /usr/share/kestra" '
-  for p in kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kwatch kestra-kit; do
+  for p in kestra rxbuffer statab ovlconv kconv22 kdecode pagersim kfeed kexport kwatch kitgen kestra-kit; do
     command -v $p >/dev/null || { echo "no $p"; exit 1; }
   done
   test -f /usr/share/kestra/demo/KESTRA.INI && test -f /usr/share/doc/kestra/copyright &&

@@ -157,21 +157,24 @@ TEST_F(ManPageTest, HelpAndPageListTheSameOptionsAndStatuses) {
     int checked = 0;
     for (const auto& [name, file] : programs()) {
         RunResult help = run_program(file, {"--help"}, "", dir_);
-        if (help.status != 0 || help.out.find("sage: " + name) == std::string::npos) continue;
+        // A help on standard output, or a usage on standard error (kitgen).
+        const std::string text =
+            help.out.find("sage: " + name) != std::string::npos ? help.out : help.err;
+        if (text.find("sage: " + name) == std::string::npos) continue;
         ++checked;
         Page page = rendered(name, dir_);
         EXPECT_EQ(joined(matches(page.tags("OPTIONS"), option)),
-                  joined(matches(lines_of(help.out), option)))
+                  joined(matches(lines_of(text), option)))
             << name << ": page (left) and --help (right)";
-        size_t at = help.out.find("Exit status:");
+        size_t at = text.find("Exit status:");
         if (at == std::string::npos) continue;
-        std::string sentence = help.out.substr(at, help.out.find('.', at) - at);
+        std::string sentence = text.substr(at, text.find('.', at) - at);
         std::set<std::string> statuses = matches({sentence}, std::regex("\\b[0-9]+\\b"));
         std::set<std::string> page_statuses;
         for (const auto& t : page.tags("EXIT STATUS")) page_statuses.insert(trimmed(t));
         EXPECT_EQ(joined(page_statuses), joined(statuses)) << name;
     }
-    EXPECT_GE(checked, 4);  // kdecode, pagersim, kfeed, kexport at least
+    EXPECT_GE(checked, 5);  // kdecode, pagersim, kfeed, kexport, kitgen at least
 }
 
 // The programs that print a usage text instead of a help: every line of it
