@@ -8,10 +8,12 @@
 #include "core/breaks.h"
 #include "core/command_line.h"
 #include "core/exit_steps.h"
+#include "core/list_file.h"
 #include "core/program_info.h"
 #include "core/quake_list.h"
 #include "pager/link.h"
 #include "platform/clock.h"
+#include "platform/read_only_file.h"
 #include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/command_options.h"
@@ -38,6 +40,22 @@ void check_operating_system() {
     std::fputs("\nProgram KESTRA requires DOS version 3.0 or higher.\n", stdout);
     std::fputs("Program terminated.\n", stdout);
     exit_program(1);
+}
+
+// The configuration and the data file, named on the command line or by
+// default: a name that holds anything but a regular file (a folder, a named
+// pipe, a device) is refused as a command-line error, before a pipe or a
+// device can hold the start-up or feed it endless text.
+void check_named_files() {
+    std::string message;
+    if (const std::string why = not_a_regular_file(configuration_file_name()); !why.empty())
+        message = ini_file_error(configuration_file_name(), why);
+    else if (const std::string reason = not_a_regular_file(data_file_name()); !reason.empty())
+        message = list_file_error(data_file_name(), reason);
+    if (message.empty()) return;
+    std::fputs(message.c_str(), stdout);
+    std::fflush(stdout);
+    exit_program(2);
 }
 
 // The list registers the release of its memory as an exit step itself.
@@ -78,6 +96,7 @@ void start_monitor(int argc, char** argv) {
     // 5. Command line.
     register_command_options();
     parse_command_line(argc, argv);
+    check_named_files();
     end_if_terminated();
 
     // 6. Pager port (with its question when the port does not open).

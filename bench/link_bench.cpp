@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -173,6 +174,116 @@ BENCHMARK(BM_PagerLinkLastCharacterToEvent)
     ->Iterations(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A pager does not wait for its reader: a character the line cannot take
+// when it comes is lost.  The writer sends at 115200 baud without waiting
+// (a write that the line refuses loses that character), while the reader --
+// the main loop taking from the ring -- stops once for `stall_ms`.  Nothing
+// is lost as long as the ring and the system's buffer behind it hold what
+// comes meanwhile: the receiver stops taking from the device while the ring
+// is full.  (Before, the receiver read on and dropped what did not fit the
+// 255 characters of the ring: 22 ms at this rate.)
+int64_t characters_lost_in_stall(int stall_ms) {
+    Line line;
+    const int flags = ::fcntl(line.master, F_GETFL);
+    ::fcntl(line.master, F_SETFL, flags | O_NONBLOCK);
+    std::string stream;
+    for (int number = 0; stream.size() < 2000000; ++number) stream += event_message(number);
+    const auto start = std::chrono::steady_clock::now();
+    const auto stall_at = start + std::chrono::milliseconds(200);
+    const auto stop_at = stall_at + std::chrono::milliseconds(stall_ms + 300);
+    std::atomic<int64_t> lost{0};
+    std::atomic<size_t> sent{0};
+    std::thread pager([&] {
+        size_t at = 0;
+        for (auto now = start; now < stop_at; now = std::chrono::steady_clock::now()) {
+            const size_t due = static_cast<size_t>(
+                std::chrono::duration<double, std::nano>(now - start).count() / kCharNs115200);
+            while (at < due && at < stream.size()) {
+                if (::write(line.master, stream.data() + at, 1) != 1) ++lost;
+                ++at;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        sent = at;
+    });
+    size_t taken = 0;
+    bool stalled = false;
+    for (;;) {
+        if (!stalled && std::chrono::steady_clock::now() >= stall_at) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms));
+            stalled = true;
+        }
+        if (port_read(true) >= 0) {
+            ++taken;
+            continue;
+        }
+        if (sent.load() != 0 && taken + static_cast<size_t>(lost.load()) >= sent.load()) break;
+        port_wait(20);
+    }
+    pager.join();
+    return lost.load() + static_cast<int64_t>(pager_characters_lost());
+}
+
+void BM_PagerLinkLongestLosslessStall115200(benchmark::State& state) {
+    int longest = 0;
+    for (auto _ : state) {
+        // Doubling until something is lost, then halving the gap to 5 ms.
+        int good = 0, bad = 0;
+        for (int s = 20; s <= 60000; s *= 2) {
+            if (characters_lost_in_stall(s) > 0) {
+                bad = s;
+                break;
+            }
+            good = s;
+        }
+        while (bad != 0 && bad - good > 5) {
+            const int mid = (good + bad) / 2;
+            (characters_lost_in_stall(mid) > 0 ? bad : good) = mid;
+        }
+        longest = good;
+    }
+    state.counters["longest_lossless_stall_ms"] = longest;
+    state.counters["characters_held"] = longest * 1e6 / kCharNs115200;
+}
+BENCHMARK(BM_PagerLinkLongestLosslessStall115200)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Clock ticks of processor time the process used over the wait.
+long process_ticks() {
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Fields 14 and 15 (user and system time) after the name in brackets.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return -1;
+    long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) !=
+        2)
+        return -1;
+    return utime + stime;
+}
+
+// The receiver on an idle line (Arg 0), and with a full ring and more on
+// the line that the reader does not take (Arg 1): it sleeps in poll() in
+// both, so the process uses no processor time over 30 s.
+void BM_PagerLinkReceiverIdle30s(benchmark::State& state) {
+    Line line;
+    if (state.range(0) == 1) {
+        line.send_paced(std::string(1000, 'x'));
+        while (pager_ring().count() < ReceiveRing::kCapacity) port_wait(10);
+    }
+    long ticks = 0;
+    for (auto _ : state) {
+        const long before = process_ticks();
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        ticks = process_ticks() - before;
+    }
+    state.counters["clock_ticks"] = static_cast<double>(ticks);
+}
+BENCHMARK(BM_PagerLinkReceiverIdle30s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace kestra

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "core/list_file.h"
 #include "core/list_settings.h"
@@ -148,7 +149,12 @@ int32_t keep_start(const BrokenDownTime& d) {
     return month_start(d) - (h + 1) * 1440;
 }
 
-std::string archive_file_name(const BrokenDownTime& d) {
+namespace {
+
+// The archive names of the month before `d`, in the order they are taken:
+// the base name with the data file's extension, then the extensions 001 to
+// 999.
+std::vector<std::string> archive_names(const BrokenDownTime& d) {
     BrokenDownTime prev{};
     prev.day = 1;
     prev.month = static_cast<int16_t>(d.month - 1);
@@ -160,15 +166,50 @@ std::string archive_file_name(const BrokenDownTime& d) {
     std::string month = format_time("%b", prev).substr(0, 3);
     const std::string data = data_file_name();
     std::string base = folder_prefix(data) + "ks" + std::to_string(prev.year) + month;
-    std::string name = base + extension_of(data);
-    if (!file_exists(name)) return name;
+    std::vector<std::string> names{base + extension_of(data)};
     for (int n = 1; n <= 999; ++n) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".%03d", n);
-        name = base + ext;
-        if (!file_exists(name)) return name;
+        names.push_back(base + ext);
     }
+    return names;
+}
+
+// Whether two files hold the same bytes.
+bool same_content(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    if (std::filesystem::file_size(a, ec1) != std::filesystem::file_size(b, ec2) || ec1 || ec2)
+        return false;
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa && fb;
+    char ba[8192], bb[8192];
+    while (same) {
+        const size_t na = std::fread(ba, 1, sizeof ba, fa);
+        const size_t nb = std::fread(bb, 1, sizeof bb, fb);
+        if (na != nb || std::memcmp(ba, bb, na) != 0) same = false;
+        if (na == 0 || na < sizeof ba) break;
+    }
+    same = same && !std::ferror(fa) && !std::ferror(fb);
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+}  // namespace
+
+std::string archive_file_name(const BrokenDownTime& d) {
+    for (const std::string& name : archive_names(d))
+        if (!file_exists(name)) return name;
     // Every name is taken: an old archive is never overwritten.
+    return "";
+}
+
+std::string archive_holding(const BrokenDownTime& d, const std::string& file) {
+    for (const std::string& name : archive_names(d)) {
+        if (!file_exists(name)) break;
+        if (same_content(name, file)) return name;
+    }
     return "";
 }
 
@@ -201,8 +242,8 @@ std::string archive_marker_line(const BrokenDownTime& d, const std::string& name
            "\n";
 }
 
-long write_archive(int32_t m, const std::string& name) {
-    if (name.empty()) return 0;
+long write_archive(int32_t m, std::string& name, const BrokenDownTime* d) {
+    if (name.empty() && !d) return 0;
     std::FILE* f = std::fopen(data_file_name().c_str(), "rb");
     if (!f) return 0;
     const std::string temp = temporary_name("~ksarc.tmp");
@@ -230,9 +271,25 @@ long write_archive(int32_t m, const std::string& name) {
     }
     read_ok = read_ok && !std::ferror(f);
     std::fclose(f);
-    // The archive is complete and on the disk before it takes its name.
-    if (!read_ok || !out.finish() || !replace_file(temp, name)) {
+    if (!read_ok || !out.finish()) {
         out.abandon();
+        remove_file(temp);
+        return 0;
+    }
+    // An archive of this month that holds these very lines already: the
+    // last archiving was ended (a crash, a kill) after its archive took its
+    // name and before the data file was replaced.  It is that archive;
+    // nothing is written twice.
+    if (d) {
+        const std::string same = archive_holding(*d, temp);
+        if (!same.empty()) {
+            remove_file(temp);
+            name = same;
+            return end;
+        }
+    }
+    // The archive is complete and on the disk before it takes its name.
+    if (name.empty() || !replace_file(temp, name)) {
         remove_file(temp);
         return 0;
     }
@@ -294,11 +351,11 @@ bool rewrite_data_file(const BrokenDownTime& d, const std::string& name, long s)
     return true;
 }
 
-long archive_data_file(const BrokenDownTime& d) {
+long archive_data_file(const BrokenDownTime& d, std::string* archive) {
     std::string name = archive_file_name(d);
-    if (name.empty()) return 0;
-    long s = write_archive(month_start(d), name);
+    long s = write_archive(month_start(d), name, &d);
     if (s == 0) return 0;
+    if (archive) *archive = name;
     rewrite_data_file(d, name, s);
     return s;
 }
@@ -326,20 +383,31 @@ int check_data_file_size(int month) {
             }
         }
         // Every archive name taken: nothing is archived (and nothing
-        // overwritten).
+        // overwritten), unless the last archive already holds the lines.
         std::string name = archive_file_name(now);
-        if (found && !name.empty() && e.gmt.year > 0 &&
-            (e.gmt.month != now.month || e.gmt.year != now.year)) {
-            std::printf("\nWriting file   '%s'", name.c_str());
-            std::printf("\nPlease wait ... ");
-            std::fflush(stdout);
-            long s = archive_data_file(now);
-            // The exact number of bytes in the archive: the lines copied, and
-            // the header written in front of them after an earlier marker.
-            long written = s == 0 ? 0 : s - a + (a != 0 ? long(data_file_header().size()) : 0);
-            std::printf("%ld bytes written to %s", written, name.c_str());
+        if (found && e.gmt.year > 0 && (e.gmt.month != now.month || e.gmt.year != now.year)) {
+            // With every name taken nothing is said unless it is so.
+            const bool named = !name.empty();
+            auto say_writing = [&] {
+                std::printf("\nWriting file   '%s'", name.c_str());
+                std::printf("\nPlease wait ... ");
+                std::fflush(stdout);
+            };
+            if (named) say_writing();
+            long s = archive_data_file(now, &name);
+            if (!named && s != 0) say_writing();
+            if (named || s != 0) {
+                // The exact number of bytes in the archive: the lines
+                // copied, and the header written in front of them after an
+                // earlier marker.
+                long written = s == 0 ? 0 : s - a + (a != 0 ? long(data_file_header().size()) : 0);
+                std::printf("%ld bytes written to %s", written, name.c_str());
+            }
         }
     }
+    // The check's line ends, so that what the start-up prints next starts a
+    // line of its own.
+    std::fputc('\n', stdout);
     std::fflush(stdout);
     std::fclose(f);
     return month;

@@ -12,6 +12,7 @@
 #include "core/exit_steps.h"
 #include "core/list_file.h"
 #include "core/list_settings.h"
+#include "platform/read_only_file.h"
 
 namespace kestra {
 
@@ -106,6 +107,14 @@ bool apply_through_hook(const CommandLineOption& option) {
 }
 
 }  // namespace
+
+std::string ini_file_error(const std::string& name, const std::string& reason) {
+    return "Error: INI file \"" + name + "\": \n" + reason + "\n";
+}
+
+std::string list_file_error(const std::string& name, const std::string& reason) {
+    return "Error: List file \"" + name + "\": " + reason + "\n";
+}
 
 void set_command_line_hook(const CommandLineHook* hook) {
     g_state.hook = hook;
@@ -298,25 +307,29 @@ CommandLineOutcome apply_command_line(int argc, const char* const* argv) {
             case OptionKind::minimum_magnitude:
                 set_minimum_magnitude(option.real);
                 break;
-            case OptionKind::data_file:
-                if (!set_data_file_name(option.text)) {
-                    int error = errno;
+            case OptionKind::data_file: {
+                // A pipe, a device or a folder under the name is refused
+                // without opening it (a pipe would hold the program).
+                std::string reason = not_a_regular_file(option.text);
+                if (reason.empty() && !set_data_file_name(option.text)) reason = error_text(errno);
+                if (!reason.empty()) {
                     outcome.status = 2;
-                    outcome.message =
-                        "Error: List file \"" + option.text + "\": " + error_text(error) + "\n";
+                    outcome.message = list_file_error(option.text, reason);
                     return outcome;
                 }
                 break;
-            case OptionKind::configuration_file:
-                if (!readable_file(option.text)) {
-                    int error = errno;
+            }
+            case OptionKind::configuration_file: {
+                std::string reason = not_a_regular_file(option.text);
+                if (reason.empty() && !readable_file(option.text)) reason = error_text(errno);
+                if (!reason.empty()) {
                     outcome.status = 2;
-                    outcome.message =
-                        "Error: INI file \"" + option.text + "\": \n" + error_text(error) + "\n";
+                    outcome.message = ini_file_error(option.text, reason);
                     return outcome;
                 }
                 apply_through_hook(option);
                 break;
+            }
             case OptionKind::aspect_factor:
                 if (!apply_through_hook(option)) {
                     outcome.status = 2;

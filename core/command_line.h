@@ -69,6 +69,12 @@ struct CommandLineOutcome {
     std::string message;
 };
 
+// The messages of a configuration file (/I) or a list data file (/L) that
+// cannot be used, with the reason ("No such file or directory", "Is a
+// named pipe (FIFO), not a regular file").
+std::string ini_file_error(const std::string& name, const std::string& reason);
+std::string list_file_error(const std::string& name, const std::string& reason);
+
 // Reads one argument.  `next` is the argument after it (or nullptr); when the
 // option takes it as its file name, `took_next` is set.  False when the
 // argument is not recognized.

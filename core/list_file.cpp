@@ -10,6 +10,7 @@
 #include "core/quake_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/read_only_file.h"
 
 namespace kestra {
 
@@ -33,6 +34,11 @@ void stdout_count(void*, long lines) {
     for (int i = 0; i < g_shown_digits; ++i) std::fputc('\b', stdout);
     std::fwrite(text, 1, static_cast<size_t>(n), stdout);
     g_shown_digits = n;
+    std::fflush(stdout);
+}
+
+void stdout_end(void*) {
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
@@ -117,6 +123,7 @@ LoadProgressHooks text_screen_progress() {
     LoadProgressHooks h;
     h.show_start = stdout_start;
     h.show_count = stdout_count;
+    h.show_end = stdout_end;
     h.show_warning = stdout_warning;
     return h;
 }
@@ -138,11 +145,13 @@ int load_data_file() {
     g_last_line_count = 0;
     if (prepare_quake_list() < 0) return 0;
     const LoadProgressHooks& hooks = progress();
-    std::FILE* f = std::fopen(g_data_file_name.c_str(), "rb");
+    // Only a regular file is read: a pipe or a device would hold the load.
+    std::string why = not_a_regular_file(g_data_file_name);
+    std::FILE* f = why.empty() ? open_regular_file(g_data_file_name) : nullptr;
+    if (!f && why.empty()) why = std::strerror(errno);
     if (!f) {
         if (hooks.show_warning) {
-            std::string text =
-                "\nWarning: '" + g_data_file_name + "': " + std::strerror(errno) + "\n";
+            std::string text = "\nWarning: '" + g_data_file_name + "': " + why + "\n";
             hooks.show_warning(hooks.user, text);
         }
         return 0;
@@ -251,6 +260,7 @@ int load_data_file() {
         }
     }
     show(true);
+    if (hooks.show_end) hooks.show_end(hooks.user);
     release_list_cutoff();
     std::fclose(f);
     g_last_line_count = lines;

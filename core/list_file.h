@@ -50,6 +50,9 @@ struct LoadProgressHooks {
     void (*show_start)(void* user, std::string_view text) = nullptr;
     // The number of lines read so far, at the place after the start text.
     void (*show_count)(void* user, long lines) = nullptr;
+    // The reading is over (after the last count): the text screen ends the
+    // line, so that what is printed next starts a line of its own.
+    void (*show_end)(void* user) = nullptr;
     // The file cannot be opened: "\nWarning: 'name': reason\n".  Left empty,
     // nothing is shown.
     void (*show_warning)(void* user, std::string_view text) = nullptr;

@@ -11,6 +11,7 @@
 #include "pager/link.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 
 namespace kestra {
 
@@ -18,6 +19,12 @@ namespace {
 
 FramingSettings g_settings;
 FramingHooks g_hooks;
+// The keyboard's mark as the live message being read began.
+std::optional<uint64_t> g_message_keys;
+// A message the resident buffer ended in the middle of (the monitor took
+// the line over while it came): its start, which the live framing reads
+// before the line's characters, so that the message is read whole.
+std::string g_carried_start;
 
 // The live path's buffer, for the life of the program, and the start-up
 // path's own.
@@ -74,11 +81,21 @@ int16_t read_pager_message(const CharacterSource& source) {
     bool started = false;
     int previous = -1;
     int64_t deadline = now_ms() + kInterCharacterTimeoutMs;
+    // The start of a message that the resident buffer held comes first.
+    size_t carried = 0;
+    const auto read = [&](bool take) {
+        if (carried < g_carried_start.size()) {
+            const int c = static_cast<unsigned char>(g_carried_start[carried]);
+            if (take) ++carried;
+            return c;
+        }
+        return source.read(source.user, take);
+    };
 
     while (source.read) {
         int64_t now = now_ms();
         if (now >= deadline || length >= kMessageMaxLength) break;
-        int c = source.read(source.user, first_line);
+        int c = read(first_line);
         if (c < 0) {
             int64_t wait = deadline - now;
             if (g_hooks.while_waiting) {
@@ -88,6 +105,7 @@ int16_t read_pager_message(const CharacterSource& source) {
             if (source.wait) source.wait(source.user, wait);
             continue;
         }
+        if (length == 0) g_message_keys = key_mark();
         buffer[length++] = static_cast<char>(c);
         if (!started) {
             if (!is_line_char(c)) started = true;
@@ -98,7 +116,7 @@ int16_t read_pager_message(const CharacterSource& source) {
                 if (first_line) {
                     first_line = false;
                 } else {
-                    source.read(source.user, true);  // the peeked line character
+                    read(true);  // the peeked line character
                 }
             } else if (!first_line) {
                 // The first character of the next message stays in the ring.
@@ -109,12 +127,19 @@ int16_t read_pager_message(const CharacterSource& source) {
         previous = c;
         deadline = now_ms() + kInterCharacterTimeoutMs;
     }
+    g_carried_start.erase(0, carried);
     buffer[length] = '\0';
     if (length > 0) {
         log_raw(buffer, static_cast<size_t>(length));
         mark_pager_active();
     }
-    return process_message(buffer, length);
+    const int16_t result = process_message(buffer, length, message_has_line_end(buffer, length));
+    g_message_keys.reset();
+    return result;
+}
+
+std::optional<uint64_t> message_key_mark() {
+    return g_message_keys;
 }
 
 int16_t read_pager_message() {
@@ -132,6 +157,14 @@ void drain_resident_messages(int (*next_character)(void* user), void* user) {
         int carried = -1;
         if (c < 0) {
             more = false;
+            // The buffer ends inside a line: the monitor took the line over
+            // while the message came, and the rest of it arrives live.  It
+            // is read with its rest, whole, instead of as two halves that
+            // no decoder takes.
+            if (state == 1 && length > 0) {
+                g_carried_start.assign(buffer, static_cast<size_t>(length));
+                break;
+            }
             state = 3;
         } else {
             buffer[length++] = static_cast<char>(c);
@@ -155,7 +188,7 @@ void drain_resident_messages(int (*next_character)(void* user), void* user) {
         if (state == 3 || length >= kMessageMaxLength) {
             buffer[length] = '\0';
             log_raw(buffer, static_cast<size_t>(length));  // also when empty
-            process_message(buffer, length);
+            process_message(buffer, length, message_has_line_end(buffer, length));
             length = 0;
             if (carried >= 0) {
                 buffer[length++] = static_cast<char>(carried);
@@ -213,9 +246,19 @@ void drain_resident_messages() {
     drain_resident_messages(&resident_next, nullptr);
 }
 
-int16_t process_message(char* text, int length) {
+bool message_has_line_end(const char* text, int length) {
+    if (!text) return false;
+    int i = 0;
+    while (i < length && is_line_char(text[i])) ++i;
+    for (++i; i < length; ++i)
+        if (text[i] == kCr || (text[i] == kLf && text[i - 1] == kLf)) return true;
+    return false;
+}
+
+int16_t process_message(char* text, int length, bool line_ended) {
     char* start = clean_message(text, length);
     if (!start) return 0;
+    if (start[0] == 'M' && !line_ended) return 0;
     reset_decoding_event();
     switch (start[0]) {
         case 'E':

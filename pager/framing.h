@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kestra {
 
@@ -62,11 +63,19 @@ void clear_framing_hooks();
 int16_t read_pager_message(const CharacterSource& source);
 // The same on the pager port.
 int16_t read_pager_message();
+// While a message of the live framing is processed: the keyboard's mark
+// (platform/keyboard.h) when its first character was taken, so that the
+// keys typed while it came in can be told from those typed before.  Empty
+// otherwise (a message handed to process_message directly).
+std::optional<uint64_t> message_key_mark();
 
 // The start-up framing over the resident buffer: reads next_character
 // (returning 0-255, or -1 when the buffer is empty) until it is empty,
 // logging and processing each message.  The drain logs one record even
-// when the buffer is empty from the start.
+// when the buffer is empty from the start.  A last message that the buffer
+// ends in the middle of its line (the line was taken over while it came) is
+// not processed as it is: the live framing reads it first, with the rest of
+// it from the line.
 void drain_resident_messages(int (*next_character)(void* user), void* user);
 // The same on the resident buffer service (resident_read).
 void drain_resident_messages();
@@ -78,11 +87,20 @@ void drain_resident_messages();
 // ignored (empty, or "[" as its first or second character).
 char* clean_message(char* text, int length);
 
+// Whether a collected message holds the end of its line: after its first
+// character other than CR and LF, a CR, or an LF right after an LF.  A
+// message without it was cut short -- by half a second of silence (a sender
+// that stopped in the middle) or at 319 characters.
+bool message_has_line_end(const char* text, int length);
+
 // Cleans a message in place (text[length] need not be a NUL; the buffer
 // must hold length + 1 bytes) and dispatches it by its first character.
 // Returns 0 when the message was ignored or refused, else the decoder's
-// positive result.
-int16_t process_message(char* text, int length);
+// positive result.  A comment ("M") without the end of its line
+// (`line_ended` false) is refused: it has no check character to show that
+// it came whole, and a cut one would replace a quake's note with a piece
+// of it.
+int16_t process_message(char* text, int length, bool line_ended = true);
 
 // Appends ";* Following event is ignored because of checksum error:\n;"
 // and then the event's line to the list data file, so the line becomes a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "core/fields.h"
 #include "pager/framing.h"
 #include "pager/pager_status.h"
+#include "pager/raw_log.h"
+#include "platform/files.h"
 #include "platform/resident_client.h"
 #include "platform/resident_socket.h"
 
@@ -38,6 +41,9 @@ struct LinkState {
     uint64_t device_lost_at_open = 0;
     uint64_t ring_dropped_at_open = 0;
     uint64_t lost_before_close = 0;
+    // The first failed write of the raw log is told (or handed to the hook).
+    void (*raw_log_failure_hook)(const std::string& path, int error) = nullptr;
+    bool raw_log_failure_told = false;
 };
 LinkState g_link;
 
@@ -296,6 +302,8 @@ void reset_pager_link() {
     resident_client_close(g_link.resident);
     g_link.read_key = read_stdin_key;
     g_link.raw_log_file = "kestra.msg";
+    g_link.raw_log_failure_hook = nullptr;
+    g_link.raw_log_failure_told = false;
     g_ring.clear();
 }
 
@@ -365,15 +373,25 @@ const std::string& raw_log_file() {
 void log_raw_message(const char* text, int length) {
     if (!g_settings.raw_log || !text) return;
     if (length < 0) length = 0;
-    char header[16];
-    int header_length = std::snprintf(header, sizeof header, "<%03d>", length);
-    std::string record(header, static_cast<size_t>(header_length));
+    std::string record = raw_log_header(static_cast<size_t>(length));
     record.append(text, static_cast<size_t>(length));
-    // One write of the whole record, so a record is never split by another.
-    std::FILE* f = std::fopen(g_link.raw_log_file.c_str(), "ab");
-    if (!f) return;
-    std::fwrite(record.data(), 1, record.size(), f);
-    std::fclose(f);
+    // One write of the whole record, as the data file's lines: a record is
+    // never split by another, and one that cannot be written whole (a full
+    // disk) is cut off again, so the records after it still read.
+    if (append_record(g_link.raw_log_file, record)) return;
+    const int error = errno;
+    if (g_link.raw_log_failure_hook) {
+        g_link.raw_log_failure_hook(g_link.raw_log_file, error);
+    } else if (!g_link.raw_log_failure_told) {
+        g_link.raw_log_failure_told = true;
+        std::fprintf(stderr, "Warning: cannot write the raw message log '%s': %s\n",
+                     g_link.raw_log_file.c_str(), std::strerror(error));
+    }
+}
+
+void set_raw_log_failure_hook(void (*failed)(const std::string& path, int error)) {
+    g_link.raw_log_failure_hook = failed;
+    g_link.raw_log_failure_told = false;
 }
 
 }  // namespace kestra

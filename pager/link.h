@@ -117,8 +117,12 @@ void resident_disconnect();
 // --- The raw message log --------------------------------------------------
 // When the log is enabled, appends "<%03d>" with the length and then exactly
 // `length` bytes of the message to the log file ("kestra.msg" in the current
-// directory).  Errors are ignored.
+// directory), whole in one write or not at all (pager/raw_log.h reads it).
+// The first record of the run that cannot be written is told on standard
+// error with the file's name and the system's reason (or given to the
+// hook); the others are not repeated.
 void log_raw_message(const char* text, int length);
+void set_raw_log_failure_hook(void (*failed)(const std::string& path, int error));
 void set_raw_log_file(const std::string& path);
 const std::string& raw_log_file();
 

@@ -80,7 +80,12 @@ void set_file_fault_hook(FileFaultHook hook, void* user) {
     g_fault_user = user;
 }
 
-bool append_whole(const std::string& path, std::string_view header, std::string_view data) {
+namespace {
+
+// The one append of both: a new file gets `header` first; with
+// `start_line`, a file that ends inside a line gets a line feed first.
+bool append_once(const std::string& path, std::string_view header, std::string_view data,
+                 bool start_line) {
     if (faulted(FileStep::kOpen, path)) return false;
     // The file nearly always exists: it is opened as it is, and created
     // (exclusively, so that a file made meanwhile by another writer is not
@@ -107,7 +112,8 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         errno = e;
         return false;
     }
-    if (!created) {
+    if (!created) old_size = st.st_size;
+    if (!created && start_line) {
         char last = '\n';
         if (st.st_size > 0 && last_byte_known(path, st)) {
             last = g_last_append.last;
@@ -117,7 +123,6 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
             errno = e;
             return false;
         }
-        old_size = st.st_size;
         open_line = last != '\n';
     }
     std::string whole;
@@ -129,7 +134,7 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         whole.append(data);
         out = whole;
     }
-    g_last_append.size = -1;
+    if (start_line) g_last_append.size = -1;
     bool ok = write_all(fd, out.data(), out.size(), path);
     if (!ok) {
         int e = errno;
@@ -146,7 +151,7 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         errno = e;
         return false;
     }
-    if (!out.empty() && ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
+    if (start_line && !out.empty() && ::clock_gettime(CLOCK_REALTIME, &g_last_append.after) == 0) {
         g_last_append.path = path;
         g_last_append.device = st.st_dev;
         g_last_append.inode = st.st_ino;
@@ -158,6 +163,16 @@ bool append_whole(const std::string& path, std::string_view header, std::string_
         return false;
     }
     return ::close(fd) == 0;
+}
+
+}  // namespace
+
+bool append_whole(const std::string& path, std::string_view header, std::string_view data) {
+    return append_once(path, header, data, true);
+}
+
+bool append_record(const std::string& path, std::string_view data) {
+    return append_once(path, {}, data, false);
 }
 
 NewFile::~NewFile() {

@@ -24,6 +24,10 @@ void set_file_fault_hook(FileFaultHook hook, void* user);
 // a line.  When the write cannot be completed the file is cut back to its
 // old length.  errno tells why on failure.
 bool append_whole(const std::string& path, std::string_view header, std::string_view data);
+// Appends `data` as it is with one write, creating the file when it does
+// not exist (a record of a file of records: nothing added before it).  When
+// the write cannot be completed the file is cut back to its old length.
+bool append_record(const std::string& path, std::string_view data);
 
 // A new file written in full before it is used.
 class NewFile {

@@ -35,11 +35,13 @@ namespace {
 // How long one idle wait of read_key may block before it looks again.
 constexpr int64_t kReadKeyWaitMs = 20;
 
-// One entry of the queue: a key byte or a mouse action.
+// One entry of the queue: a key byte or a mouse action, and the number of
+// the input it belongs to (both bytes of an extended key have one).
 struct Input {
     bool mouse = false;
     uint8_t byte = 0;
     MouseAction action;
+    uint64_t number = 0;
 };
 
 // The left button while it is held: where it went down, and whether the
@@ -53,6 +55,7 @@ struct Press {
 struct KeyboardState {
     std::mutex mutex;
     std::deque<Input> queue;
+    uint64_t inputs_pushed = 0;  // the inputs queued so far
     std::atomic<bool> break_flag{false};
     void (*break_hook)(void*) = nullptr;
     void* break_user = nullptr;
@@ -137,10 +140,16 @@ bool queue_empty() {
     return state().queue.empty();
 }
 
+// Queues the entries of one input.
 void push(std::initializer_list<Input> inputs) {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.insert(state().queue.end(), inputs);
+        KeyboardState& k = state();
+        for (Input in : inputs) {
+            in.number = k.inputs_pushed;
+            k.queue.push_back(in);
+        }
+        ++k.inputs_pushed;
     }
     idle_wake();
 }
@@ -191,6 +200,19 @@ void discard_keys() {
     screen_pump();
     std::lock_guard<std::mutex> lock(state().mutex);
     state().queue.clear();
+}
+
+uint64_t key_mark() {
+    screen_pump();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().inputs_pushed;
+}
+
+void discard_keys_before(uint64_t mark) {
+    screen_pump();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::deque<Input>& q = state().queue;
+    while (!q.empty() && q.front().number < mark) q.pop_front();
 }
 
 void push_key(uint8_t byte) {

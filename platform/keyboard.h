@@ -59,6 +59,11 @@ bool read_mouse_action(MouseAction& out);
 uint8_t read_key();
 // Drops every waiting key byte and mouse action.
 void discard_keys();
+// A mark of the keys (and mouse actions) so far, the back-end's events read
+// first: the count of inputs queued in this run.
+uint64_t key_mark();
+// Drops the waiting inputs queued before the mark; those since stay.
+void discard_keys_before(uint64_t mark);
 
 // Queues keys and mouse actions (as the back-ends do).
 void push_key(uint8_t byte);

@@ -136,7 +136,9 @@ bool LineWriter::write_paced(std::string_view text, const std::function<bool()>&
     return true;
 }
 
-bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms) {
+bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms,
+                                  int* left) {
+    if (left) *left = 0;
     if (!pty_ || fd_ < 0) return true;
     // What waits for the reader is counted at the far end.
     int far = pty_far_;
@@ -157,6 +159,7 @@ bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t pat
             break;
         }
         if (waiting != 0) empty_looks = 0;
+        if (left) *left = waiting;
         if (waiting != last) {
             last = waiting;
             progress = Clock::now();

@@ -51,10 +51,12 @@ class LineWriter {
 
     // A pseudo-terminal throws away what its reader has not taken when it
     // closes: this waits until the reader has taken everything written, and
-    // returns true then.  It gives up (false) when `stop` returns true or
-    // the reader takes nothing for `patience_ms`.  True at once for a
-    // device (close waits for it to send everything).
-    bool wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms = 10000);
+    // returns true then.  It gives up (false, with the characters still
+    // waiting in `left`) when `stop` returns true or the reader takes
+    // nothing for `patience_ms`.  True at once for a device (close waits for
+    // it to send everything).
+    bool wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms = 60000,
+                          int* left = nullptr);
 
     // Waits until a device has sent everything, puts it back as found and
     // closes it; closes both ends of a pseudo-terminal.

@@ -28,6 +28,16 @@ int open_regular(const std::string& path, struct stat& st) {
 
 }  // namespace
 
+std::string not_a_regular_file(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "Is a directory";
+    if (S_ISFIFO(st.st_mode)) return "Is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "Is a device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "Is a socket, not a regular file";
+    return "Is not a regular file";
+}
+
 std::FILE* open_regular_file(const std::string& path) {
     struct stat st;
     const int fd = open_regular(path, st);

@@ -16,6 +16,10 @@ namespace kestra {
 // pipe, a device, a folder), which is refused without waiting on it: a
 // file named by a user is read to its end and never holds the reader.
 std::FILE* open_regular_file(const std::string& path);
+// Why a name that exists is not a regular file ("Is a directory", "Is a
+// named pipe (FIFO), not a regular file", "Is a device, not a regular
+// file", ...); empty when it is one, or when nothing has the name.
+std::string not_a_regular_file(const std::string& path);
 
 class ReadOnlyFile {
   public:

@@ -122,6 +122,17 @@ if [ ! -x "$kitgen" ] || [ ! -x "$ovlconv" ] || { [ -n "$stations" ] && [ ! -x "
   exit 1
 fi
 
+# The kit's colours, numbers of the monitor's 16-colour palette (why these:
+# docs/region-kit.md).  The sea is the light blue 9 and the land the
+# magenta 5: on both, the white town labels, the black graticule labels and
+# scale bar, the scale text (drawn in exclusive-or with 10: black on the
+# sea, white on this land) and the quakes of every age colour read.  The
+# shores (the coast and the lakes', whose water is the sea's blue) are
+# black, so that a label drawn over one still reads.
+sea_colour=9
+land_colour=5
+shore_colour=3
+
 # The view, the box of the data around it, the resolution and the graticule.
 view=$("$kitgen" view ${res:+-r "$res"} -m "$margin" "$region") || exit 2
 eval "$view"
@@ -216,13 +227,13 @@ fill lakearea 2 s/s/k/k/k +l --reverse
 fill isles 3 s/s/s/k/k ""
 isles_line=""
 if [ "$(wc -c <"$out/isles.bin")" -gt 38 ]; then
-  isles_line="isles.bin    polygonbin  color 2"
+  isles_line="isles.bin    polygonbin  color $land_colour"
 else
   rm -f "$out/isles.bin"
 fi
 mapfiles() {  # the [mapfiles] lines, without the empty ones
-  printf '%s\n' "land.bin     polygonbin  color 2" "lakearea.bin polygonbin  color 9" \
-    "$isles_line" "coast.bin    polylinebin color 10" "lakes.bin    polylinebin color 11" "$states_line" \
+  printf '%s\n' "land.bin     polygonbin  color $land_colour" "lakearea.bin polygonbin  color $sea_colour" \
+    "$isles_line" "coast.bin    polylinebin color $shore_colour" "lakes.bin    polylinebin color $shore_colour" "$states_line" \
     "nations.bin  polylinebin color 15 linestyle FF18" "cities.sym   symbol      color 15" \
     "overlay towns.sym symbol color 15" | grep -v '^$'
 }
@@ -256,9 +267,9 @@ graticule $graticule
 
 [mapfiles]
 ; Drawn in this order at every redraw: name, kind, colour and line style.
-; Land is filled green and lakes in the map's blue, the shores and the
-; borders drawn over them; the line marked "overlay" is drawn only while
-; View > Map overlay is on.
+; Land is filled in magenta and lakes in the map's blue, the shores (in
+; black) and the borders drawn over them; the line marked "overlay" is
+; drawn only while View > Map overlay is on.
 $(mapfiles)
 
 [quakecolors]
@@ -270,7 +281,7 @@ age 7 color 7
 
 [colors]
 ; Palette numbers 0-15 of the screen elements (the rest keep their defaults).
-mapbackground 9
+mapbackground $sea_colour
 selectedquake 15
 legend        15
 circle        11
@@ -290,30 +301,63 @@ if [ -n "$stations" ]; then
 fi
 
 case $area in 0) features="every island and lake" ;; *) features="islands and lakes of $area km2 or more" ;; esac
-cat >"$out/SOURCES.txt" <<EOF
-Where the data of this kit come from (made by scripts/make-region-kit.sh)
-
-land.bin, lakearea.bin, GSHHG, the Global Self-consistent, Hierarchical,
-isles.bin, coast.bin,  High-resolution Geography Database (Wessel and Smith),
-lakes.bin              resolution "$resolution", $features,
-                       through GMT's coast module (Debian's GMT packages).
-                       Licence: GNU LGPL 3 or later.  Changes: the
-                       shorelines joined into closed polygons and cut into
-                       tiles; the region $R.
-nations.bin,           The political boundaries distributed with GSHHG
-states.bin             (from the World Data Bank II), through GMT's coast -N.
-                       Licence: as GSHHG.
-POINTS.DAT, towns.sym, GeoNames (https://www.geonames.org), places of more than
-cities.sym             1,000 people, from $towns_source.
-                       Licence: Creative Commons Attribution 4.0 (CC-BY-4.0),
-                       https://creativecommons.org/licenses/by/4.0/ (the
-                       package's own notes name version 3.0 of the licence).
-                       Changes: cut to the region and to the larger towns,
-                       names written in code page 437.
+# One entry of SOURCES.txt: the files named that the kit holds, in a column
+# beside the text read from the standard input (nothing when it holds none).
+sources_entry() {
+  held=""
+  for f in "$@"; do
+    if [ -e "$out/$f" ]; then held="$held $f"; fi
+  done
+  text=$(cat)
+  if [ -n "$held" ]; then
+    printf '%s\n' "$text" | awk -v names="$held" '
+      BEGIN {
+        n = split(names, f, " "); line = ""; rows = 0
+        for (i = 1; i <= n; i++) {
+          w = f[i] (i < n ? "," : "")
+          if (line != "" && length(line) + 1 + length(w) > 22) { left[++rows] = line; line = w }
+          else line = (line == "" ? w : line " " w)
+        }
+        left[++rows] = line
+      }
+      { text[NR] = $0 }
+      END {
+        for (i = 1; i <= (NR > rows ? NR : rows); i++) {
+          s = sprintf("%-22s %s", left[i], text[i]); sub(/ +$/, "", s); print s
+        }
+      }'
+  fi
+}
+{
+  echo "Where the data of this kit come from (made by scripts/make-region-kit.sh)"
+  echo
+  sources_entry land.bin lakearea.bin isles.bin coast.bin lakes.bin <<EOF
+GSHHG, the Global Self-consistent, Hierarchical,
+High-resolution Geography Database (Wessel and Smith),
+resolution "$resolution", $features,
+through GMT's coast module (Debian's GMT packages).
+Licence: GNU LGPL 3 or later.  Changes: the
+shorelines joined into closed polygons and cut into
+tiles; the region $R.
 EOF
-if [ -n "$stations" ]; then
-  cat >>"$out/SOURCES.txt" <<EOF
-stations.txt, $bcode.sdb  See the comments at the top of stations.txt.
+  sources_entry nations.bin states.bin <<EOF
+The political boundaries distributed with GSHHG
+(from the World Data Bank II), through GMT's coast -N.
+Licence: as GSHHG.
 EOF
-fi
+  sources_entry POINTS.DAT towns.sym cities.sym <<EOF
+GeoNames (https://www.geonames.org), places of more than
+1,000 people, from $towns_source.
+Licence: Creative Commons Attribution 4.0 (CC-BY-4.0),
+https://creativecommons.org/licenses/by/4.0/ (the
+package's own notes name version 3.0 of the licence).
+Changes: cut to the region and to the larger towns,
+names written in code page 437.
+EOF
+  if [ -n "$stations" ]; then
+    sources_entry stations.txt "$bcode.sdb" <<EOF
+See the comments at the top of stations.txt.
+EOF
+  fi
+} >"$out/SOURCES.txt"
 echo "make-region-kit: kit written to $out"

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "ui/message_box.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
@@ -103,8 +104,10 @@ void start_alarm() {
     start_alarm(standard_alarm_pattern());
 }
 
-void start_alarm(const AlarmPattern& pattern) {
-    discard_keys();
+void start_alarm(const AlarmPattern& pattern, bool discard_waiting_keys) {
+    // Keys typed before the alarm do not act after it -- but the answer to
+    // an open question was typed for the question.
+    if (discard_waiting_keys && !question_open()) discard_keys();
     if (!g_settings.enabled) return;
     if (g_state.sounding) end_sound();
     g_state.sounding = true;

@@ -74,8 +74,9 @@ int32_t alarm_duration();
 // background yellow or cyan as the step sounding now asks -- and stops it
 // when the time is over; stop_alarm silences it at once (Esc).  Nothing
 // here waits for a tone to end.
+// (`discard_waiting_keys` false leaves the keys to the caller.)
 void start_alarm();
-void start_alarm(const AlarmPattern& pattern);
+void start_alarm(const AlarmPattern& pattern, bool discard_waiting_keys = true);
 void alarm_step();
 void stop_alarm();
 bool alarm_sounding();

@@ -44,7 +44,9 @@ void tell_command_end(const CommandEnd& end) {
 // [alarm] section the note row says why and the command runs.
 void sound(AlarmNotice& n, const AlarmDecision& d, int index, const QuakeEvent& event) {
     if (d.level == AlarmLevel::none || !alarm_enabled()) return;
-    start_alarm(alarm_pattern(d.level, d.sounds));
+    // The keys are the caller's to drop (those typed while the message came
+    // in stay).
+    start_alarm(alarm_pattern(d.level, d.sounds), false);
     if (!n.rules.configured) return;
     const QuakeRecord& r = list_record(index);
     const double magnitude =

@@ -16,6 +16,7 @@
 #include "map/map.h"
 #include "map/places.h"
 #include "map/view.h"
+#include "platform/read_only_file.h"
 #include "ui/alarm_notice.h"
 #include "ui/alarm_section.h"
 #include "ui/config_words.h"
@@ -202,19 +203,14 @@ void read_configuration() {
 
 void read_configuration(std::ostream& screen, std::ostream& errors) {
     const std::string& name = g_state.file_name;
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    int error = errno;
-    if (f) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(name, ec)) {
-            std::fclose(f);
-            f = nullptr;
-            error = EISDIR;
-        }
-    }
+    // Only a regular file is read: a pipe or a device under the name would
+    // hold the reader or feed it without end.
+    std::string why = not_a_regular_file(name);
+    std::FILE* f = why.empty() ? open_regular_file(name) : nullptr;
+    if (!f && why.empty()) why = std::strerror(errno);
     if (!f) {
         errors << "Warning: \"" << name << "\" "
-               << ": " << std::strerror(error) << "\n";
+               << ": " << why << "\n";
         errors.flush();
         return;
     }

@@ -47,7 +47,7 @@ void map_redraw(void*) {
     highlight_selected(true);
 }
 void list_and_map_redraw(void*) {
-    if (screen_blanked()) return;
+    if (screen_drawing_held()) return;
     redraw_list();
     redraw_map();
     highlight_selected(true);
@@ -62,10 +62,11 @@ void window_clear(void*) {
     clear_list_window();
 }
 void screen_redraw(void*) {
-    if (!screen_blanked()) redraw_screen();
+    if (!screen_drawing_held()) redraw_screen();
 }
+// No drawing while the screen is blanked or a question takes messages in.
 bool blanked(void*) {
-    return screen_blanked();
+    return screen_drawing_held();
 }
 bool pager_waiting(void*) {
     return poll_pager(0) != 0;
@@ -78,23 +79,38 @@ int colour_by_age(void*, int32_t days) {
 
 const ReferencePlaces kPlaces{program_map()};
 
+// Keys typed before a new quake shows do not act on it.  Keys typed while
+// its message came in stay: under a feed that never pauses every key would
+// be lost otherwise, and Quit or Esc would never be heard.  Nor does the
+// answer to an open question go: it was typed for the question.
+void discard_typed_keys() {
+    if (question_open()) return;
+    if (const std::optional<uint64_t> mark = message_key_mark())
+        discard_keys_before(*mark);
+    else
+        discard_keys();
+}
+
 // What a decoded message shows and sounds.
 class ScreenReactions final : public PagerObserver {
   public:
     void new_quake(int index, QuakeEvent& event) override {
         // The map marks the new quake, the list selects it, then the alarm.
-        highlight_selected(false);
-        if (!screen_blanked()) plot_quake(program_map(), index);
+        // Under a question (and on the blanked screen) the map waits.
+        if (!screen_drawing_held()) {
+            highlight_selected(false);
+            plot_quake(program_map(), index);
+        }
         select_index(index);
         alarm_for_new_quake(alarm_notice(), index, event);
-        discard_keys();
+        discard_typed_keys();
     }
     void quake_note_changed(int index) override {
         // While the screen shows the list, a comment on a large quake
         // sounds the alarm again.
-        if (screen_blanked() || quake_list().window_row == 0) return;
+        if (screen_drawing_held() || quake_list().window_row == 0) return;
         alarm_for_changed_note(alarm_notice(), index);
-        discard_keys();
+        discard_typed_keys();
     }
 };
 ScreenReactions g_reactions;
@@ -151,6 +167,9 @@ void reading_count(void* user, long lines) {
     set_text_position(g_count_place.row, g_count_place.column);
     out_text(std::to_string(lines));
 }
+void reading_end(void* user) {
+    if (!graphics_active()) text_screen_progress().show_end(user);
+}
 void reading_warning(void* user, std::string_view text) {
     // On the graphics screen a file that does not open is passed over silently.
     if (!graphics_active()) text_screen_progress().show_warning(user, text);
@@ -197,6 +216,7 @@ void register_screen_hooks() {
     LoadProgressHooks reading;
     reading.show_start = reading_start;
     reading.show_count = reading_count;
+    reading.show_end = reading_end;
     reading.show_warning = reading_warning;
     set_load_progress_hooks(reading);
 }

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "ui/clock.h"
 #include "ui/config.h"
+#include "ui/message_box.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
 
@@ -38,7 +39,7 @@ int count() {
 }
 
 bool can_draw() {
-    return screen_is_open() && !screen_blanked();
+    return screen_is_open() && !screen_drawing_held();
 }
 
 void xor_bar(int row) {

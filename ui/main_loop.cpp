@@ -71,7 +71,7 @@ int64_t main_loop_idle_waits() {
 
 void quit_command() {
     if (quit_allowed()) {
-        if (yes(show_message_box(3, 38, kQuitQuestion, 20))) g_state.running = false;
+        if (yes(ask_question(3, 38, kQuitQuestion, 20))) g_state.running = false;
     } else {
         show_message_box(3, 30, kQuitDisabled, 5);
     }
@@ -79,7 +79,13 @@ void quit_command() {
 
 void delete_selected_command() {
     if (quake_list_allocated() && list_count() > 0 && edit_allowed()) {
-        if (yes(show_message_box(3, 46, kDeleteQuestion, 30))) delete_event(quake_list().selection);
+        // Messages taken in under the question may move the selection to a
+        // new quake: the one deleted is the one asked about.
+        const EventKey asked = event_key(list_record(quake_list().selection));
+        if (yes(ask_question(3, 46, kDeleteQuestion, 30))) {
+            const int index = find_event(asked);
+            if (index >= 0) delete_event(index);
+        }
     } else {
         sound_signal(kSignalError);
     }

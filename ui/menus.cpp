@@ -139,10 +139,13 @@ void edit_key(int c) {
                 return;
             }
             {
-                const int answer = show_message_box(
+                // The quake kept is the one selected when asked, whatever
+                // messages came in under the question.
+                const EventKey asked = event_key(list_record(quake_list().selection));
+                const int answer = ask_question(
                     3, 54, "\n  Delete all quakes except the selected quake (y/n)?", 30);
-                if ((answer == 'y' || answer == 'Y') && have_selection())
-                    keep_only(quake_list().selection);
+                const int index = find_event(asked);
+                if ((answer == 'y' || answer == 'Y') && index >= 0) keep_only(index);
             }
             return;
         case 'L':

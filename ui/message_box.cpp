@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
+#include "ui/alarm.h"
 #include "ui/clock.h"
 #include "ui/config.h"
 #include "ui/screen.h"
@@ -21,6 +22,7 @@ namespace kestra {
 namespace {
 
 bool g_open = false;
+bool g_question = false;
 
 int floor_half(int a) {
     return a >= 0 ? a / 2 : -((-a + 1) / 2);
@@ -48,6 +50,12 @@ void draw_frame(Painter& p, int x1, int y1, int x2, int y2) {
 bool message_box_open() {
     return g_open;
 }
+bool question_open() {
+    return g_question;
+}
+bool screen_drawing_held() {
+    return screen_blanked() || g_question;
+}
 
 void wait_idle(int64_t max_ms) {
     screen_present_changes();
@@ -56,7 +64,10 @@ void wait_idle(int64_t max_ms) {
     idle_wait(std::clamp<int64_t>(ms, 1, 1000));
 }
 
-int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds) {
+namespace {
+
+int run_message_box(int rows, int columns, const char* text, int64_t timeout_seconds,
+                    bool question) {
     if (!screen_is_open() || g_open) return 0;
     const ScreenLayout& l = screen_layout();
     const int r0 = floor_half(l.rows - rows), c0 = floor_half(l.columns - columns);
@@ -96,9 +107,18 @@ int show_message_box(int rows, int columns, const char* text, int64_t timeout_se
     const int64_t deadline = now_seconds() + timeout_seconds;
     int key = 0;
     bool broke = false;
+    bool took_messages = false;
+    g_question = question;
     while (now_seconds() < deadline) {
         end_if_terminated();
-        if (poll_pager(0) != 0 || broke) break;
+        if (broke) break;
+        if (poll_pager(0) != 0) {
+            if (!question) break;
+            // Taken in under the question; a key typed meanwhile is
+            // looked at before the next message.
+            if (poll_pager(1) != 0) restart_blank_delay();
+            took_messages = true;
+        }
         if (key_waiting()) {
             restart_blank_delay();
             key = read_key();
@@ -109,10 +129,19 @@ int show_message_box(int rows, int columns, const char* text, int64_t timeout_se
             break;
         }
         clock_tick();
+        // A message taken in may sound the alarm: it goes on under a
+        // question as under the main loop.
+        if (question) alarm_step();
         if (break_status() != 0) broke = true;
         if (screen_blanked()) break;
-        if (!broke) wait_idle((deadline - now_seconds()) * 1000);
+        if (!broke && poll_pager(0) == 0) {
+            int64_t most = (deadline - now_seconds()) * 1000;
+            if (question && alarm_ms_to_next_step() >= 0)
+                most = std::min(most, alarm_ms_to_next_step());
+            wait_idle(most);
+        }
     }
+    g_question = false;
 
     {
         PainterStateSaver saver(p);
@@ -123,7 +152,19 @@ int show_message_box(int rows, int columns, const char* text, int64_t timeout_se
     set_text_colour(saved_colour);
     g_open = false;
     if (broke) exit_program(3);
+    // What the messages taken in would have drawn.
+    if (took_messages && !screen_blanked()) redraw_screen();
     return key;
+}
+
+}  // namespace
+
+int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds) {
+    return run_message_box(rows, columns, text, timeout_seconds, false);
+}
+
+int ask_question(int rows, int columns, const char* text, int64_t timeout_seconds) {
+    return run_message_box(rows, columns, text, timeout_seconds, true);
 }
 
 }  // namespace kestra

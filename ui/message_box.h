@@ -12,6 +12,18 @@ namespace kestra {
 int show_message_box(int rows, int columns, const char* text, int64_t timeout_seconds);
 bool message_box_open();
 
+// A question (Quit, Del, Delete All Except): a message box that pager
+// messages do not close.  They are taken in while it waits -- stored in the
+// list and the data file, the alarm sounded -- with the screen left as it
+// is under the box, and the screen is drawn again with them once it
+// closes.  The answer as show_message_box gives it (0 after the time-out,
+// the blanker or a break).
+int ask_question(int rows, int columns, const char* text, int64_t timeout_seconds);
+bool question_open();
+// Whether drawing waits: while the screen is blanked, and while a question
+// takes messages in under its box.
+bool screen_drawing_held();
+
 // What every loop of the screen does when a pass found nothing to do:
 // shows the frame if it changed and sleeps in the idle wait until a key, a
 // pager character or the next clock second (or `max_ms`, when not negative,

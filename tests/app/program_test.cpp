@@ -2,6 +2,7 @@
 // its exit status and the exit steps it ran.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,31 +238,39 @@ TEST_F(ProgramTest, TerminationSignalEndsThroughTheExitSteps) {
 
 // A configuration "file" that never ends keeps the program reading; a
 // termination request still ends it, through its exit steps.
-TEST_F(ProgramTest, TerminationSignalEndsAnEndlessConfigurationRead) {
-    int input = -1;
-    pid_t pid = start({"/NOC", "/I/dev/zero"}, input);
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(wait_for_output("Reading file   '/dev/zero' ... "));
-    kill(pid, SIGTERM);
-    // A program that does not end is killed after 30 s, so the test fails
-    // instead of waiting for ever.
-    bool ended = false;
-    for (int i = 0; i < 3000 && !ended; ++i) {
-        int wstatus = 0;
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-            ended = true;
-            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A named pipe, a device or a folder under the name of the configuration
+// or the data file -- given, or by default -- is refused at once with the
+// name and the reason and the command line's status, instead of holding the
+// start-up (a pipe) or feeding it without end (/dev/zero).
+TEST_F(ProgramTest, APipeADeviceOrAFolderAsTheConfigurationOrTheDataFileIsRefused) {
+    struct Case {
+        const char* made;  // what the default name holds: "pipe" or "folder"
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string pipe = "Is a named pipe (FIFO), not a regular file";
+    const std::string device = "Is a device, not a regular file";
+    for (const Case& c :
+         {Case{"pipe", {"/NOC"}, "Error: INI file \"KESTRA.INI\": \n" + pipe + "\n"},
+          Case{"folder", {"/NOC"}, "Error: List file \"kestra.dat\": Is a directory\n"},
+          Case{"", {"/NOC", "/I/dev/zero"}, "Error: INI file \"/dev/zero\": \n" + device + "\n"},
+          Case{"", {"/NOC", "/Ipipe"}, "Error: INI file \"pipe\": \n" + pipe + "\n"},
+          Case{"", {"/NOC", "/L/dev/null"}, "Error: List file \"/dev/null\": " + device + "\n"},
+          Case{"", {"/NOC", "/Lfolder"}, "Error: List file \"folder\": Is a directory\n"}}) {
+        SCOPED_TRACE(c.message);
+        for (const char* name : {"KESTRA.INI", "kestra.dat", "pipe", "folder"})
+            fs::remove_all(dir_ / name);
+        ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+        fs::create_directory(dir_ / "folder");
+        if (std::string(c.made) == "pipe") {
+            ASSERT_EQ(mkfifo((dir_ / "KESTRA.INI").c_str(), 0600), 0);
         }
+        if (std::string(c.made) == "folder") fs::create_directory(dir_ / "kestra.dat");
+        ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, kBanner + c.message);
+        EXPECT_EQ(r.err, kBreakStep);
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    close(input);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(slurp(dir_ / ".stderr"), kBreakStep);
 }
 
 struct FailureCase {

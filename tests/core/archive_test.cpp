@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,7 +93,7 @@ TEST_F(ArchiveTest, NoArchiveIsOverwrittenWhenEveryNameIsTaken) {
     write_all(path_, original);
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_EQ(read_all(path_), original);
     EXPECT_EQ(read_all(archive_path("ks124Feb.999")), "old archive");
 }
@@ -123,7 +126,7 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     EXPECT_EQ(archive, original.substr(0, cut));
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" +
                        archive_path("ks124Feb.dat") + "'\nPlease wait ... " + std::to_string(cut) +
-                       " bytes written to " + archive_path("ks124Feb.dat"));
+                       " bytes written to " + archive_path("ks124Feb.dat") + "\n");
     // The data file: header, 15 days before March, the marker, March.
     const std::string feb_15 = event_line("00000181CI", 2024, 2, 15, 0, 0, 0, 34, -118, 5, 3.0);
     size_t keep = original.find(feb_15);
@@ -137,7 +140,7 @@ TEST_F(ArchiveTest, StartUpArchivesThePastMonths) {
     // A second start-up finds nothing old enough to archive.
     testing::internal::CaptureStdout();
     check_data_file_size(2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nChecking file  '" + path_ + "'\n");
     EXPECT_FALSE(std::filesystem::exists(archive_path("ks124Feb.001")));
 }
 
@@ -188,7 +191,7 @@ TEST_F(ArchiveTest, TheNextMonthStartsAfterTheMarkerAndReportsTheBytesOfItsArchi
     // The byte count is the archive's size on the disk.
     EXPECT_EQ(out, "\nChecking file  '" + path_ + "'\nWriting file   '" + name +
                        "'\nPlease wait ... " + std::to_string(archive.size()) +
-                       " bytes written to " + name);
+                       " bytes written to " + name + "\n");
     // A fresh header, then March from its first event: nothing of February
     // (archived the first time) again.
     const std::vector<std::string> lines = lines_of(archive);
@@ -427,6 +430,64 @@ TEST_F(ArchiveTest, NoFaultAtAnyStepLosesALine) {
             for (const std::string& l : lines_of(data + archive)) kept.insert(l);
             for (const std::string& l : all) ASSERT_TRUE(kept.count(l)) << l;
         }
+    }
+}
+
+// Every file in the folder and what it holds.
+std::map<std::string, std::string> folder_files(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] = read_all(entry.path().string());
+    return files;
+}
+
+int kill_at_hook(void* user, FileStep, const std::string&) {
+    int& left = *static_cast<int*>(user);
+    if (left-- == 0) ::raise(SIGKILL);
+    return 0;
+}
+
+// The start-up archiving killed (SIGKILL) at each of its file steps, and
+// the program started again: the folder ends as one uninterrupted run
+// leaves it.  Every line is in the data file or the month's one archive
+// exactly as then -- none archived twice into a second archive, none lost.
+TEST_F(ArchiveTest, KilledAtAnyStepAndStartedAgainItEndsAsOneRun) {
+    const std::string original = header() + events(1, 3, 15);
+    write_all(path_, original);
+    FaultPlan count;
+    set_file_fault_hook(plan_hook, &count);
+    testing::internal::CaptureStdout();
+    check_data_file_size(2);
+    testing::internal::GetCapturedStdout();
+    set_file_fault_hook(nullptr, nullptr);
+    const std::map<std::string, std::string> one_run = folder_files(dir_);
+    ASSERT_EQ(one_run.size(), 2u);  // the data file and ks124Feb.dat
+    ASSERT_GE(count.index, 6);
+
+    for (int k = 0; k < count.index; ++k) {
+        SCOPED_TRACE("killed at step " + std::to_string(k));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove(entry.path());
+        write_all(path_, original);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int left = k;
+            set_file_fault_hook(kill_at_hook, &left);
+            std::freopen("/dev/null", "w", stdout);
+            check_data_file_size(2);
+            _exit(0);  // not reached: the step kills it
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        reset_archive_state();
+        set_archiving(true);
+        testing::internal::CaptureStdout();
+        check_data_file_size(2);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(folder_files(dir_), one_run);
     }
 }
 

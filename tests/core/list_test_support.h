@@ -45,6 +45,33 @@ inline void write_all(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// An event line in the form the writer uses, built column by column.
+inline std::string list_event_line(const std::string& id10, int year, int month, int day, int hour,
+                                   int minute, double seconds, double latitude, double longitude,
+                                   double depth, double magnitude, char version = 'A',
+                                   char type = 'E', const std::string& note = "") {
+    QuakeEvent e = blank_event();
+    e.line_type = type;
+    e.line_type2 = ' ';
+    std::memcpy(e.id, id10.data(), 10);
+    e.kind = type == 'C' ? 'C' : 'E';
+    e.version = version;
+    e.gmt.year = int16_t(year - 1900);
+    e.gmt.month = int16_t(month - 1);
+    e.gmt.day = int16_t(day);
+    e.gmt.hour = int16_t(hour);
+    e.gmt.minute = int16_t(minute);
+    e.gmt.second = int16_t(seconds);
+    e.milliseconds = int16_t((seconds - int(seconds)) * 1000 + 0.5);
+    e.latitude = latitude;
+    e.longitude = longitude;
+    e.depth = depth;
+    e.magnitude = magnitude;
+    const std::string note_text = note;
+    if (!note_text.empty()) e.note = note_text;
+    return format_event_line(e);
+}
+
 class ListFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -93,26 +120,8 @@ class ListFixture : public ::testing::Test {
                                   int minute, double seconds, double latitude, double longitude,
                                   double depth, double magnitude, char version = 'A',
                                   char type = 'E', const std::string& note = "") {
-        QuakeEvent e = blank_event();
-        e.line_type = type;
-        e.line_type2 = ' ';
-        std::memcpy(e.id, id10.data(), 10);
-        e.kind = type == 'C' ? 'C' : 'E';
-        e.version = version;
-        e.gmt.year = int16_t(year - 1900);
-        e.gmt.month = int16_t(month - 1);
-        e.gmt.day = int16_t(day);
-        e.gmt.hour = int16_t(hour);
-        e.gmt.minute = int16_t(minute);
-        e.gmt.second = int16_t(seconds);
-        e.milliseconds = int16_t((seconds - int(seconds)) * 1000 + 0.5);
-        e.latitude = latitude;
-        e.longitude = longitude;
-        e.depth = depth;
-        e.magnitude = magnitude;
-        const std::string note_text = note;
-        if (!note_text.empty()) e.note = note_text;
-        return format_event_line(e);
+        return list_event_line(id10, year, month, day, hour, minute, seconds, latitude, longitude,
+                               depth, magnitude, version, type, note);
     }
 
     FakeClock clock_;

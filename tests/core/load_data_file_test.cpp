@@ -98,7 +98,8 @@ TEST_F(LoadTest, TextScreenProgressOnStandardOutput) {
     set_load_progress_hooks(text_screen_progress());
     testing::internal::CaptureStdout();
     EXPECT_EQ(load_quake_list(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading file   '" + path_ + "' ... 5");
+    // The line ends, so that what follows starts a line of its own.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading file   '" + path_ + "' ... 5\n");
 }
 
 TEST_F(LoadTest, ReloadEmptiesTheListFirst) {

@@ -5,12 +5,15 @@
 // dump of the same data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "map/map.h"
 #include "map/places.h"
@@ -19,6 +22,7 @@
 #include "platform/screen.h"
 #include "tests/support/program_run.h"
 #include "ui/config.h"
+#include "ui/video.h"
 
 namespace kestra {
 namespace {
@@ -207,27 +211,102 @@ TEST_F(RegionKit, TheMapDrawsTheKitInItsColours) {
     program_map().screen_colours = &config_state().screen_colors;
     program_map().configuration_file = &configuration_file_name();
     ASSERT_TRUE(layout_map(program_map(), true));
-    redraw_map(program_map());
-    auto count = [](int colour) {
+    // The map's pixels drawn with the kit's [mapfiles] lines but those that
+    // name `left_out` (the configuration file is read again at each redraw).
+    const std::string ini = testsupport::read_file("KESTRA.INI");
+    auto draw = [&](const std::string& left_out) {
+        std::istringstream lines(ini);
+        std::ofstream variant("VARIANT.INI");
+        for (std::string line; std::getline(lines, line);)
+            if (left_out.empty() || line.find(left_out) == std::string::npos)
+                variant << line << "\n";
+        variant.close();
+        set_configuration_file_name("VARIANT.INI");
+        redraw_map(program_map());
         const MapRect& r = program_map().rect;
-        int n = 0;
+        std::vector<int> pixels;
         for (int y = r.top; y <= r.bottom; ++y)
-            for (int x = r.left; x <= r.right; ++x) n += screen_surface().at(x, y) == colour;
+            for (int x = r.left; x <= r.right; ++x) pixels.push_back(screen_surface().at(x, y));
+        return pixels;
+    };
+    // How many pixels are `now` with every layer and `under` without one.
+    auto changed = [](const std::vector<int>& all, const std::vector<int>& without, int now,
+                      int under) {
+        int n = 0;
+        for (size_t i = 0; i < all.size(); ++i) n += all[i] == now && without[i] == under;
         return n;
     };
-    EXPECT_GT(count(9), 0);       // the sea
-    EXPECT_GT(count(2), 0);       // the land
-    EXPECT_GT(count(10), 0);      // the coast
-    EXPECT_GT(count(11), 0);      // the lakes
+    const std::vector<int> all = draw("");
+    auto count = [&](int colour) {
+        return static_cast<int>(std::count(all.begin(), all.end(), colour));
+    };
+    EXPECT_GT(count(9), 0);  // the sea
+    EXPECT_GT(count(5), 0);  // the land
+    // The coast in black over the edge of the land; the lakes filled in the
+    // sea's blue.
+    const std::vector<int> no_coast = draw("coast.bin"), no_lakes = draw("lake");
+    EXPECT_GT(changed(all, no_coast, 3, 5), 0);
+    EXPECT_GT(changed(all, no_lakes, 9, 5), 0);
     const int white = count(15);  // the border and the marked towns; the towns
     EXPECT_GT(white, 0);          // overlay is off ...
     program_map().overlay_shown = true;
-    redraw_map(program_map());
-    EXPECT_GT(count(15), white);  // ... until it is switched on
+    const std::vector<int> shown = draw("");
+    EXPECT_GT(std::count(shown.begin(), shown.end(), 15), white);  // ... until it is switched on
     close_screen();
     reset_program_map();
     fs::current_path(before);
     reset_config_state();
+}
+
+// The contrast ratio of two palette entries as the Web Content
+// Accessibility Guidelines reckon it (relative luminance of sRGB).
+double contrast(int a, int b) {
+    auto luminance = [](int i) {
+        const Rgb8 c = to_rgb8(kestra_palette()[static_cast<size_t>(i)]);
+        auto linear = [](uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour number of the configuration line whose first word is `key`:
+// the word after "color", or the second word ([colors]).
+int colour_of(const std::string& ini, const std::string& key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() < 2 || w[0] != key) continue;
+        const auto c = std::find(w.begin(), w.end(), "color");
+        return std::stoi(c == w.end() ? w[1] : c + 1 == w.end() ? "-1" : *(c + 1));
+    }
+    return -1;
+}
+
+TEST_F(RegionKit, WhatTheMapDrawsReadsOnTheLandAndOnTheSea) {
+    const std::string ini = testsupport::read_file(*dir_ / "KESTRA.INI");
+    const int land = colour_of(ini, "land.bin"), sea = colour_of(ini, "mapbackground"),
+              coast = colour_of(ini, "coast.bin");
+    ASSERT_GE(land, 0);
+    ASSERT_GE(sea, 0);
+    ASSERT_GE(coast, 0);
+    constexpr int kWhite = 15, kBlack = 3, kScaleText = 10;
+    // Text and symbols over the land, the sea and the coast line, at least
+    // 3:1 (the guidelines' figure for large text and graphics).
+    for (int ground : {land, sea}) {
+        EXPECT_GE(contrast(kWhite, ground), 3.0) << "the town labels on " << ground;
+        // The graticule labels, the scale bar and the quakes' outlines.
+        EXPECT_GE(contrast(kBlack, ground), 3.0) << "black on " << ground;
+        // The scale text, drawn in exclusive-or with colour 10.
+        EXPECT_GE(contrast(ground ^ kScaleText, ground), 3.0) << "the scale text on " << ground;
+        EXPECT_GE(contrast(coast, ground), 3.0) << "the coast on " << ground;
+    }
+    EXPECT_GE(contrast(kWhite, coast), 3.0) << "a town label over the coast";
 }
 
 }  // namespace

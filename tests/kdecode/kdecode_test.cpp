@@ -244,17 +244,35 @@ TEST_F(Kdecode, SecondRunLoadsTheDataFileFirst) {
     EXPECT_NE(r.err.find("2 quakes"), std::string::npos) << r.err;
 }
 
+// A record cut short (a full disk, a kill) does not take the records after
+// it along: they are read, and the stretch that was skipped is told.
 TEST_F(Kdecode, DamagedRawLog) {
     std::string raw = raw_file({full_event()}) + "<0x5>hello";
     write_file(dir / "kestra.msg", raw);
     ToolRun r = run({"--history", "-1", "--raw", "kestra.msg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(outcomes(r.out), std::vector<std::string>{"stored"});
-    EXPECT_NE(r.err.find("no record header at byte 89"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kestra.msg: bytes 89 to 98 hold no whole record (a record cut short): "
+                         "skipped to its end"),
+              std::string::npos)
+        << r.err;
     write_file(dir / "cut.msg", "<050>E 1234");
     r = run({"--history", "-1", "--data", "cut.dat", "--raw", "cut.msg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+
+    // A cut record with whole ones after it, as a full disk leaves it once
+    // space returns: every whole record is read.
+    const std::string first = raw_file({full_event()});
+    write_file(dir / "gap.msg", first + "<089>E 5678" + raw_file({full_centroid()}));
+    r = run({"--history", "-1", "--data", "gap.dat", "--raw", "gap.msg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(outcomes(r.out), (std::vector<std::string>{"stored", "stored"}));
+    EXPECT_NE(r.err.find("gap.msg: bytes " + std::to_string(first.size()) + " to " +
+                         std::to_string(first.size() + 10) +
+                         " hold no whole record (a record cut short): skipped to the next record"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Kdecode, LongLinesAreCutAsTheFramingCutsThem) {

@@ -361,6 +361,45 @@ TEST_F(Kexport, GeoJsonHoldsTheEventsOfTheMonitorsLoad) {
 }
 
 // Which events the selection options leave, by id.
+// A feed sent again after a crash appends exact repeats of events that
+// have long left the monitor's 512-entry list: the monitor's load of the
+// file and kexport take them as nothing.
+TEST_F(Kexport, RepeatsOlderThanTheListChangeNothing) {
+    std::string once(data_file_header());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 800; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%08dCI", i + 1);
+        lines.push_back(test::list_event_line(id, 2024, 2, 1 + i / 30, i % 24, i % 60, 1.5,
+                                              34.0 + i * 0.001, -118.0, 5.0, 2.0 + (i % 30) * 0.1));
+        once += lines.back();
+    }
+    std::string again = once;
+    for (int i = 0; i < 300; ++i) again += lines[static_cast<size_t>(i)];
+
+    std::vector<std::string> exports, loads;
+    for (const std::string* text : {&once, &again}) {
+        write_file(dir / "kestra.dat", *text);
+        RunResult r = run({"--format", "csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        exports.push_back(r.out);
+        reset_quake_list();
+        reset_list_settings();
+        set_history_length(-1);
+        set_load_progress_hooks({});
+        ASSERT_TRUE(set_data_file_name((dir / "kestra.dat").string()));
+        ASSERT_EQ(load_quake_list(), 512);
+        std::string list;
+        for (int i = 0; i < list_count(); ++i) list += std::string(list_record(i).id, 10) + "\n";
+        loads.push_back(list);
+    }
+    reset_quake_list();
+    reset_data_file_name();
+    EXPECT_EQ(std::count(exports[0].begin(), exports[0].end(), '\n'), 801);
+    EXPECT_EQ(exports[1], exports[0]);
+    EXPECT_EQ(loads[1], loads[0]);
+}
+
 TEST_F(Kexport, SelectionOptions) {
     Line base;
     base.magnitude = 3;

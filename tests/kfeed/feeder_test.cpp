@@ -46,6 +46,34 @@ std::vector<std::string> kinds(const std::vector<std::string>& messages) {
 
 using Kinds = std::vector<std::string>;
 
+// What is sent is recorded event by event: a dispatch not recorded (kfeed
+// ended before it went out) is sent again by the next reading, the
+// recorded ones are not.
+TEST(Feeder, OnlyWhatWasRecordedAsSentIsNotSentAgain) {
+    FeedState state;
+    Feeder f(state, {}, false);
+    PollReport r;
+    const std::vector<FeedEvent> feed = {quake("ci1", 100), quake("ci2", 100), quake("ci3", 100)};
+    std::vector<FeedDispatch> d = f.dispatches(feed, 1000, r);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(kinds(d[0].messages), (Kinds{"E0", "M"}));
+    EXPECT_TRUE(state.events.empty());  // nothing is recorded by itself
+    record_sent(state, d[0]);
+    d = f.dispatches(feed, 1060, r);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].feed_id, "ci2");
+    EXPECT_EQ(r.unchanged, 1);
+    // A revision and a deletion of a recorded event are dispatches too.
+    FeedEvent gone = quake("ci1", 200);
+    gone.deleted = true;
+    d = f.dispatches({gone}, 1120, r);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].messages, (std::vector<std::string>{"DE1       CI"}));
+    EXPECT_FALSE(state.events["ci1"].deleted);
+    record_sent(state, d[0]);
+    EXPECT_TRUE(state.events["ci1"].deleted);
+}
+
 TEST(Feeder, NewRevisedRepeatedAndDeleted) {
     FeedState state;
     Feeder f(state, {}, false);

@@ -234,6 +234,16 @@ TEST(View, AWideRegionMakesATallerViewAndTheGraticuleFitsIt) {
     ASSERT_TRUE(fit_kit_view(-180, 180, -90, 90, 0.5, 0, v, error)) << error;
     EXPECT_GT(v.top, 90);
     EXPECT_NEAR(v.east - v.west, 360, 1e-6);
+    // Above the north pole only the room of its label; the rest of the band
+    // lies below the south pole, so the scale bar and its text (the lower
+    // left corner) are beyond it.
+    KitScreen world;
+    ASSERT_TRUE(install_kit_view(world, v.top, v.bottom, v.central));
+    const MapView& w = world.view;
+    EXPECT_GE(to_screen(w, 90, 0).y, 8);
+    EXPECT_LE(to_screen(w, 90, 0).y, 10);
+    const int bar_text_top = (world.rect.bottom / 16 - 2) * 16 - world.rect.top;
+    EXPECT_LT(to_screen(w, -90, 0).y, bar_text_top);
     EXPECT_EQ(v.data.west, -180);
     EXPECT_EQ(v.data.north, 90);
     EXPECT_EQ(v.resolution, 'l');

@@ -25,7 +25,7 @@
 namespace kestra::kittest {
 namespace {
 
-constexpr int kLand = 2, kWater = 9;  // the kits' land colour and map background
+constexpr int kLand = 5, kWater = 9;  // the kits' land colour and map background
 
 fs::path kits_dir() {
     return fs::path(KESTRA_SOURCE_DIR) / "kits";
@@ -153,10 +153,12 @@ TEST_P(ShippedKit, LandAgreesWithGmtsFill) {
     // projection of longitude and latitude, one point a pixel at 72 dots an
     // inch, each pixel centred where the map's is), land red, water blue.  It
     // is drawn in a west and an east half, each narrower than GMT's limit of
-    // 360 degrees, and only over the rows between the poles.
+    // 360 degrees, and only over the rows wholly between the poles (a row
+    // reaches half a pixel above and below its centre).
     const double dx = v.longitude_span / r.width, dy = (v.top - v.bottom) / r.height;
-    const int y0 = std::max(0, static_cast<int>(std::ceil((v.top - 90) / dy - 1e-9)));
-    const int y1 = std::min<int>(r.height, static_cast<int>(std::floor((v.top + 90) / dy + 1e-9)));
+    const int y0 = std::max(0, static_cast<int>(std::floor((v.top - 90) / dy + 0.5)) + 1);
+    const int y1 =
+        std::min<int>(r.height, static_cast<int>(std::floor((v.top + 90) / dy + 0.5)) - 1);
     const double north = v.top - (y0 - 0.5) * dy, south = v.top - (y1 + 0.5) * dy;
     const int split = r.width / 2;  // the last column of the west half
     struct Half {

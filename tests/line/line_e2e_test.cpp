@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "pager/raw_log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/demo_kit.h"
 #include "tests/support/program_run.h"
@@ -83,6 +85,8 @@ struct Busy {
     std::string keys;                              // the headless key script
     int64_t start_delay_ms = 0;                    // before pagersim sends
     std::function<void(const fs::path&)> prepare;  // the kit or the data file
+    // Called while the messages come in, with the data file's size.
+    std::function<void(const fs::path&, uintmax_t)> meanwhile;
 };
 
 std::string with_kit_overlay(const std::string& ini, const std::string& line) {
@@ -129,63 +133,14 @@ class LineEndToEnd : public ::testing::Test {
             expected_ = reference_;
         }
 
-        const std::string baud = std::to_string(sender.baud);
         ChildProcess feed;
-        const std::string pty =
-            sender.program == Sender::kKfeedProgram
-                ? testsupport::start_line_sender(
-                      feed,
-                      {kKfeed, "--file", "feed.geojson", "--pty", "--settings", "9600,N,8,1",
-                       "--baud", baud, "--state", "live.state"},
-                      dir_, "kfeed")
-                : testsupport::start_line_sender(
-                      feed,
-                      {kPagersim, "--pty", "--baud", baud, "--pause", "0", "--start-delay",
-                       std::to_string(busy.start_delay_ms), "--linger", "600000", "messages.txt"},
-                      dir_, "pagersim");
+        const std::string pty = start_sender(feed, sender, busy.start_delay_ms);
         ASSERT_FALSE(pty.empty()) << read_file(dir_ / "kfeed.err")
                                   << read_file(dir_ / "pagersim.err");
-
-        std::vector<std::string> env = {"TZ=UTC", "KESTRA_COM1=" + pty,
-                                        "KESTRA_RUNTIME_DIR=" + (dir_ / "run").string(),
-                                        std::string("KESTRA_CLOCK=") + kClockStart};
         testsupport::VirtualDisplay x;
-        if (window) {
-            std::string why;
-            ASSERT_TRUE(x.start(&why)) << why;
-            env.push_back("DISPLAY=" + x.name());
-            env.push_back("SDL_AUDIODRIVER=disk");
-            env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "audio.raw").string());
-            // The X and SDL libraries keep allocations they free only by
-            // being unloaded; the leak check is the headless runs'.
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            env.push_back(std::string("ASAN_OPTIONS=") +
-                          (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-        } else {
-            write_file(dir_ / "keys.txt", busy.keys);
-            env.push_back("KESTRA_HEADLESS=" + (dir_ / "keys.txt").string());
-            env.push_back("KESTRA_SPEAKER_LOG=" + (dir_ / "speaker.log").string());
-        }
-        std::vector<std::string> argv = {"./kestra", "/COM1:9600,N,8,1", "/A0"};
-        argv.insert(argv.end(), busy.options.begin(), busy.options.end());
         ChildProcess monitor;
-        ASSERT_TRUE(monitor.start(argv, env, dir_, dir_ / "kestra.out", dir_ / "kestra.err"));
-
-        // Until the file is as long as it should be, or has not grown for
-        // 20 s (what is missing then never comes).
-        bool complete = false;
-        const auto first =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(busy.start_delay_ms);
-        for (auto [size, since] = std::pair{uintmax_t{0}, first};
-             std::chrono::steady_clock::now() - since < 20s; std::this_thread::sleep_for(50ms)) {
-            std::error_code ec;
-            const uintmax_t now = fs::file_size(dir_ / "kestra.dat", ec);
-            if (!ec && now >= expected_.size()) {
-                complete = true;
-                break;
-            }
-            if (!ec && now != size) size = now, since = std::chrono::steady_clock::now();
-        }
+        start_monitor(monitor, pty, busy, window, x);
+        const bool complete = wait_for_data(expected_.size(), busy.start_delay_ms, busy.meanwhile);
         // Anything more would come now.
         std::this_thread::sleep_for(complete ? 1500ms : 0ms);
         EXPECT_EQ(monitor.terminate(30000ms), 128 + SIGTERM) << read_file(dir_ / "kestra.err");
@@ -204,6 +159,71 @@ class LineEndToEnd : public ::testing::Test {
                       std::string::npos)
                 << "no alarm tone was played";
         }
+    }
+
+    // Starts kfeed (on the feed) or pagersim (on its messages) on a
+    // pseudo-terminal of its own; the line's name.
+    std::string start_sender(ChildProcess& feed, Sender sender, int64_t start_delay_ms) {
+        const std::string baud = std::to_string(sender.baud);
+        if (sender.program == Sender::kKfeedProgram)
+            return testsupport::start_line_sender(
+                feed,
+                {kKfeed, "--file", "feed.geojson", "--pty", "--settings", "9600,N,8,1", "--baud",
+                 baud, "--state", "live.state"},
+                dir_, "kfeed");
+        return testsupport::start_line_sender(
+            feed,
+            {kPagersim, "--pty", "--baud", baud, "--pause", "0", "--start-delay",
+             std::to_string(start_delay_ms), "--linger", "600000", "messages.txt"},
+            dir_, "pagersim");
+    }
+
+    // The monitor on the line, with the alarm for every event (/A0):
+    // headless with the busy run's keys, or in a window on `x`.
+    void start_monitor(ChildProcess& monitor, const std::string& pty, const Busy& busy, bool window,
+                       testsupport::VirtualDisplay& x) {
+        std::vector<std::string> env = {"TZ=UTC", "KESTRA_COM1=" + pty,
+                                        "KESTRA_RUNTIME_DIR=" + (dir_ / "run").string(),
+                                        std::string("KESTRA_CLOCK=") + kClockStart};
+        if (window) {
+            std::string why;
+            ASSERT_TRUE(x.start(&why)) << why;
+            env.push_back("DISPLAY=" + x.name());
+            env.push_back("SDL_AUDIODRIVER=disk");
+            env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "audio.raw").string());
+            // The X and SDL libraries keep allocations they free only by
+            // being unloaded; the leak check is the headless runs'.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.push_back(std::string("ASAN_OPTIONS=") +
+                          (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+        } else {
+            write_file(dir_ / "keys.txt", busy.keys);
+            env.push_back("KESTRA_HEADLESS=" + (dir_ / "keys.txt").string());
+            env.push_back("KESTRA_SPEAKER_LOG=" + (dir_ / "speaker.log").string());
+        }
+        std::vector<std::string> argv = {"./kestra", "/COM1:9600,N,8,1", "/A0"};
+        argv.insert(argv.end(), busy.options.begin(), busy.options.end());
+        ASSERT_TRUE(monitor.start(argv, env, dir_, dir_ / "kestra.out", dir_ / "kestra.err"));
+    }
+
+    // Until the data file is `size` bytes long (true), or has not grown for
+    // a minute after the first `start_delay_ms` (what is missing then never
+    // comes; a machine loaded with other test jobs and builds can take long
+    // to start the monitor and read a large file under the sanitizers).
+    bool wait_for_data(uintmax_t size, int64_t start_delay_ms,
+                       const std::function<void(const fs::path&, uintmax_t)>& meanwhile = {}) {
+        const auto first =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(start_delay_ms);
+        for (auto [last, since] = std::pair{uintmax_t{0}, first};
+             std::chrono::steady_clock::now() - since < 60s; std::this_thread::sleep_for(50ms)) {
+            std::error_code ec;
+            const uintmax_t now = fs::file_size(dir_ / "kestra.dat", ec);
+            if (ec) continue;
+            if (now >= size) return true;
+            if (now != last) last = now, since = std::chrono::steady_clock::now();
+            if (meanwhile) meanwhile(dir_, now);
+        }
+        return false;
     }
 
     static size_t header_length(const std::string& data) {
@@ -283,18 +303,22 @@ TEST_F(LineEndToEnd, AMapOf300000PointsRedrawnAgainAndAgain) {
     prepare("refresh", 40);
     Busy busy;
     busy.prepare = [](const fs::path& dir) {
-        // A text polyline that zigzags across the view.
+        // A text polyline like a long shore: a winding walk of short
+        // steps across the view.
         std::string points;
         points.reserve(300000 * 20);
         char line[64];
+        double lon = -121.4, lat = 32.5;
         for (int i = 0; i < 300000; ++i) {
-            std::snprintf(line, sizeof line, "%.5f %.5f\n", -121.5 + (i % 6000) * 0.001,
-                          32.4 + (i % 2) * 4.2 + (i / 6000) * 0.001);
+            const double turn = (i % 997) * 0.0063 + (i / 5000) * 0.7;
+            lon += 0.00002 * 300 * std::cos(turn) * 0.5 + 0.00002;
+            lat += 0.00002 * 300 * std::sin(turn) * 0.5 + 0.000012;
+            std::snprintf(line, sizeof line, "%.5f %.5f\n", lon, lat);
             points += line;
         }
-        write_file(dir / "zigzag.txt", points);
+        write_file(dir / "shore.txt", points);
         write_file(dir / "KESTRA.INI",
-                   with_kit_overlay(read_file(dir / "KESTRA.INI"), "zigzag.txt polyline color 1"));
+                   with_kit_overlay(read_file(dir / "KESTRA.INI"), "shore.txt polyline color 1"));
     };
     for (int i = 0; i < 25; ++i) busy.keys += "<wait 200>F";
     run({Sender::kKfeedProgram, 9600}, busy, false);
@@ -310,9 +334,109 @@ TEST_F(LineEndToEnd, ADataFileOfAMillionLinesReadAgain) {
                             .c_str());
         ASSERT_EQ(status, 0);
     };
-    // Edit, Restore list: the whole file read again, three times.
-    busy.keys = "<wait 1000>EL<wait 2000>EL<wait 2000>EL";
+    // The file is read at start-up while the feed is already coming (the
+    // port opens first), and again with Edit, Restore list.
+    busy.keys = "<wait 500>EL";
     run({Sender::kKfeedProgram, 9600}, busy, false);
+}
+
+// The raw message log on a full disk (/dev/full in its place), and then
+// with space again: the failure is told once, no record is cut, and the
+// records written once there is space read back whole.
+TEST_F(LineEndToEnd, TheRawLogOnAFullDiskAndThenWithSpaceAgain) {
+    prepare("rawlog", 20);
+    Busy busy;
+    busy.options = {"/MSG"};
+    busy.prepare = [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "kestra.msg"); };
+    bool replaced = false;
+    const size_t half = reference_.size() / 2;
+    busy.meanwhile = [&](const fs::path& dir, uintmax_t data_size) {
+        if (replaced || data_size < half) return;
+        fs::remove(dir / "kestra.msg.new");
+        write_file(dir / "kestra.msg.new", "");
+        fs::rename(dir / "kestra.msg.new", dir / "kestra.msg");
+        replaced = true;
+    };
+    run({Sender::kPagersimProgram, 9600}, busy, false);
+    ASSERT_TRUE(replaced);
+    const std::string err = read_file(dir_ / "kestra.err");
+    const std::string told =
+        "Warning: cannot write the raw message log 'kestra.msg': No space left on device\n";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told), err.rfind(told)) << "told more than once:\n" << err;
+    // What the log holds: the last messages sent, each as it came.
+    const std::string log = read_file(dir_ / "kestra.msg");
+    const RawLogRecords records = read_raw_log(log);
+    EXPECT_TRUE(records.gaps.empty());
+    std::vector<std::string> sent;
+    std::istringstream in(read_file(dir_ / "messages.txt"));
+    for (std::string line; std::getline(in, line);) sent.push_back(line + "\r\n");
+    ASSERT_FALSE(records.messages.empty());
+    ASSERT_LT(records.messages.size(), sent.size());
+    EXPECT_EQ(records.messages,
+              std::vector<std::string>(
+                  sent.end() - static_cast<std::ptrdiff_t>(records.messages.size()), sent.end()));
+}
+
+// The Quit question during a continuous feed: the messages are taken in
+// under it and the "y" typed a moment later ends the monitor (before, every
+// arriving character closed the question).  What was stored by then is the
+// reference's first lines.
+TEST_F(LineEndToEnd, TheQuitQuestionIsAnsweredWhileTheFeedComes) {
+    prepare("quit", 40);
+    ChildProcess feed, monitor;
+    testsupport::VirtualDisplay none;
+    const std::string pty = start_sender(feed, {Sender::kKfeedProgram, 9600}, 0);
+    ASSERT_FALSE(pty.empty()) << read_file(dir_ / "kfeed.err");
+    Busy busy;
+    busy.keys = "<wait 2500>Q<wait 400>y";
+    start_monitor(monitor, pty, busy, false, none);
+    EXPECT_EQ(monitor.wait_exit(60000ms), 0) << read_file(dir_ / "kestra.err");
+    feed.terminate();
+    const std::string got = read_file(dir_ / "kestra.dat");
+    EXPECT_GT(got.size(), header_length(reference_));
+    EXPECT_LT(got.size(), reference_.size()) << "the feed ended before the question";
+    const size_t whole_lines = got.rfind('\n') + 1;
+    EXPECT_EQ(got.substr(0, whole_lines), reference_.substr(0, whole_lines));
+}
+
+// kfeed killed (SIGKILL) during a send of 800 events, more than the
+// monitor's list holds, and started again: it sends again at most the last
+// second's messages, which the monitor takes as repeats, so every event is
+// in the data file once.  (The message the kill cut short is stored, as any
+// message that fails its check, as a comment line.)
+TEST_F(LineEndToEnd, KfeedKilledDuringALongSendAndStartedAgainSendsEachEventOnce) {
+    prepare("resend", 800);
+    expected_ = reference_;
+    const Sender fast{Sender::kKfeedProgram, 115200};
+    {
+        ChildProcess feed, monitor;
+        testsupport::VirtualDisplay none;
+        const std::string pty = start_sender(feed, fast, 0);
+        ASSERT_FALSE(pty.empty()) << read_file(dir_ / "kfeed.err");
+        start_monitor(monitor, pty, {}, false, none);
+        // Killed once the list is full and more has come (640 of 800).
+        ASSERT_TRUE(wait_for_data(reference_.size() * 4 / 5, 0));
+        ASSERT_EQ(::kill(feed.pid(), SIGKILL), 0);
+        EXPECT_EQ(feed.wait_exit(10000ms), 128 + SIGKILL);
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_EQ(monitor.terminate(30000ms), 128 + SIGTERM);
+    }
+    ChildProcess feed, monitor;
+    testsupport::VirtualDisplay none;
+    const std::string pty = start_sender(feed, fast, 0);
+    ASSERT_FALSE(pty.empty()) << read_file(dir_ / "kfeed.err");
+    start_monitor(monitor, pty, {}, false, none);
+    wait_for_data(reference_.size(), 0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(monitor.terminate(30000ms), 128 + SIGTERM);
+    EXPECT_EQ(feed.wait_exit(10000ms), 0) << read_file(dir_ / "kfeed.err");
+    // The data file without the comment lines of the checksum failure.
+    std::string got;
+    std::istringstream in(read_file(dir_ / "kestra.dat"));
+    for (std::string line; std::getline(in, line);)
+        if (line.empty() || line[0] != ';') got += line + "\n";
+    EXPECT_TRUE(got == reference_) << first_difference(got, reference_);
 }
 
 }  // namespace

@@ -7,7 +7,13 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+
 #include "pager/link.h"
+#include "pager/raw_log.h"
 #include "platform/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
 
@@ -268,8 +274,56 @@ TEST_F(LinkPortTest, RawLogKeepsBytesExactlyAndIsOffByDefault) {
     set_raw_log(true);
     log_raw_message(text, 5);
     EXPECT_EQ(read_file(path), std::string("<005>") + std::string(text, 5));
+    set_raw_log_file("");
+}
+
+// A failed write is told once, with the file and the reason; the records
+// written before and after it read back whole.
+int g_raw_failures = 0;
+std::string g_raw_failure;
+void note_raw_failure(const std::string& path, int error) {
+    ++g_raw_failures;
+    g_raw_failure = path + ": " + std::strerror(error);
+}
+
+TEST_F(LinkPortTest, AFullDiskCutsNoRecordAndIsTold) {
+    set_raw_log(true);
+    const std::string path = runtime_.path() + "/kestra.msg";
+    set_raw_log_file(path);
+    g_raw_failures = 0;
+    set_raw_log_failure_hook(note_raw_failure);
+    const std::string message(80, 'E');
+    for (int i = 0; i < 3; ++i) log_raw_message(message.data(), 80);
+    // The file may grow to 300 bytes only (as a disk that fills): the
+    // fourth record would be cut at byte 300 -- and is not.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 300;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log_raw_message(message.data(), 80);
+    log_raw_message(message.data(), 80);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);  // space again
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(std::filesystem::file_size(path), 255u);
+    log_raw_message("A after", 7);
+    EXPECT_EQ(g_raw_failures, 2);
+    EXPECT_EQ(g_raw_failure, path + ": File too large");
+    const RawLogRecords records = read_raw_log(read_file(path));
+    EXPECT_TRUE(records.gaps.empty());
+    EXPECT_EQ(records.messages, (std::vector<std::string>{message, message, message, "A after"}));
+
+    // Without a hook the first failure of the run goes to standard error,
+    // once.
+    set_raw_log_failure_hook(nullptr);
     set_raw_log_file(runtime_.path() + "/missing-dir/kestra.msg");
-    log_raw_message(text, 5);  // cannot be opened: ignored
+    ::testing::internal::CaptureStderr();
+    log_raw_message("x", 1);
+    log_raw_message("y", 1);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "Warning: cannot write the raw message log '" + runtime_.path() +
+                        "/missing-dir/kestra.msg': No such file or directory\n");
     set_raw_log_file("");
 }
 

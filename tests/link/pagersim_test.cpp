@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Link, PagerSimRawLog,
                                            RAW("<003>ab\n<001>\r", true, {"ab\n", "\r"}),
                                            RAW("<002>a\0", true, {std::string("a\0", 2)}),
                                            RAW("<005>abc", false, {}), RAW("<0a1>x", false, {}),
-                                           RAW("003>abc", false, {}), RAW("<003>abcX", false, {})));
+                                           RAW("003>abc", false, {}),
+                                           RAW("<003>abcX", true, {"abc"})));
 #undef RAW
 
 TEST(PagerSim, BitsPerCharacterFollowTheSettingsByte) {

@@ -161,8 +161,15 @@ struct Drain {
 TEST_F(Framing, DrainCutsMessagesByTheStartUpRules) {
     Drain d{"\nAB\nCD\rE\r\n\n\nFG\n\nH", 0};
     drain_resident_messages(&Drain::read, &d);
-    std::vector<std::string> expected = {"\nAB\nCD\r", "E\r\n\n\n", "FG\n\n", "H"};
+    std::vector<std::string> expected = {"\nAB\nCD\r", "E\r\n\n\n", "FG\n\n"};
     EXPECT_EQ(logged, expected);
+    // The buffer ended inside the line of "H": the line was taken over
+    // while it came.  The live framing reads it with its rest, whole.
+    source.add(1000, "IJ\r\nK");
+    read_pager_message(source.source());
+    expected.push_back("HIJ\r\n");
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(source.rest(), "K");
 }
 
 TEST_F(Framing, DrainOfAnEmptyBufferLogsOneEmptyRecord) {

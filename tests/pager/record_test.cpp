@@ -317,7 +317,32 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("AA Test page\0 and more\r\n", 24),
                                {0},
                                {std::string("AA Test page\0 and more\r\n", 24)},
-                               {"AA Test page"}}));
+                               {"AA Test page"}},
+                      // A comment has no check character: one that stops
+                      // before its line end (a sender killed in the middle)
+                      // is refused, not stored as a note cut short.
+                      LiveCase{"a comment cut short",
+                               kEvent + "\r\nME12345678CIFelt wi",
+                               {25, 0},
+                               {kEvent + "\r\n", "ME12345678CIFelt wi"},
+                               {kStored}},
+                      LiveCase{"a whole comment",
+                               kEvent + "\r\nME12345678CIFelt widely\r\n",
+                               {25, 0},
+                               {kEvent + "\r\n", "ME12345678CIFelt widely\r\n"},
+                               {kStored, "ME12345678CI Felt widely"}}));
+
+TEST(LineEnd, IsACarriageReturnOrTwoLineFeedsAfterTheStart) {
+    struct Case {
+        std::string text;
+        bool ended;
+    };
+    for (const Case& c : {Case{"ME12345678CInote\r", true}, Case{"\r\nME1234\n\n", true},
+                          Case{"\r\nME12345678CInote", false}, Case{"ab\ncd", false},
+                          Case{"\r\n\r\n", false}, Case{"", false}})
+        EXPECT_EQ(message_has_line_end(c.text.data(), static_cast<int>(c.text.size())), c.ended)
+            << c.text;
+}
 
 }  // namespace
 }  // namespace kestra

@@ -150,6 +150,27 @@ TEST(KeyScriptBreak, RecordsABreakInsteadOfAKey) {
     close_screen();
 }
 
+// Only the keys typed before the mark go, and an extended key goes whole.
+TEST(Keyboard, DiscardBeforeAMarkKeepsTheKeysTypedSince) {
+    reset_keyboard();
+    push_key('a');
+    push_extended_key(keys::kDown);
+    const uint64_t mark = key_mark();
+    push_extended_key(keys::kUp);
+    push_key('q');
+    discard_keys_before(mark);
+    ASSERT_TRUE(key_waiting());
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), keys::kUp);
+    EXPECT_EQ(read_key(), 'q');
+    EXPECT_FALSE(key_waiting());
+    discard_keys_before(key_mark());  // nothing waits: nothing happens
+    push_key('y');
+    discard_keys_before(mark);  // typed after the mark: it stays
+    EXPECT_EQ(read_key(), 'y');
+    reset_keyboard();
+}
+
 TEST(Keyboard, DiscardDropsTypeAhead) {
     reset_keyboard();
     push_key('a');

@@ -67,7 +67,9 @@ TEST(LineWriter, WaitsUntilTheReaderHasTakenEverything) {
     ASSERT_TRUE(w.write_paced(std::string(1000, 'x'), nullptr, error)) << error;
 
     // Nobody reads: no progress, so it gives up after its patience.
-    EXPECT_FALSE(w.wait_until_taken(nullptr, 200));
+    int left = 0;
+    EXPECT_FALSE(w.wait_until_taken(nullptr, 200, &left));
+    EXPECT_EQ(left, 1000);
 
     std::string got;
     auto reading = std::async(std::launch::async, [&] {

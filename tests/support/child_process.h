@@ -102,6 +102,9 @@ class ChildProcess {
 inline std::string start_line_sender(ChildProcess& sender, const std::vector<std::string>& argv,
                                      const std::filesystem::path& dir, const std::string& stem) {
     const std::filesystem::path out = dir / (stem + ".out");
+    // An earlier sender's output must not be taken for this one's.
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
     if (!sender.start(argv, {}, dir, out, dir / (stem + ".err"))) return "";
     std::string pty;
     eventually(

@@ -259,6 +259,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, OvlconvSignal, ::testing::Values(SIGINT, SIGTE
                              return std::string(param_info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
+// A coordinate that a 4-byte float cannot hold (it would be written as an
+// infinity, where the map stops drawing the file) is refused, naming the
+// line; an existing destination stays as it was.
+TEST(Ovlconv, ACoordinateBeyondTheFloatsIsRefusedNamingTheLine) {
+    fs::path dir = work_dir();
+    for (const char* bad : {"3.5e38 12", "-118.5 -1e39", "1e999 5"}) {
+        write_file(dir / "in.txt", std::string("-118 34\n$\n") + bad + "\n-117 35\n");
+        write_file(dir / "out.bin", "kept");
+        RunResult r = run_tool(kOvlconv, {"in.txt", "out.bin"}, "y\n", dir);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.out.find(std::string("ERROR: in.txt: line 3: a coordinate beyond the range "
+                                         "of the binary format (4-byte floats): ") +
+                             bad + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(read_file(dir / "out.bin"), "kept");
+    }
+    // The largest float itself fits.
+    write_file(dir / "in.txt", "3.4028234e38 -3.4028234e38\n");
+    fs::remove(dir / "out.bin");
+    EXPECT_EQ(run_tool(kOvlconv, {"in.txt", "out.bin"}, "", dir).status, 0);
+}
+
 TEST(Ovlconv, UnreadableSourceLeavesNoDestination) {
     fs::path dir = work_dir();
     fs::create_directories(dir / "folder");

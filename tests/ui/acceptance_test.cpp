@@ -168,6 +168,81 @@ TEST_F(Acceptance, AQuakeArrivingUnderAnOpenMenuStaysOnTheMapWhenTheMenuCloses) 
     EXPECT_NE(screen_surface().at(r.left + p.x, r.top + p.y), screen_colour(kColorMapBackground));
 }
 
+// The questions stay open while messages come in: the quake is stored under
+// the box (list and data file), the answer typed meanwhile counts, and the
+// screen shows the quake once the box closes.  Del deletes the quake it
+// asked about, Delete All Except keeps it, though the new one is selected.
+struct QuestionCase {
+    const char* name;
+    const char* keys;  // that ask the question
+    bool quits;
+    int left;  // quakes in the list afterwards
+    bool asked_kept, new_kept;
+};
+
+class QuestionUnderMessages : public Acceptance,
+                              public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(QuestionUnderMessages, TakesThemInAndShowsThemWhenItCloses) {
+    const QuestionCase& c = GetParam();
+    fill(3);
+    select_index(0);
+    redraw_screen();
+    mark_pager_active();
+    const EventKey asked = event_key(list_record(0));
+    const std::string message = quake_message("10000009", 45);
+    bool fed = false;
+    idle_.on_wait = [&] {
+        if (!message_box_open() || fed) return;
+        // A message, the first character of the next one (it ends the
+        // first: the test's clock stands while the framing waits), and the
+        // answer typed just after.
+        for (char ch : message + "A") pager_ring().put(static_cast<uint8_t>(ch));
+        push_key('y');
+        fed = true;
+    };
+    type(c.keys, 200);
+    idle_.on_wait = nullptr;
+    pager_ring().clear();
+    ASSERT_TRUE(fed) << "no question was asked";
+    EXPECT_FALSE(message_box_open());
+    EXPECT_EQ(main_loop_running(), !c.quits);
+    EXPECT_NE(testsupport::read_file(data_file_name()).find("E 10000009CI"), std::string::npos);
+    EXPECT_EQ(list_count(), c.left);
+    EXPECT_EQ(find_event(asked) >= 0, c.asked_kept);
+    EXPECT_EQ(find_event(event_key(std::string_view("10000009CI"), 'E')) >= 0, c.new_kept);
+    // The screen is what a full drawing of the new state gives.
+    const Surface shown = screen_surface();
+    redraw_screen();
+    EXPECT_TRUE(shown.pixels == screen_surface().pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, QuestionUnderMessages,
+                         ::testing::Values(QuestionCase{"Quit", "q", true, 4, true, true},
+                                           QuestionCase{"Delete", "<Del>", false, 3, false, true},
+                                           QuestionCase{"DeleteAllExcept", "ex", false, 1, true,
+                                                        false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// An information box keeps its way: a pager character closes it and waits
+// for the main loop.
+TEST_F(Acceptance, APagerCharacterClosesAnInformationBox) {
+    fill(2);
+    redraw_screen();
+    mark_pager_active();
+    set_quit_allowed(false);
+    idle_.on_wait = [&] {
+        if (message_box_open() && pager_ring().count() == 0) pager_ring().put('E');
+    };
+    const int64_t start = now_seconds();
+    quit_command();
+    idle_.on_wait = nullptr;
+    EXPECT_LT(now_seconds() - start, 2);
+    EXPECT_EQ(pager_ring().count(), 1);
+    EXPECT_FALSE(message_box_open());
+    pager_ring().clear();
+}
+
 TEST_F(Acceptance, RestoreListReadsTheFileOnTheScreenNotOnStandardOutput) {
     fill(2);
     redraw_screen();

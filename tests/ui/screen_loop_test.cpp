@@ -88,21 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"DisabledYes", false, "q<wait 200>y", true, kDisabledLine, 0, 1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(ScreenSession, APagerCharacterClosesTheQuestionAndStaysForTheLoop) {
-    fill(2);
-    redraw_screen();
-    mark_pager_active();  // the pager is there (status OK)
-    idle_.on_wait = [&] {
-        if (message_box_open() && pager_ring().count() == 0) pager_ring().put('E');
-    };
-    const int64_t start = now_seconds();
-    quit_command();
-    EXPECT_TRUE(main_loop_running());
-    EXPECT_LT(now_seconds() - start, 2);
-    EXPECT_EQ(pager_ring().count(), 1);
-    EXPECT_FALSE(message_box_open());
-}
-
 struct DeleteCase {
     const char* name;
     bool edit_allowed;

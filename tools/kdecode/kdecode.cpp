@@ -38,6 +38,7 @@
 #include "pager/framing.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "pager/raw_log.h"
 #include "pager/record.h"
 #include "pager/station_db.h"
 #include "platform/replace_file.h"
@@ -232,29 +233,37 @@ std::string escaped(const char* text, size_t n) {
     return s;
 }
 
-// One collected message through the monitor's processing, and its line.
-void decode_piece(const char* bytes, size_t n, std::ostream& out) {
+// One collected message through the monitor's processing, and its line;
+// `line_ended` as the framing tells it (a piece cut from a longer line has
+// no line end).
+void decode_piece(const char* bytes, size_t n, bool line_ended, std::ostream& out) {
     static char buffer[kMessageBufferSize];
     std::memcpy(buffer, bytes, n);
     buffer[n] = '\0';
     MessageReport report;
     set_program_decoding(&kPlaces, &report);
-    int16_t result = process_message(buffer, static_cast<int>(n));
+    int16_t result = process_message(buffer, static_cast<int>(n), line_ended);
     set_program_decoding(&kPlaces, nullptr);
     if (report.outcomes.empty()) report.outcomes = "ignored";
     out << result << '\t' << report.outcomes << '\t' << escaped(bytes, n) << '\n';
 }
 
-// A text longer than the monitor's message buffer is cut as the live
-// framing cuts it: the rest is the next message.
-void decode_message(const char* bytes, size_t n, std::ostream& out) {
+// A line of a message file (its line feed not part of it, so the line
+// ends with the text), or a record of a raw log (holding its own line
+// characters).  A text longer than the monitor's message buffer is cut as
+// the live framing cuts it: the rest is the next message.
+void decode_message(const char* bytes, size_t n, bool raw, std::ostream& out) {
     const size_t room = static_cast<size_t>(kMessageMaxLength);
+    const auto piece = [&](size_t length, bool last) {
+        const bool ended = raw ? message_has_line_end(bytes, static_cast<int>(length)) : last;
+        decode_piece(bytes, length, ended, out);
+    };
     while (n > room) {
-        decode_piece(bytes, room, out);
+        piece(room, false);
         bytes += room;
         n -= room;
     }
-    decode_piece(bytes, n, out);
+    piece(n, true);
 }
 
 // A failed read of the input, with the file's name and the system's reason.
@@ -272,7 +281,7 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
     while ((c = std::fgetc(in)) != EOF) {
         any = true;
         if (c == '\n') {
-            decode_message(line.data(), line.size(), out);
+            decode_message(line.data(), line.size(), false, out);
             line.clear();
             any = false;
         } else {
@@ -280,41 +289,33 @@ int decode_lines(std::FILE* in, const std::string& name, std::ostream& out, std:
         }
     }
     if (read_failed(in, name, err)) return 1;
-    if (any) decode_message(line.data(), line.size(), out);
+    if (any) decode_message(line.data(), line.size(), false, out);
     return 0;
 }
 
 // A raw message log: records of "<nnn>" and nnn bytes, one after another.
+// A stretch that holds no whole record (a record cut short by a full disk
+// or a kill) is told and skipped, and the records after it are read; the
+// run then ends with status 1.
 int decode_raw(std::FILE* in, const std::string& name, std::ostream& out, std::ostream& err) {
-    long offset = 0;
-    for (;;) {
-        int c = std::fgetc(in);
-        if (c == EOF) break;
-        char head[5];
-        head[0] = static_cast<char>(c);
-        size_t got = 1 + std::fread(head + 1, 1, 4, in);
-        int length = 0;
-        bool ok = got == 5 && head[0] == '<' && head[4] == '>';
-        for (int i = 1; ok && i <= 3; ++i) {
-            if (head[i] < '0' || head[i] > '9') ok = false;
-            length = length * 10 + (head[i] - '0');
-        }
-        if (!ok) {
-            err << "kdecode: " << name << ": no record header at byte " << offset << "\n";
-            return 1;
-        }
-        std::string message(static_cast<size_t>(length), '\0');
-        size_t n = length > 0 ? std::fread(message.data(), 1, message.size(), in) : 0;
-        if (n != message.size()) {
-            err << "kdecode: " << name << ": record at byte " << offset << " is cut short\n";
-            message.resize(n);
-            decode_message(message.data(), message.size(), out);
-            return 1;
-        }
-        decode_message(message.data(), message.size(), out);
-        offset += 5 + length;
+    std::string log;
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) log.append(block, n);
+    if (read_failed(in, name, err)) return 1;
+    const RawLogRecords records = read_raw_log(log);
+    size_t gap = 0;
+    for (size_t i = 0; i < records.messages.size(); ++i) {
+        for (; gap < records.gaps.size() && records.gaps[gap].at < records.offsets[i]; ++gap)
+            err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
+                << "\n";
+        const std::string& message = records.messages[i];
+        decode_message(message.data(), message.size(), true, out);
     }
-    return read_failed(in, name, err);
+    for (; gap < records.gaps.size(); ++gap)
+        err << "kdecode: " << name << ": " << raw_log_gap_text(records.gaps[gap], log.size())
+            << "\n";
+    return records.gaps.empty() ? 0 : 1;
 }
 
 // Appends to the data file that failed: the first is told with the

@@ -102,8 +102,22 @@ std::string outside_summary(const PollReport& report, const std::string& where) 
     return text;
 }
 
+void record_sent(FeedState& state, const FeedDispatch& dispatch) {
+    state.events[dispatch.feed_id] = dispatch.sent;
+}
+
 std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int64_t now,
                                       PollReport& report) {
+    std::vector<std::string> out;
+    for (const FeedDispatch& d : dispatches(events, now, report)) {
+        record_sent(state_, d);
+        out.insert(out.end(), d.messages.begin(), d.messages.end());
+    }
+    return out;
+}
+
+std::vector<FeedDispatch> Feeder::dispatches(const std::vector<FeedEvent>& events, int64_t now,
+                                             PollReport& report) {
     report = PollReport{};
     // Oldest first, so the monitor's list ends on the newest quake; events
     // without a time last.
@@ -114,7 +128,7 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
         return a->time_ms && *a->time_ms < *b->time_ms;
     });
 
-    std::vector<std::string> out;
+    std::vector<FeedDispatch> out;
     std::set<std::string> seen;
     // An id that an event of this reading has as its own is never taken
     // as another event's earlier id.
@@ -185,14 +199,17 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
                 continue;
             }
             if (e.deleted) {
-                if (!s.deleted) {
-                    out.push_back(build_delete_message(s.event_id));
+                SentEvent after = s;
+                after.deleted = true;
+                after.version = version;
+                after.updated_ms = e.updated_ms;
+                after.fingerprint = fingerprint;
+                if (s.deleted) {
+                    s = after;  // nothing to send: the state alone changes
+                } else {
+                    out.push_back({e.id, after, {build_delete_message(s.event_id)}});
                     ++report.deleted;
                 }
-                s.deleted = true;
-                s.version = version;
-                s.updated_ms = e.updated_ms;
-                s.fingerprint = fingerprint;
                 continue;
             }
             if (event_message.empty()) {
@@ -247,26 +264,24 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
             note(report, "clamp:" + e.id,
                  e.id + ": " + what + " (the message's columns hold no more)");
         }
-        out.push_back(event_message);
-        if (!comment.empty()) out.push_back(comment);
+        FeedDispatch d;
+        d.feed_id = e.id;
+        d.messages.push_back(event_message);
+        if (!comment.empty()) d.messages.push_back(comment);
         if (known) {
-            SentEvent& s = it->second;
             ++report.revised;
-            s.version = version;
-            s.updated_ms = e.updated_ms;
-            s.deleted = false;
-            s.fingerprint = fingerprint;
+            d.sent = it->second;
+            d.sent.deleted = false;
         } else {
             ++report.new_events;
-            SentEvent s;
-            s.event_id = event_id;
-            s.version = version;
-            s.updated_ms = e.updated_ms;
-            s.last_seen = now;
-            s.fingerprint = fingerprint;
-            state_.events.emplace(e.id, std::move(s));
+            d.sent.event_id = event_id;
+            d.sent.last_seen = now;
             owner.emplace(event_id, e.id);
         }
+        d.sent.version = version;
+        d.sent.updated_ms = e.updated_ms;
+        d.sent.fingerprint = fingerprint;
+        out.push_back(std::move(d));
     }
     return out;
 }

@@ -51,15 +51,31 @@ struct PollReport {
 // there were none.  `where` is "the view" or "the box".
 std::string outside_summary(const PollReport& report, const std::string& where);
 
+// The messages of one event, and its entry in the state once they are out:
+// what is sent is recorded message by message, so that a crash sends again
+// only what was going out when it came.
+struct FeedDispatch {
+    std::string feed_id;
+    SentEvent sent;
+    std::vector<std::string> messages;  // oldest first, without line ends
+};
+// Records a dispatch as sent.
+void record_sent(FeedState& state, const FeedDispatch& dispatch);
+
 // Keeps the notes it has told, so each is told once.
 class Feeder {
   public:
     Feeder(FeedState& state, FeedFilters filters, bool seven_bits)
         : state_(state), filters_(std::move(filters)), seven_bits_(seven_bits) {}
 
-    // The messages for the events of one reading of the feed, oldest event
-    // first, without line ends; the state is changed as if they were sent.
-    // `now` is the time of the reading (seconds since 1970).
+    // What to send for the events of one reading of the feed, oldest event
+    // first; the state keeps what was sent before (and when each event was
+    // last seen) until each dispatch is recorded with record_sent.  `now`
+    // is the time of the reading (seconds since 1970).
+    std::vector<FeedDispatch> dispatches(const std::vector<FeedEvent>& events, int64_t now,
+                                         PollReport& report);
+    // The same, every dispatch recorded at once: the messages, with the
+    // state changed as if they were sent.
     std::vector<std::string> poll(const std::vector<FeedEvent>& events, int64_t now,
                                   PollReport& report);
 

@@ -199,7 +199,13 @@ class Output {
     // What is still on a pseudo-terminal goes with it when it closes: at
     // the end of a run it is given to the reader first.
     void close(bool finish) {
-        if (finish) line_.wait_until_taken(stop_asked);
+        int left = 0;
+        if (finish && !line_.wait_until_taken(stop_asked, 60000, &left) && left > 0 &&
+            !stop_asked())
+            std::fprintf(stderr,
+                         "kfeed: the reader of %s took nothing for a minute: %d characters "
+                         "still on the line are lost with it\n",
+                         name_.c_str(), left);
         line_.close();
     }
 
@@ -211,6 +217,12 @@ class Output {
 
 int64_t now_s() {
     return static_cast<int64_t>(std::time(nullptr));
+}
+
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // What the state says apart from when each event was last seen.
@@ -460,6 +472,32 @@ int kfeed_main(int argc, const char* const* argv) {
     // The last write of the state failed: what was sent since its last
     // good write would be sent again after a restart.
     bool state_unsaved = false;
+    int64_t saved_ms = steady_ms();
+    bool output_failed = false;
+    // The state as it is now, by replace-and-rename; what went to a file of
+    // messages is flushed first, so the state never holds a message that
+    // the file lacks.
+    const auto save_state = [&] {
+        saved_ms = steady_ms();
+        if (output_failed) return false;
+        if (!out.flush(error)) {
+            std::fprintf(stderr, "kfeed: %s\n", error.c_str());
+            output_failed = true;
+            status = 1;
+            return false;
+        }
+        state_unsaved = !save_feed_state(o.state, state, error);
+        if (state_unsaved) {
+            std::fprintf(stderr,
+                         "kfeed: %s: cannot be written: %s; what was sent now will be sent again "
+                         "after a restart\n",
+                         o.state.c_str(), error.c_str());
+            return true;
+        }
+        saved_signature = state_signature(state);
+        saved_at = now_s();
+        return true;
+    };
 
     while (!stop_asked()) {
         // One reading of the feed.
@@ -533,32 +571,42 @@ int kfeed_main(int argc, const char* const* argv) {
             } else {
                 PollReport report;
                 const int64_t now = now_s();
-                std::vector<std::string> messages = feeder.poll(feed.events, now, report);
+                const std::vector<FeedDispatch> dispatches =
+                    feeder.dispatches(feed.events, now, report);
                 for (const std::string& n : report.notes)
                     std::fprintf(stderr, "kfeed: %s\n", n.c_str());
                 bool sent_all = true;
-                for (const std::string& m : messages) {
-                    if (stop_asked()) {
+                for (const FeedDispatch& d : dispatches) {
+                    bool whole = true;
+                    for (const std::string& m : d.messages) {
+                        if (stop_asked()) {
+                            whole = false;
+                            break;
+                        }
+                        if (!out.send(m, error)) {
+                            std::fprintf(stderr, "kfeed: %s\n", error.c_str());
+                            whole = false;
+                            status = 1;
+                            break;
+                        }
+                        // A stop asked for while it went out may have cut it
+                        // short: it is not kept as sent.
+                        if (stop_asked()) {
+                            whole = false;
+                            break;
+                        }
+                    }
+                    if (!whole) {
                         sent_all = false;
                         break;
                     }
-                    if (!out.send(m, error)) {
-                        std::fprintf(stderr, "kfeed: %s\n", error.c_str());
-                        sent_all = false;
-                        status = 1;
-                        break;
-                    }
-                    // A stop asked for while it went out may have cut it
-                    // short: it is not kept as sent.
-                    if (stop_asked()) {
+                    record_sent(state, d);
+                    // What went out is on record within a second, so that a
+                    // crash sends again at most the last second's messages.
+                    if (steady_ms() - saved_ms >= 1000 && !save_state()) {
                         sent_all = false;
                         break;
                     }
-                }
-                if (sent_all && !out.flush(error)) {
-                    std::fprintf(stderr, "kfeed: %s\n", error.c_str());
-                    sent_all = false;
-                    status = 1;
                 }
                 if (sent_all) {
                     if (report.new_events || report.revised || report.deleted)
@@ -572,24 +620,15 @@ int kfeed_main(int argc, const char* const* argv) {
                     if (!outside.empty())
                         std::fprintf(stderr, "kfeed: %s: %s\n", source.c_str(), outside.c_str());
                     forget_old_events(state, now, kForgetDays);
-                    // Written when anything but the times last seen changed,
-                    // and once an hour for those.
-                    const std::string signature = state_signature(state);
-                    if (signature != saved_signature || now - saved_at >= 3600) {
-                        state_unsaved = !save_feed_state(o.state, state, error);
-                        if (!state_unsaved) {
-                            saved_signature = signature;
-                            saved_at = now;
-                        } else {
-                            std::fprintf(stderr,
-                                         "kfeed: %s: cannot be written: %s; what was sent now will "
-                                         "be sent again after a restart\n",
-                                         o.state.c_str(), error.c_str());
-                        }
-                    }
                 }
+                // Written when anything but the times last seen changed, and
+                // once an hour for those; also after a run cut short, with
+                // what had gone out by then.
+                if (state_signature(state) != saved_signature ||
+                    (sent_all && now - saved_at >= 3600))
+                    save_state();
                 // A failed line ends kfeed; what was not sent stays unsent
-                // in the state file, which keeps what it held before.
+                // in the state file.
                 if (status != 0) break;
             }
         }

@@ -10,6 +10,10 @@ namespace kestra::kitgen {
 
 namespace {
 
+// Map pixels above a parallel that its label takes (the map font's 8 rows,
+// drawn from the row above the line) and one more.
+constexpr int kPoleLabelRoom = 9;
+
 // The longitude span of a view with these edges, or 0 when it is refused.
 double span_of(double top, double bottom, double central) {
     KitScreen s;
@@ -88,6 +92,18 @@ bool fit_kit_view(double west, double east, double south, double north, double m
         half = high;
         v.top = middle + half;
         v.bottom = middle - half;
+        // A band beyond both poles keeps above the north pole only the room
+        // of its parallel's label and gives the rest to the south, where the
+        // scale bar is drawn: the bar and its text lie beyond the south pole,
+        // on the map's background, not over Antarctica.
+        KitScreen band;
+        if (v.top > 90 && v.bottom < -90 && install_kit_view(band, v.top, v.bottom, centre)) {
+            const double top = 90 + kPoleLabelRoom * (v.top - v.bottom) / band.rect.height;
+            if (top < v.top) {
+                v.bottom -= v.top - top;
+                v.top = top;
+            }
+        }
     } else {
         v.top = north;
         v.bottom = south;

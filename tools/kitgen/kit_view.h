@@ -38,8 +38,11 @@ bool install_kit_view(KitScreen& screen, double top, double bottom, double centr
 
 // The kit view of the region west/east/south/north with data reaching
 // `margin` times the region's size beyond each edge (and at least to the
-// view's edges).  `resolution` 0 chooses
-// one from the view.  False, with a reason, for a region that gives no view.
+// view's edges): centred on the region, except that a view reaching beyond
+// both poles leaves its spare room below the south pole (under the scale
+// bar), and that the view moves a little where the graticule's corner
+// labels would meet.  `resolution` 0 chooses one from the view.  False,
+// with a reason, for a region that gives no view.
 bool fit_kit_view(double west, double east, double south, double north, double margin,
                   char resolution, KitView& view, std::string& error);
 

@@ -119,6 +119,11 @@ float to_float(double v) {
     return v > 0 ? big : -big;
 }
 
+// Whether a coordinate is a finite number that a 4-byte float holds.
+bool fits_float(double v) {
+    return std::isfinite(v) && std::isfinite(to_float(v));
+}
+
 struct Converter {
     std::FILE* out = nullptr;
     OverlayHeader header;  // of the record being collected
@@ -210,7 +215,9 @@ int convert(const std::string& source_name, const std::string& destination_name)
     LineReader lines(source);
     const char* b;
     const char* e;
+    long line_number = 0;
     while (lines.next(b, e)) {
+        ++line_number;
         if (*b == '$') {
             c.finish();
             continue;
@@ -219,6 +226,20 @@ int convert(const std::string& source_name, const std::string& destination_name)
         const char* p = read_number(b, e, lon);
         if (p < e) ++p;  // the one separator character
         read_number(p, e, lat);
+        // The binary form holds 4-byte floats: a coordinate beyond them
+        // would be written as an infinity, where the map stops drawing the
+        // file.  The conversion is refused; the destination stays as it was.
+        if (!fits_float(lon) || !fits_float(lat)) {
+            std::string text(b, e);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            std::fclose(source);
+            destination.abandon();
+            std::printf(
+                "\nERROR: %s: line %ld: a coordinate beyond the range of the binary "
+                "format (4-byte floats): %s\n",
+                source_name.c_str(), line_number, text.c_str());
+            return kStatusFailed;
+        }
         c.add(lon, lat);
         ++c.total_points;
         count.update(c.total_points);

@@ -17,6 +17,7 @@
 #include "pager/checks.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
+#include "pager/raw_log.h"
 #include "platform/clock.h"
 #include "platform/floor_div.h"
 #include "platform/line_writer.h"
@@ -428,20 +429,14 @@ bool read_shift_target(const std::string& text, bool& now, int64_t& seconds) {
     return true;
 }
 
-bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages) {
-    size_t at = 0;
-    while (at < log.size()) {
-        if (log.size() - at < 5 || log[at] != '<' || log[at + 4] != '>') return false;
-        size_t n = 0;
-        for (int k = 1; k <= 3; ++k) {
-            char c = log[at + static_cast<size_t>(k)];
-            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-            n = n * 10 + static_cast<size_t>(c - '0');
-        }
-        if (log.size() - at - 5 < n) return false;
-        messages.push_back(log.substr(at + 5, n));
-        at += 5 + n;
-    }
+bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages,
+                         std::vector<std::string>* skipped) {
+    RawLogRecords records = read_raw_log(log);
+    if (skipped)
+        for (const RawLogGap& gap : records.gaps)
+            skipped->push_back(raw_log_gap_text(gap, log.size()));
+    if (!log.empty() && records.messages.empty()) return false;
+    for (std::string& m : records.messages) messages.push_back(std::move(m));
     return true;
 }
 
@@ -513,11 +508,13 @@ int pagersim_main(int argc, const char* const* argv) {
         }
         texts.push_back(text);
         if (o.raw) {
-            std::vector<std::string> raw;
-            if (!messages_of_raw_log(text, raw)) {
+            std::vector<std::string> raw, skipped;
+            if (!messages_of_raw_log(text, raw, &skipped)) {
                 std::fprintf(stderr, "pagersim: %s: not a raw message log\n", file.c_str());
                 return 1;
             }
+            for (const std::string& s : skipped)
+                std::fprintf(stderr, "pagersim: %s: %s\n", file.c_str(), s.c_str());
             for (auto& m : raw) messages.push_back({std::move(m), -1});
         } else if (!script_of_text(text, messages, error)) {
             std::fprintf(stderr, "pagersim: %s: %s\n", file.c_str(), error.c_str());

@@ -50,9 +50,11 @@ bool script_of_text(const std::string& text, std::vector<ScriptMessage>& message
                     std::string& error);
 // The messages of a script without their pauses.
 std::vector<std::string> messages_of_text(const std::string& text);
-// Splits a raw message log by its "<nnn>" length headers; false when a
-// header is malformed or a record runs past the end.
-bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages);
+// Splits a raw message log by its "<nnn>" length headers (pager/raw_log.h),
+// skipping a stretch that holds no whole record (told in `skipped` when
+// given); false when the log holds no record at all.
+bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages,
+                         std::vector<std::string>* skipped = nullptr);
 
 // Rewrites the date and time of an event ("E") message to `now` (calendar
 // seconds since 1970, GMT) and recomputes its check character; when that
