@@ -23,6 +23,7 @@
 #include "pager/checks.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "pager/record.h"
 
@@ -64,8 +65,10 @@ struct Line {
     QuakeList list;
     DataFile data;
     DecoderState decoder;
+    PagerLine pager;  // the bench's own pager line
 
     Line() {
+        use_pager_line(&pager);
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || ::grantpt(master) || ::unlockpt(master)) return;
         std::string name = ::ptsname(master);
@@ -91,7 +94,6 @@ struct Line {
         to.list = &list;
         to.data = &data;
         set_program_decoding(to);
-        reset_pager_link_settings();
         port_open(0);
         port_set_line(0xE3);
         mark_pager_active();
@@ -99,6 +101,7 @@ struct Line {
     ~Line() {
         port_close();
         set_program_decoding(ProgramDecoding{});
+        use_pager_line(nullptr);
         ::close(slave);
         ::close(master);
         std::error_code ec;

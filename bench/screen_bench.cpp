@@ -23,6 +23,7 @@
 #include "map/map.h"
 #include "pager/checks.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "platform/headless_screen.h"
 #include "ui/config.h"
@@ -146,6 +147,8 @@ void BM_MessageToScreen(benchmark::State& state) {
     ::setenv("KESTRA_RUNTIME_DIR", dir.c_str(), 1);
     const std::string data_file = dir + "/kestra.dat";
     append_to_list_file(data_file, "");
+    PagerLine line;  // the bench's own pager line
+    use_pager_line(&line);
     Monitor m;
     m.data.set_data_file_name(data_file);
     m.data.set_load_progress(nullptr);
@@ -158,7 +161,6 @@ void BM_MessageToScreen(benchmark::State& state) {
     compute_layout(m);
     fill_twenty(m);
     redraw_screen(m);
-    reset_pager_link_settings();
     port_open(0);
     port_set_line(0xE3);
     mark_pager_active();
@@ -196,6 +198,7 @@ void BM_MessageToScreen(benchmark::State& state) {
     port_close();
     restore_video();
     set_video_backend(nullptr);
+    use_pager_line(nullptr);
     ::close(slave);
     ::close(master);
     std::error_code ec;

@@ -172,6 +172,6 @@ int16_t decode_old_format_message(char* text);
 // The program's last decoded event (its last reading for a compact station
 // message), or a blank event before the first.
 QuakeEvent& decoding_event();
-void reset_decoding_event();
+void clear_decoding_event();
 
 }  // namespace kestra

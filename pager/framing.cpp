@@ -9,6 +9,7 @@
 #include "core/quake_list.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -17,27 +18,17 @@ namespace kestra {
 
 namespace {
 
-FramingSettings g_settings;
-FramingHooks g_hooks;
-// The keyboard's mark as the live message being read began.
-std::optional<uint64_t> g_message_keys;
-// A message the resident buffer ended in the middle of (the monitor took
-// the line over while it came): its start, which the live framing reads
-// before the line's characters, so that the message is read whole.
-std::string g_carried_start;
-
-// The live path's buffer, for the life of the program, and the start-up
-// path's own.
-char g_live_buffer[kMessageBufferSize];
-char g_drain_buffer[kMessageBufferSize];
+FramingState& framing() {
+    return pager_line().framing;
+}
 
 constexpr bool is_line_char(int c) {
     return c == kCr || c == kLf;
 }
 
 void log_raw(const char* text, size_t length) {
-    if (g_hooks.log_raw) {
-        g_hooks.log_raw(g_hooks.user, text, length);
+    if (framing().hooks.log_raw) {
+        framing().hooks.log_raw(framing().hooks.user, text, length);
     } else {
         log_raw_message(text, static_cast<int>(length));
     }
@@ -57,17 +48,17 @@ void ring_wait(void*, int64_t max_ms) {
 }  // namespace
 
 FramingSettings& framing_settings() {
-    return g_settings;
+    return framing().settings;
 }
 void set_checksum_test(bool on) {
-    g_settings.checksum_test = on;
+    framing().settings.checksum_test = on;
 }
 
 void set_framing_hooks(const FramingHooks& hooks) {
-    g_hooks = hooks;
+    framing().hooks = hooks;
 }
 void clear_framing_hooks() {
-    g_hooks = FramingHooks{};
+    framing().hooks = FramingHooks{};
 }
 
 CharacterSource pager_port_source() {
@@ -75,7 +66,7 @@ CharacterSource pager_port_source() {
 }
 
 int16_t read_pager_message(const CharacterSource& source) {
-    char* buffer = g_live_buffer;
+    char* buffer = framing().live_buffer;
     int length = 0;
     bool first_line = true;
     bool started = false;
@@ -84,8 +75,8 @@ int16_t read_pager_message(const CharacterSource& source) {
     // The start of a message that the resident buffer held comes first.
     size_t carried = 0;
     const auto read = [&](bool take) {
-        if (carried < g_carried_start.size()) {
-            const int c = static_cast<unsigned char>(g_carried_start[carried]);
+        if (carried < framing().carried_start.size()) {
+            const int c = static_cast<unsigned char>(framing().carried_start[carried]);
             if (take) ++carried;
             return c;
         }
@@ -98,14 +89,14 @@ int16_t read_pager_message(const CharacterSource& source) {
         int c = read(first_line);
         if (c < 0) {
             int64_t wait = deadline - now;
-            if (g_hooks.while_waiting) {
-                const int64_t most = g_hooks.while_waiting(g_hooks.user);
+            if (framing().hooks.while_waiting) {
+                const int64_t most = framing().hooks.while_waiting(framing().hooks.user);
                 if (most >= 0) wait = std::min(wait, std::max<int64_t>(most, 1));
             }
             if (source.wait) source.wait(source.user, wait);
             continue;
         }
-        if (length == 0) g_message_keys = key_mark();
+        if (length == 0) framing().message_keys = key_mark();
         buffer[length++] = static_cast<char>(c);
         if (!started) {
             if (!is_line_char(c)) started = true;
@@ -127,19 +118,19 @@ int16_t read_pager_message(const CharacterSource& source) {
         previous = c;
         deadline = now_ms() + kInterCharacterTimeoutMs;
     }
-    g_carried_start.erase(0, carried);
+    framing().carried_start.erase(0, carried);
     buffer[length] = '\0';
     if (length > 0) {
         log_raw(buffer, static_cast<size_t>(length));
         mark_pager_active();
     }
     const int16_t result = process_message(buffer, length, message_has_line_end(buffer, length));
-    g_message_keys.reset();
+    framing().message_keys.reset();
     return result;
 }
 
 std::optional<uint64_t> message_key_mark() {
-    return g_message_keys;
+    return framing().message_keys;
 }
 
 int16_t read_pager_message() {
@@ -147,7 +138,7 @@ int16_t read_pager_message() {
 }
 
 void drain_resident_messages(int (*next_character)(void* user), void* user) {
-    char* buffer = g_drain_buffer;
+    char* buffer = framing().drain_buffer;
     int length = 0;
     int state = 0;
     int previous = -1;
@@ -162,7 +153,7 @@ void drain_resident_messages(int (*next_character)(void* user), void* user) {
             // is read with its rest, whole, instead of as two halves that
             // no decoder takes.
             if (state == 1 && length > 0) {
-                g_carried_start.assign(buffer, static_cast<size_t>(length));
+                framing().carried_start.assign(buffer, static_cast<size_t>(length));
                 break;
             }
             state = 3;
@@ -259,7 +250,7 @@ int16_t process_message(char* text, int length, bool line_ended) {
     char* start = clean_message(text, length);
     if (!start) return 0;
     if (start[0] == 'M' && !line_ended) return 0;
-    reset_decoding_event();
+    clear_decoding_event();
     switch (start[0]) {
         case 'E':
             return decode_event_message(start);

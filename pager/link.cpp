@@ -9,6 +9,7 @@
 #include "core/exit_steps.h"
 #include "core/fields.h"
 #include "pager/framing.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "pager/raw_log.h"
 #include "platform/files.h"
@@ -19,40 +20,22 @@ namespace kestra {
 
 namespace {
 
-PagerLinkSettings g_settings;
-ReceiveRing g_ring;
-
-int read_stdin_key() {
-    return std::getchar();
+PagerLinkSettings& settings() {
+    return pager_line().settings;
 }
-
-// The open port, its receiver and the connection to the resident service.
-struct LinkState {
-    SerialPort port;
-    SerialReceiver receiver;
-    int open_index = -1;
-    ResidentClient resident;
-    int (*read_key)() = read_stdin_key;
-    std::string raw_log_file = "kestra.msg";
-    // The losses counted while the port was open: the device's own count
-    // (when it keeps one) and the ring's, each from where it stood at
-    // opening; what earlier openings of this run lost.
-    bool device_counts_losses = false;
-    uint64_t device_lost_at_open = 0;
-    uint64_t ring_dropped_at_open = 0;
-    uint64_t lost_before_close = 0;
-    // The first failed write of the raw log is told (or handed to the hook).
-    void (*raw_log_failure_hook)(const std::string& path, int error) = nullptr;
-    bool raw_log_failure_told = false;
-};
-LinkState g_link;
+ReceiveRing& ring() {
+    return pager_line().ring;
+}
+LinkState& link() {
+    return pager_line().link;
+}
 
 constexpr uint16_t kPortBase[2] = {0x3F8, 0x2F8};
 
 // After a question: "y" or "Y" goes on without the pager.
 void answer_or_end() {
     std::fflush(stdout);
-    int key = g_link.read_key();
+    int key = link().read_key();
     if (key == 'y' || key == 'Y') {
         pager_status_state().status = kPagerAbsent;
         return;
@@ -76,7 +59,7 @@ int baud_code(int16_t number) {
 // The port's exit step: closes it and, when the line lost characters in
 // this run, says how many (messages may be missing or damaged).
 void close_port_and_tell_losses() {
-    const std::string device = g_link.port.path;
+    const std::string device = link().port.path;
     port_close();
     if (const uint64_t lost = pager_characters_lost())
         std::fprintf(stderr, "%s", pager_losses_text(lost, device).c_str());
@@ -96,27 +79,24 @@ std::string pager_losses_text(uint64_t lost, const std::string& device) {
 }
 
 PagerLinkSettings& pager_link_settings() {
-    return g_settings;
-}
-void reset_pager_link_settings() {
-    g_settings = PagerLinkSettings{};
+    return settings();
 }
 
 ReceiveRing& pager_ring() {
-    return g_ring;
+    return ring();
 }
 int port_read(bool take) {
-    return g_ring.read(take);
+    return ring().read(take);
 }
 
 void set_port_index(int index) {
-    g_settings.port_index = static_cast<int16_t>(std::clamp(index, -32767, 32767));
+    settings().port_index = static_cast<int16_t>(std::clamp(index, -32767, 32767));
 }
-void set_line_settings(uint8_t settings) {
-    g_settings.line_settings = settings;
+void set_line_settings(uint8_t line_settings) {
+    settings().line_settings = line_settings;
 }
 void set_raw_log(bool on) {
-    g_settings.raw_log = on;
+    settings().raw_log = on;
 }
 
 int32_t line_settings_baud(uint8_t settings) {
@@ -212,7 +192,7 @@ int read_port_name(const char* text, int& index, uint8_t& settings) {
 }
 
 int16_t read_port_settings(const char* text) {
-    return read_port_settings(text, g_settings.line_settings);
+    return read_port_settings(text, settings().line_settings);
 }
 
 SerialLine serial_line_from_settings(uint8_t settings) {
@@ -241,78 +221,67 @@ uint16_t port_open(int index) {
 
     // A resident service reading this device stops before the device is
     // opened here, so no character is read twice.
-    if (!resident_client_connected(g_link.resident)) resident_client_connect(g_link.resident);
-    if (resident_client_connected(g_link.resident)) resident_take_port(g_link.resident, device);
+    if (!resident_client_connected(link().resident)) resident_client_connect(link().resident);
+    if (resident_client_connected(link().resident)) resident_take_port(link().resident, device);
 
-    if (!serial_open(g_link.port, device)) {
-        if (g_link.resident.holds_port) resident_give_back_port(g_link.resident);
+    if (!serial_open(link().port, device)) {
+        if (link().resident.holds_port) resident_give_back_port(link().resident);
         return 0;
     }
-    g_ring.clear();
+    ring().clear();
     // What the device lost before this program had it is not this run's.
     uint64_t lost_before = 0;
-    g_link.device_counts_losses = serial_lost_count(g_link.port, lost_before);
-    g_link.device_lost_at_open = lost_before;
-    g_link.ring_dropped_at_open = g_ring.dropped();
-    if (!g_link.receiver.start(g_link.port.fd, g_ring)) {
-        serial_close(g_link.port);
-        if (g_link.resident.holds_port) resident_give_back_port(g_link.resident);
+    link().device_counts_losses = serial_lost_count(link().port, lost_before);
+    link().device_lost_at_open = lost_before;
+    link().ring_dropped_at_open = ring().dropped();
+    if (!link().receiver.start(link().port.fd, ring())) {
+        serial_close(link().port);
+        if (link().resident.holds_port) resident_give_back_port(link().resident);
         return 0;
     }
-    g_link.open_index = index;
+    link().open_index = index;
     return kPortBase[index];
 }
 
 void port_set_line(uint8_t settings) {
     if (!port_is_open()) return;
-    serial_set_line(g_link.port, serial_line_from_settings(settings));
+    serial_set_line(link().port, serial_line_from_settings(settings));
 }
 
 void port_close() {
     if (!port_is_open()) return;
-    g_link.receiver.stop();
-    g_link.lost_before_close = pager_characters_lost();
-    serial_close(g_link.port);
-    g_link.open_index = -1;
+    link().receiver.stop();
+    link().lost_before_close = pager_characters_lost();
+    serial_close(link().port);
+    link().open_index = -1;
     // The service takes the line again once it sees the connection close.
-    resident_client_close(g_link.resident);
+    resident_client_close(link().resident);
 }
 
 bool port_is_open() {
-    return g_link.open_index >= 0;
+    return link().open_index >= 0;
 }
 
 uint64_t pager_characters_lost() {
-    if (!port_is_open()) return g_link.lost_before_close;
-    uint64_t lost = g_ring.dropped() - g_link.ring_dropped_at_open;
+    if (!port_is_open()) return link().lost_before_close;
+    uint64_t lost = ring().dropped() - link().ring_dropped_at_open;
     uint64_t device = 0;
-    if (g_link.device_counts_losses && serial_lost_count(g_link.port, device) &&
-        device >= g_link.device_lost_at_open)
-        lost += device - g_link.device_lost_at_open;
-    return g_link.lost_before_close + lost;
+    if (link().device_counts_losses && serial_lost_count(link().port, device) &&
+        device >= link().device_lost_at_open)
+        lost += device - link().device_lost_at_open;
+    return link().lost_before_close + lost;
 }
 
 bool port_wait(int64_t timeout_ms) {
-    return g_ring.wait_for_data(timeout_ms);
-}
-
-void reset_pager_link() {
-    port_close();
-    g_link.lost_before_close = 0;
-    resident_client_close(g_link.resident);
-    g_link.read_key = read_stdin_key;
-    g_link.raw_log_file = "kestra.msg";
-    g_link.raw_log_failure_hook = nullptr;
-    g_link.raw_log_failure_told = false;
-    g_ring.clear();
+    return ring().wait_for_data(timeout_ms);
 }
 
 void set_pager_question_reader(int (*read_key)()) {
-    g_link.read_key = read_key ? read_key : read_stdin_key;
+    link().read_key = read_key ? read_key : read_stdin_key;
 }
 
 void open_pager_port() {
-    int index = g_settings.port_index;
+    int index = settings().port_index;
     if (index == -1) return;  // no pager port: the status stays absent
     if (index != 0 && index != 1) {
         std::printf("Serial port COM%d is not supported by this program.\n", index + 1);
@@ -322,7 +291,7 @@ void open_pager_port() {
     }
     if (port_open(index) != 0) {
         register_exit_step("port_close", close_port_and_tell_losses);
-        port_set_line(g_settings.line_settings);
+        port_set_line(settings().line_settings);
         mark_pager_active();
         return;
     }
@@ -341,57 +310,57 @@ int16_t poll_pager(int full) {
 void take_over_resident_buffer() {
     if (resident_buffer_present()) drain_resident_messages();
     // Without the line to hold, the connection has no more use.
-    if (!g_link.resident.holds_port) resident_client_close(g_link.resident);
+    if (!link().resident.holds_port) resident_client_close(link().resident);
 }
 
 bool resident_buffer_present() {
-    if (!resident_client_connected(g_link.resident) && !resident_client_connect(g_link.resident))
+    if (!resident_client_connected(link().resident) && !resident_client_connect(link().resident))
         return false;
     std::string id;
-    if (!resident_query_present(g_link.resident) ||
-        !resident_query_identification(g_link.resident, id))
+    if (!resident_query_present(link().resident) ||
+        !resident_query_identification(link().resident, id))
         return false;
     return id.size() >= 32 && std::memcmp(id.data(), kResidentIdentificationText, 32) == 0;
 }
 
 int resident_read() {
-    if (!resident_client_connected(g_link.resident)) return -1;
-    return resident_query_next(g_link.resident);
+    if (!resident_client_connected(link().resident)) return -1;
+    return resident_query_next(link().resident);
 }
 
 void resident_disconnect() {
-    resident_client_close(g_link.resident);
+    resident_client_close(link().resident);
 }
 
 void set_raw_log_file(const std::string& path) {
-    g_link.raw_log_file = path.empty() ? std::string("kestra.msg") : path;
+    link().raw_log_file = path.empty() ? std::string("kestra.msg") : path;
 }
 const std::string& raw_log_file() {
-    return g_link.raw_log_file;
+    return link().raw_log_file;
 }
 
 void log_raw_message(const char* text, int length) {
-    if (!g_settings.raw_log || !text) return;
+    if (!settings().raw_log || !text) return;
     if (length < 0) length = 0;
     std::string record = raw_log_header(static_cast<size_t>(length));
     record.append(text, static_cast<size_t>(length));
     // One write of the whole record, as the data file's lines: a record is
     // never split by another, and one that cannot be written whole (a full
     // disk) is cut off again, so the records after it still read.
-    if (append_record(g_link.raw_log_file, record)) return;
+    if (append_record(link().raw_log_file, record)) return;
     const int error = errno;
-    if (g_link.raw_log_failure_hook) {
-        g_link.raw_log_failure_hook(g_link.raw_log_file, error);
-    } else if (!g_link.raw_log_failure_told) {
-        g_link.raw_log_failure_told = true;
+    if (link().raw_log_failure_hook) {
+        link().raw_log_failure_hook(link().raw_log_file, error);
+    } else if (!link().raw_log_failure_told) {
+        link().raw_log_failure_told = true;
         std::fprintf(stderr, "Warning: cannot write the raw message log '%s': %s\n",
-                     g_link.raw_log_file.c_str(), std::strerror(error));
+                     link().raw_log_file.c_str(), std::strerror(error));
     }
 }
 
 void set_raw_log_failure_hook(void (*failed)(const std::string& path, int error)) {
-    g_link.raw_log_failure_hook = failed;
-    g_link.raw_log_failure_told = false;
+    link().raw_log_failure_hook = failed;
+    link().raw_log_failure_told = false;
 }
 
 }  // namespace kestra

@@ -24,10 +24,6 @@ struct PagerLinkSettings {
 };
 
 PagerLinkSettings& pager_link_settings();
-void reset_pager_link_settings();
-// Closes the port and the connection to the resident service and puts the
-// question reader and the raw log file back to their defaults (tests).
-void reset_pager_link();
 
 void set_port_index(int index);
 void set_line_settings(uint8_t settings);

@@ -18,7 +18,6 @@ struct PagerStatusState {
 };
 
 PagerStatusState& pager_status_state();
-void reset_pager_status();
 
 // Stores the silence limit in seconds; 0 (or a negative value) switches the
 // warning off.

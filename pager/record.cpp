@@ -5,20 +5,16 @@
 #include "core/list_file.h"
 #include "core/quake_list.h"
 #include "pager/framing.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 
 namespace kestra {
 
 namespace {
 
-// What the framing's messages go to (see record.h), and the message last
-// decoded.
-struct FramingDecoding {
-    ProgramDecoding to;
-    DecoderState own_state;
-    DecodedMessage message;
-};
-FramingDecoding g_framing;
+LineDecoding& line_decoding() {
+    return pager_line().decoding;
+}
 
 void tell(PagerObserver* observer, DecodeOutcome what, const QuakeEvent& e, int result) {
     if (observer) observer->recorded(what, e, result);
@@ -28,14 +24,15 @@ using Decoder = int16_t (*)(char*, DecoderState&, const DecodeEnv&, DecodedMessa
 
 // A message of the framing: decoded with the program's state and recorded.
 int16_t decode_and_record(Decoder decode, char* text) {
-    const ProgramDecoding& to = g_framing.to;
+    const ProgramDecoding& to = line_decoding().to;
     DecodeEnv env;
     env.places = to.places;
     env.smallest_event_number = to.list ? to.list->smallest_event_number() : 0;
     env.checksum_test = framing_settings().checksum_test;
-    DecoderState& state = to.state ? *to.state : g_framing.own_state;
-    const int16_t result = decode(text, state, env, g_framing.message);
-    if (to.list && to.data) record_message(*to.list, *to.data, g_framing.message, to.observer);
+    DecoderState& state = to.state ? *to.state : line_decoding().own_state;
+    const int16_t result = decode(text, state, env, line_decoding().message);
+    if (to.list && to.data)
+        record_message(*to.list, *to.data, line_decoding().message, to.observer);
     return result;
 }
 
@@ -94,15 +91,15 @@ void record_message(QuakeList& list, DataFile& data, DecodedMessage& m, PagerObs
 }
 
 void set_program_decoding(const ProgramDecoding& decoding) {
-    g_framing.to = decoding;
+    line_decoding().to = decoding;
 }
 
 const ProgramDecoding& program_decoding() {
-    return g_framing.to;
+    return line_decoding().to;
 }
 
 DecodedMessage& program_decoded_message() {
-    return g_framing.message;
+    return line_decoding().message;
 }
 
 int16_t decode_event_message(char* text) {
@@ -131,12 +128,12 @@ int16_t decode_old_format_message(char* text) {
 }
 
 QuakeEvent& decoding_event() {
-    DecodedMessage& m = g_framing.message;
+    DecodedMessage& m = line_decoding().message;
     return m.events[m.count > 0 ? m.count - 1 : 0].event;
 }
 
-void reset_decoding_event() {
-    g_framing.message.clear();
+void clear_decoding_event() {
+    line_decoding().message.clear();
 }
 
 }  // namespace kestra

@@ -39,7 +39,7 @@ extern "C" void on_signal(int signal_number) {
 
 }  // namespace
 
-bool install_signal_handlers() {
+bool install_signal_handlers(bool interrupt_restarts) {
     bool ok = true;
     for (int i = 0; i < 3; ++i) {
         if (g_signals.installed[i]) continue;
@@ -52,8 +52,9 @@ bool install_signal_handlers() {
         action.sa_handler = on_signal;
         sigemptyset(&action.sa_mask);
         // No SA_RESTART for the termination signals: a blocking read gives
-        // up, so the program can end.  The interrupt key restarts it.
-        action.sa_flags = kSignals[i] == SIGINT ? SA_RESTART : 0;
+        // up, so the program can end.  The interrupt key restarts it, unless
+        // it ends the program too.
+        action.sa_flags = kSignals[i] == SIGINT && interrupt_restarts ? SA_RESTART : 0;
         if (sigaction(kSignals[i], &action, &g_signals.previous[i]) == 0) {
             g_signals.installed[i] = true;
         } else {
@@ -111,6 +112,10 @@ void end_by_signal(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal_number);
     _exit(128 + signal_number);
+}
+
+bool end_asked() {
+    return interrupt_key_noted(InterruptKey::ctrl_c) || termination_signal() != 0;
 }
 
 void reset_signal_notes() {

@@ -16,8 +16,11 @@ enum class InterruptKey : uint8_t { ctrl_break = 0, ctrl_c = 1 };
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP, keeping the previous
 // ones; a SIGHUP that is ignored already (as under nohup) stays ignored.
-// False when the system refused one (those installed stay).
-bool install_signal_handlers();
+// A blocking call interrupted by SIGINT restarts (the monitor goes on),
+// unless `interrupt_restarts` is false (a tool that ends on it: a write
+// blocked on a full line returns).  False when the system refused one
+// (those installed stay).
+bool install_signal_handlers(bool interrupt_restarts = true);
 // Puts the previous handlers back; does nothing when none are installed.
 void restore_signal_handlers();
 bool signal_handlers_installed();
@@ -33,6 +36,9 @@ uint8_t device_error_noted();
 
 // The termination signal received (SIGTERM or SIGHUP), 0 for none.
 int termination_signal();
+// Whether the interrupt key or a termination signal was noted: the end a
+// tool's loop waits for.
+bool end_asked();
 // Notes a termination request as the handler does (for tests).
 void note_termination_signal(int signal_number);
 // Ends the process with the default action of `signal_number` (so the

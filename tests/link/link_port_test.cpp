@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/raw_log.h"
 #include "platform/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
@@ -31,12 +32,17 @@ class LinkPortTest : public ::testing::Test {
         ASSERT_TRUE(com2_.ok());
         ASSERT_FALSE(runtime_.path().empty());
         testing::use_devices(com1_.name(), com2_.name(), runtime_.path());
-        reset_pager_link_settings();
+        use_pager_line(&line_);
     }
-    void TearDown() override { reset_pager_link(); }
+    void TearDown() override {
+        port_close();
+        resident_disconnect();
+        use_pager_line(nullptr);
+    }
     PseudoTerminal com1_;
     PseudoTerminal com2_;
     TempDir runtime_;
+    PagerLine line_;  // the test's own pager line
 };
 
 struct LineCase {

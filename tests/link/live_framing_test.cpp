@@ -12,6 +12,7 @@
 #include "core/exit_steps.h"
 #include "pager/framing.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
 #include "platform/resident_client.h"
@@ -45,15 +46,16 @@ class LiveFraming : public ::testing::Test {
         testing::use_devices(com1_.name(), com1_.name() + "-none", dir_.path());
         old_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());  // list data file and raw log land here
-        reset_pager_link_settings();
-        reset_pager_status();
+        use_pager_line(&line_);
         reset_exit_state();
         set_raw_log(true);
         log_ = dir_.path() + "/kestra.msg";
     }
     void TearDown() override {
         set_clock(nullptr);
-        reset_pager_link();
+        port_close();
+        resident_disconnect();
+        use_pager_line(nullptr);
         clear_framing_hooks();
         reset_exit_state();
         std::filesystem::current_path(old_dir_);
@@ -78,6 +80,7 @@ class LiveFraming : public ::testing::Test {
     TempDir dir_;
     std::filesystem::path old_dir_;
     std::string log_;
+    PagerLine line_;  // the test's own pager line
 };
 
 TEST_F(LiveFraming, OpeningRegistersTheCloseAndMarksThePagerActive) {

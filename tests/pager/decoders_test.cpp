@@ -662,12 +662,12 @@ TEST_F(Decoders, OldFormatRefusals) {
 TEST_F(Decoders, ActivityMarksThePager) {
     EXPECT_EQ(run("A 1234567890"), 0);
     EXPECT_EQ(pager_status(), kPagerOk);
-    reset_pager_status();
+    pager_status_state() = PagerStatusState{};
     EXPECT_EQ(run("A 123456789"), 0);  // 11 characters: nothing
     EXPECT_EQ(pager_status(), kPagerAbsent);
     EXPECT_EQ(run("0-[123456789]0"), 0);
     EXPECT_EQ(pager_status(), kPagerOk);
-    reset_pager_status();
+    pager_status_state() = PagerStatusState{};
     EXPECT_EQ(run("AX1234567890"), 0);
     EXPECT_EQ(pager_status(), kPagerAbsent);
 }

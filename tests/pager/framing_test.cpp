@@ -10,6 +10,7 @@
 
 #include "pager/decoders.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "platform/clock.h"
 
@@ -59,7 +60,7 @@ class Framing : public ::testing::Test {
     void SetUp() override {
         set_clock(&clock);
         source.clock = &clock;
-        reset_pager_status();
+        use_pager_line(&line_);
         // The messages are decoded and recorded nowhere.
         ProgramDecoding to;
         to.state = &decoder;
@@ -74,12 +75,14 @@ class Framing : public ::testing::Test {
     void TearDown() override {
         clear_framing_hooks();
         set_program_decoding(ProgramDecoding{});
+        use_pager_line(nullptr);
         set_clock(nullptr);
     }
     FakeClock clock{1'800'000'000, 1000};
     DecoderState decoder;
     TimedSource source;
     std::vector<std::string> logged;
+    PagerLine line_;  // the test's own pager line
 };
 
 TEST_F(Framing, OneLineAndItsLineCharactersThenStopsAtTheNextCharacter) {
@@ -272,7 +275,6 @@ TEST(FramingOnThePort, StopsAtTheNextMessage) {
     EXPECT_EQ(pager_status(), kPagerOk);
     EXPECT_EQ(port_read(true), 'A');
     EXPECT_EQ(port_read(true), -1);
-    reset_pager_status();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "pager/record.h"
 #include "platform/clock.h"
 
+#include "pager/pager_line.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kestra::testing {
@@ -67,7 +68,7 @@ class ListFiles {
 struct DecodingScene {
     void set_up() {
         set_clock(&clock);
-        reset_pager_status();
+        use_pager_line(&line);
         set_checksum_test(true);
         list.set_up(quakes, data);
         ProgramDecoding to;
@@ -78,6 +79,7 @@ struct DecodingScene {
     }
     void tear_down() {
         set_program_decoding(ProgramDecoding{});
+        use_pager_line(nullptr);
         list.tear_down();
         set_checksum_test(true);
         set_clock(nullptr);
@@ -87,6 +89,7 @@ struct DecodingScene {
     DataFile data;
     DecoderState decoder;
     ListFiles list;
+    PagerLine line;  // the pager line the messages come on
 };
 
 }  // namespace kestra::testing

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pager/pager_line.h"
 #include "platform/clock.h"
 
 namespace kestra {
@@ -24,7 +25,7 @@ class Status : public ::testing::Test {
   protected:
     void SetUp() override {
         set_clock(&clock);
-        reset_pager_status();
+        use_pager_line(&line_);
         PagerStatusHooks h;
         h.user = &screen;
         h.screen_blanked = [](void* u) { return static_cast<Screen*>(u)->blanked; };
@@ -41,12 +42,12 @@ class Status : public ::testing::Test {
         set_pager_status_hooks(h);
     }
     void TearDown() override {
-        clear_pager_status_hooks();
-        reset_pager_status();
+        use_pager_line(nullptr);
         set_clock(nullptr);
     }
     FakeClock clock{1'700'000'000, 0};
     Screen screen;
+    PagerLine line_;  // the test's own pager line
 };
 
 TEST_F(Status, Words) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pager/link.h"
+#include "pager/pager_line.h"
 
 namespace kestra {
 namespace {
@@ -60,7 +61,8 @@ TEST(Link, PortNames) {
 }
 
 TEST(Link, SettersAndDefaults) {
-    reset_pager_link_settings();
+    PagerLine line;
+    use_pager_line(&line);
     EXPECT_EQ(pager_link_settings().port_index, 0);
     EXPECT_EQ(pager_link_settings().line_settings, 0x83);
     EXPECT_FALSE(pager_link_settings().raw_log);
@@ -69,7 +71,7 @@ TEST(Link, SettersAndDefaults) {
     EXPECT_EQ(line_settings_baud(pager_link_settings().line_settings), 2400);
     set_port_index(-1);
     EXPECT_EQ(pager_link_settings().port_index, -1);
-    reset_pager_link_settings();
+    use_pager_line(nullptr);
 }
 
 }  // namespace

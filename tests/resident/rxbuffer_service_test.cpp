@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "platform/resident_client.h"
 #include "platform/resident_server.h"
 #include "platform/resident_socket.h"
@@ -38,10 +39,12 @@ class RxbufferService : public ::testing::Test {
         ASSERT_TRUE(com2_.ok());
         ASSERT_FALSE(runtime_.path().empty());
         testing::use_devices(com1_.name(), com2_.name(), runtime_.path());
-        reset_pager_link_settings();
+        use_pager_line(&line_);
     }
     void TearDown() override {
-        reset_pager_link();
+        port_close();
+        resident_disconnect();
+        use_pager_line(nullptr);
         // A background copy started by a test is ended by its recorded id.
         std::ifstream pid_file(resident_pid_path(runtime_.path()));
         long pid = 0;
@@ -72,6 +75,7 @@ class RxbufferService : public ::testing::Test {
     PseudoTerminal com2_;
     TempDir runtime_;
     ResidentProcess service_;
+    PagerLine line_;  // the test's own pager line
 };
 
 TEST_F(RxbufferService, InstallsAndAnswersTheFourQueries) {

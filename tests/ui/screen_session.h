@@ -28,6 +28,7 @@
 #include "map/view.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "pager/record.h"
 #include "platform/clock.h"
@@ -119,8 +120,7 @@ class ScreenSession : public ::testing::Test {
         set_speaker(&speaker_);
         reset_keyboard();
         reset_break_table();
-        reset_pager_status();
-        pager_ring().clear();
+        use_pager_line(&line_);
         m.list.settings().history_days = -1;
         set_time_zone_local(m, false);
         m.take_pager_messages();
@@ -134,8 +134,7 @@ class ScreenSession : public ::testing::Test {
         restore_video();
         set_video_mode(0);
         set_video_backend(nullptr);
-        pager_ring().clear();
-        reset_pager_status();
+        use_pager_line(nullptr);
         reset_keyboard();
         reset_break_table();
         reset_exit_state();
@@ -232,6 +231,7 @@ class ScreenSession : public ::testing::Test {
     FakeIdle idle_{clock_};
     RecordingSpeaker speaker_;
     HeadlessScreen headless_;
+    PagerLine line_;  // the test's own pager line (no port open)
     Monitor m;
 
   private:

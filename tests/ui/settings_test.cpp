@@ -15,6 +15,7 @@
 #include "pager/decoders.h"
 #include "pager/framing.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "pager/record.h"
 #include "pager/station_db.h"
@@ -82,13 +83,11 @@ TEST(BlankerSettings, MinutesFromZeroThrough1080) {
 // The whole command line through the real owners' setters.
 class CommandOptionsTest : public ::testing::Test {
   protected:
-    void SetUp() override { reset_pager_side(); }
-    void TearDown() override { reset_pager_side(); }
-    // The pager line's settings and the screen mode are the process's.
-    static void reset_pager_side() {
-        reset_pager_link_settings();
-        reset_pager_status();
-        set_checksum_test(true);
+    // The pager line (its settings) and the screen mode are the process's:
+    // the test uses a line of its own and puts the mode back.
+    void SetUp() override { use_pager_line(&line_); }
+    void TearDown() override {
+        use_pager_line(nullptr);
         set_video_mode(0);
     }
     int run(std::vector<std::string> args) {
@@ -97,6 +96,7 @@ class CommandOptionsTest : public ::testing::Test {
         for (const auto& a : args) argv.push_back(a.c_str());
         return apply_monitor_command_line(m, static_cast<int>(argv.size()), argv.data()).status;
     }
+    PagerLine line_;
     Monitor m;
 };
 

@@ -14,6 +14,7 @@
 #include "core/archive.h"
 #include "map/map.h"
 #include "pager/link.h"
+#include "pager/pager_line.h"
 #include "pager/pager_status.h"
 #include "platform/headless_screen.h"
 #include "platform/idle.h"
@@ -56,7 +57,7 @@ class UiFixture : public ListFixture {
         ListFixture::SetUp();
         setenv("TZ", "EST5", 1);
         load_time_zone();
-        reset_pager_status();
+        use_pager_line(&line_);
         reset_keyboard();
         // The monitor's list data file is the fixture's.
         m.data.set_load_progress(nullptr);
@@ -67,8 +68,7 @@ class UiFixture : public ListFixture {
     }
     void TearDown() override {
         if (screen_is_open()) close_screen();
-        pager_ring().clear();
-        reset_pager_status();
+        use_pager_line(nullptr);
         set_idle_waiter(nullptr);
         set_speaker(nullptr);
         reset_keyboard();
@@ -79,6 +79,7 @@ class UiFixture : public ListFixture {
     RecordingSpeaker speaker_;
     FakeIdle idle_{clock_};
     HeadlessScreen headless_;
+    PagerLine line_;  // the test's own pager line (no port open)
     Monitor m;
 };
 

@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +42,7 @@
 #include "pager/station_db.h"
 #include "platform/replace_file.h"
 #include "platform/serial_port.h"
+#include "platform/signals.h"
 #include "ui/config.h"
 
 namespace kestra {
@@ -390,11 +390,6 @@ bool use_data_file(DataFile& data, const std::string& name, std::ostream& err) {
 
 // --- live mode on the pager's port -----------------------------------------
 
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void on_interrupt(int) {
-    g_interrupted = 1;
-}
-
 void print_live(Decoding& d, const std::string& result) {
     LiveMessage& live = d.live;
     if (!live.pending) return;
@@ -440,20 +435,22 @@ int decode_live(Decoding& d, const Options& o, std::ostream& out, std::ostream& 
     framing.user = &d;
     framing.log_raw = &live_collected;
     set_framing_hooks(framing);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    // An interrupt or a termination request ends the listening (the
+    // platform's handlers only note them).
+    install_signal_handlers(false);
 
     take_over_resident_buffer();
     print_live(d, "-");
     err << "kdecode: listening on " << name << " (" << serial_device_path(o.port_index)
         << "); interrupt to end\n";
-    while (!g_interrupted) {
+    while (!end_asked()) {
         if (!port_wait(200)) continue;
         int16_t result = poll_pager(1);
         print_live(d, std::to_string(result));
     }
     clear_framing_hooks();
     port_close();
+    restore_signal_handlers();
     err << "kdecode: interrupted\n";
     return 0;
 }

@@ -1,12 +1,10 @@
 #include "tools/pagersim/pagersim.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,21 +19,16 @@
 #include "platform/clock.h"
 #include "platform/floor_div.h"
 #include "platform/line_writer.h"
+#include "platform/signals.h"
 
 namespace kestra {
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-
-void on_signal(int) {
-    g_stop.store(true);
-}
-
 // Sleeps for `ms`, or less when an end is asked for meanwhile.
 void pause_for(int64_t ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!g_stop.load() && std::chrono::steady_clock::now() < until)
+    while (!end_asked() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
 }
@@ -606,13 +599,9 @@ int pagersim_main(int argc, const char* const* argv) {
     }
 
     // Taken before the line is named, so an interrupt always ends the run
-    // in order; without SA_RESTART, so that a write blocked on a full line
+    // in order; without restarting, so that a write blocked on a full line
     // returns.
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    install_signal_handlers(false);
 
     LineWriter line_out;
     SerialLine line = serial_line_from_settings(o.settings);
@@ -631,11 +620,14 @@ int pagersim_main(int argc, const char* const* argv) {
     }
 
     pause_for(o.start_delay_ms);
-    const auto stop_asked = [] { return g_stop.load(); };
+    // An interrupt or a termination request ends the run (the platform's
+    // handlers only note it); so does a write that fails.
+    bool failed = false;
+    const auto stop_asked = [&failed] { return failed || end_asked(); };
 
     int status = 0;
-    for (int round = 0; (o.repeat == 0 || round < o.repeat) && !g_stop.load(); ++round) {
-        for (size_t m = 0; m < messages.size() && !g_stop.load(); ++m) {
+    for (int round = 0; (o.repeat == 0 || round < o.repeat) && !stop_asked(); ++round) {
+        for (size_t m = 0; m < messages.size() && !stop_asked(); ++m) {
             const int64_t pause = messages[m].pause_ms >= 0 ? messages[m].pause_ms : o.pause_ms;
             if (round > 0 || m > 0 || messages[m].pause_ms >= 0)
                 pause_for(std::llround(static_cast<double>(pause) / o.speed));
@@ -645,7 +637,7 @@ int pagersim_main(int argc, const char* const* argv) {
             if (!line_out.write_paced(text, stop_asked, error)) {
                 std::fprintf(stderr, "pagersim: %s\n", error.c_str());
                 status = 1;
-                g_stop.store(true);
+                failed = true;
             }
         }
     }
