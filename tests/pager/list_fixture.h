@@ -68,7 +68,7 @@ class ListFiles {
 struct DecodingScene {
     void set_up() {
         set_clock(&clock);
-        use_pager_line(&line);
+        use_pager_line(&pager);
         set_checksum_test(true);
         list.set_up(quakes, data);
         ProgramDecoding to;
@@ -89,7 +89,7 @@ struct DecodingScene {
     DataFile data;
     DecoderState decoder;
     ListFiles list;
-    PagerLine line;  // the pager line the messages come on
+    PagerLine pager;  // the pager line the messages come on
 };
 
 }  // namespace kestra::testing
