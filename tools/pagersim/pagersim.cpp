@@ -1,3 +1,4 @@
+#include "core/iso_time.h"
 #include "tools/pagersim/pagersim.h"
 
 #include <algorithm>
@@ -406,19 +407,11 @@ bool read_shift_target(const std::string& text, bool& now, int64_t& seconds) {
         return true;
     }
     now = false;
-    int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':' || text[19] != 'Z' || !read_field(text, 0, 4, y) ||
-        !read_field(text, 5, 2, mo) || !read_field(text, 8, 2, d) || !read_field(text, 11, 2, h) ||
-        !read_field(text, 14, 2, mi) || !read_field(text, 17, 2, s))
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (text[i] < '0' || text[i] > '9') return false;
-    if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 60) return false;
-    int64_t cy = 0, cm = 0, cd = 0;
-    civil_from_days(days_from_civil(y, mo, d), cy, cm, cd);
-    if (cd != d) return false;  // no 31 April
-    seconds = days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    IsoTimeForm form;  // exactly YYYY-MM-DDTHH:MM:SSZ
+    form.latest_second = 60;
+    const std::optional<int64_t> ms = read_iso_time_ms(text, form);
+    if (!ms) return false;
+    seconds = *ms / 1000;
     return true;
 }
 
