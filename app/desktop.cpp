@@ -50,8 +50,6 @@ DesktopState g_desktop;
     std::exit(2);
 }
 
-
-
 }  // namespace
 
 bool parse_clock_start(const std::string& t, int64_t& seconds) {

@@ -46,13 +46,13 @@ std::optional<int64_t> read_iso_time_ms(std::string_view s, const IsoTimeForm& f
         return std::nullopt;
     size_t at = 10;
     int64_t ms = 0, offset = 0;
-    const bool date_only = form.date_alone && (s.size() == 10 || (s.size() == 11 &&
-                                                                  read_zone(s, 10, form, offset)));
+    const bool date_only =
+        form.date_alone && (s.size() == 10 || (s.size() == 11 && read_zone(s, 10, form, offset)));
     if (!date_only) {
         if (s.size() < 19 ||
             !(is(s[10], 'T', form.lower_case) || (form.blank_for_t && s[10] == ' ')) ||
-            !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) ||
-            s[16] != ':' || !digits(s, 17, 2, second))
+            !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) || s[16] != ':' ||
+            !digits(s, 17, 2, second))
             return std::nullopt;
         at = 19;
         if (form.fraction && at < s.size() && s[at] == '.') {
@@ -73,8 +73,8 @@ std::optional<int64_t> read_iso_time_ms(std::string_view s, const IsoTimeForm& f
     // The day must exist: 2023-02-30 is refused, not moved to March.
     const CalendarDate back = date_from_julian_day(jd);
     if (back.year != year || back.month != month - 1 || back.day != day) return std::nullopt;
-    const int64_t seconds = (int64_t{jd} - kJulianDay1970_01_01) * 86400 + hour * 3600 +
-                            minute * 60 + second - offset;
+    const int64_t seconds =
+        (int64_t{jd} - kJulianDay1970_01_01) * 86400 + hour * 3600 + minute * 60 + second - offset;
     return seconds * 1000 + ms;
 }
 

@@ -12,17 +12,17 @@ namespace kestra {
 struct IsoTimeForm {
     // What may end the text after the seconds.
     enum class Zone : uint8_t {
-        kNone,          // nothing
-        kZ,             // "Z", and only that
-        kOptionalZ,     // "Z" or nothing
-        kZOrOffset,     // "Z", "+hh:mm", "-hh:mm" or nothing
+        kNone,       // nothing
+        kZ,          // "Z", and only that
+        kOptionalZ,  // "Z" or nothing
+        kZOrOffset,  // "Z", "+hh:mm", "-hh:mm" or nothing
     };
     Zone zone = Zone::kZ;
-    bool date_alone = false;         // "YYYY-MM-DD" alone: its midnight
-    bool blank_for_t = false;        // "YYYY-MM-DD HH:MM:SS" too
-    bool lower_case = false;         // "t" and "z" as well as "T" and "Z"
-    bool fraction = false;           // ".f", ".ff", ... after the seconds
-    int latest_second = 59;          // 60 takes a leap second
+    bool date_alone = false;   // "YYYY-MM-DD" alone: its midnight
+    bool blank_for_t = false;  // "YYYY-MM-DD HH:MM:SS" too
+    bool lower_case = false;   // "t" and "z" as well as "T" and "Z"
+    bool fraction = false;     // ".f", ".ff", ... after the seconds
+    int latest_second = 59;    // 60 takes a leap second
     int earliest_year = 0;
 };
 

@@ -26,8 +26,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/iso_time.h"
 #include "core/calendar.h"
+#include "core/iso_time.h"
 #include "core/list_replay.h"
 #include "core/long_options.h"
 #include "export_format.h"
