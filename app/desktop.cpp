@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/iso_time.h"
 #include "platform/clock.h"
 #include "platform/floor_div.h"
 #include "platform/headless_screen.h"
@@ -49,42 +50,12 @@ DesktopState g_desktop;
     std::exit(2);
 }
 
-bool digits(const std::string& t, size_t from, size_t n, int& value) {
-    value = 0;
-    for (size_t i = from; i < from + n; ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
-        value = value * 10 + (t[i] - '0');
-    }
-    return true;
-}
-
-bool leap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 }  // namespace
 
 bool parse_clock_start(const std::string& t, int64_t& seconds) {
-    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
-        t[16] != ':' || t[19] != 'Z')
-        return false;
-    int year, month, day, hour, minute, second;
-    if (!digits(t, 0, 4, year) || !digits(t, 5, 2, month) || !digits(t, 8, 2, day) ||
-        !digits(t, 11, 2, hour) || !digits(t, 14, 2, minute) || !digits(t, 17, 2, second))
-        return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return false;
-    const int month_days = kDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
-    if (day < 1 || day > month_days) return false;
-    // Days from 1970-01-01 by the civil-calendar count.
-    const int64_t y = month <= 2 ? year - 1 : year;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t mp = (month + 9) % 12;
-    const int64_t doy = (153 * mp + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = era * 146097 + doe - 719468;
-    seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    const std::optional<int64_t> ms = read_iso_time_ms(t, IsoTimeForm{});  // YYYY-MM-DDTHH:MM:SSZ
+    if (!ms) return false;
+    seconds = *ms / 1000;
     return true;
 }
 

@@ -121,6 +121,179 @@ size_t first_of(std::string_view text, char a, char b) {
     return n;
 }
 
+// The kind of event a line's type gives.
+char kind_of_line(const QuakeEvent& e) {
+    switch (e.line_type) {
+        case 'C':
+            return 'C';
+        case 'G':
+            return 'G';
+        case 'D':
+        case 'M':
+            return e.line_type2;
+        default:
+            return 'E';
+    }
+}
+
+// The time and the place of an event line, as its fields give them.
+struct TimeAndPlace {
+    int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0;
+    DmsValue latitude{}, longitude{};
+};
+
+template <bool kQuick>
+bool read_time_and_place(const char* data, int len, TimeAndPlace& t) {
+    int16_t lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
+    if (!exact_integer<kQuick>(data, kYear, t.year) ||
+        !exact_integer<kQuick>(data, kMonth, t.month) ||
+        !exact_integer<kQuick>(data, kDay, t.day) || !exact_integer<kQuick>(data, kHour, t.hour) ||
+        !exact_integer<kQuick>(data, kMinute, t.minute)) {
+        return false;
+    }
+    const char* cursor = nullptr;
+    if (real_field<kQuick>(data + kSeconds.column, t.seconds, &cursor, kSeconds.width) !=
+        kSeconds.width)
+        return false;
+    if (!exact_integer<kQuick>(data, kLatDegrees, lat_deg) ||
+        !exact_integer<kQuick>(data, kLatMinutes, lat_min) ||
+        !exact_integer<kQuick>(data, kLatSeconds, lat_sec)) {
+        return false;
+    }
+    if (!exact_integer<kQuick>(data, kLonDegrees, lon_deg) ||
+        !exact_integer<kQuick>(data, kLonMinutes, lon_min) ||
+        !exact_integer<kQuick>(data, kLonSeconds, lon_sec)) {
+        return false;
+    }
+    const char lat_hemisphere = data[kLatHemisphere.column];
+    const char lon_hemisphere = len > kLonHemisphere.column ? data[kLonHemisphere.column] : '\0';
+    if (t.year < 1000 || t.year > 3000 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 ||
+        t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 60 ||
+        !(t.seconds >= 0.0 && t.seconds < 61.0) || lat_deg < -90 || lat_deg > 90 ||
+        lon_deg < -180 || lon_deg > 180) {
+        return false;
+    }
+    for (int16_t arc : {lat_min, lat_sec, lon_min, lon_sec}) {
+        if (arc < 0 || arc > 60) return false;
+    }
+    t.latitude = DmsValue{lat_deg, lat_min, lat_sec, static_cast<uint8_t>(lat_hemisphere)};
+    t.longitude = DmsValue{lon_deg, lon_min, lon_sec, static_cast<uint8_t>(lon_hemisphere)};
+    return true;
+}
+
+// The event's GMT time (the seconds rounded to tenths) and position.
+void store_time_and_place(const TimeAndPlace& t, QuakeEvent& e) {
+    double whole = std::floor(t.seconds);
+    double fraction = t.seconds - whole;
+    int second = static_cast<int>(whole);
+    int ms = 100 * static_cast<int>(fraction * 10.0 + 0.5);
+    if (ms >= 1000) {
+        ms -= 1000;
+        ++second;
+    }
+    e.gmt = BrokenDownTime{};
+    e.gmt.second = static_cast<int16_t>(second);
+    e.gmt.minute = t.minute;
+    e.gmt.hour = t.hour;
+    e.gmt.day = t.day;
+    e.gmt.month = static_cast<int16_t>(t.month - 1);
+    e.gmt.year = static_cast<int16_t>(t.year - 1900);
+    e.milliseconds = static_cast<int16_t>(ms);
+    DmsValue lat = t.latitude, lon = t.longitude;
+    e.latitude = dms_to_degrees(&lat);
+    e.longitude = dms_to_degrees(&lon);
+}
+
+// The depth and the magnitude when given (each counted in `fields`), and a
+// ground-motion line's required value as its size; false when that value
+// does not read.
+template <bool kQuick>
+bool read_size(const char* data, int len, QuakeEvent& e, int& fields) {
+    e.depth = kUnknownReal;
+    e.magnitude = kUnknownReal;
+    const char* cursor = nullptr;
+    double value = 0;
+    if (len > kDepth.column &&
+        real_field<kQuick>(data + kDepth.column, value, &cursor, kDepth.width) == kDepth.width) {
+        // The bounds allow for the reader's decimal fractions (999.9 is read
+        // as 999.9000000000001).
+        e.depth = (value > -99.9 && value <= 999.9 + 1e-9) ? value : kUnknownReal;
+        ++fields;
+    }
+    if (len > kMagnitude.column && real_field<kQuick>(data + kMagnitude.column, value, &cursor,
+                                                      kMagnitude.width) == kMagnitude.width) {
+        e.magnitude = (value > -9.0 && value <= 9.9 + 1e-9) ? value : kUnknownReal;
+        ++fields;
+    }
+    if (e.line_type != 'G') return true;
+    if (len <= kGroundMotion.column || read_real(data + kGroundMotion.column, value, &cursor,
+                                                 kGroundMotion.width) != kGroundMotion.width) {
+        return false;
+    }
+    double size;
+    switch (e.version) {
+        case 'A':
+            size = value > 0 ? 1.1 * std::log(value) : -1.0;
+            break;
+        case 'D':
+            size = std::fabs(0.1 * value);
+            break;
+        case 'V':
+            size = std::fabs(0.1 * value) / 3.0;
+            break;
+        default:
+            return false;
+    }
+    // The value is required on these lines, so it is not counted among the
+    // optional fields.
+    e.magnitude = std::min(size, 12.7);
+    return true;
+}
+
+// The quality values given, each counted in `fields`.
+template <bool kQuick>
+void read_quality(const char* data, int len, QuakeEvent& e, int& fields) {
+    const char* cursor = nullptr;
+    for (const QualityField& q : data_line::kQuality) {
+        const FixedField f = q.field;
+        if (f.column >= len) continue;
+        int16_t v = 0;
+        if constexpr (kQuick) {
+            // Blanks then digits filling the columns, as the writer pads
+            // them: read_integer's value.
+            int quick = 0;
+            if (blank_digits(data + f.column, f.width, quick)) {
+                e.quality[q.index] = static_cast<int16_t>(quick);
+                ++fields;
+                continue;
+            }
+        }
+        if (read_integer(data + f.column, v, &cursor, f.width) == f.width) {
+            e.quality[q.index] = v;
+            ++fields;
+        }
+    }
+}
+
+// The magnitude type and the location method when given, each counted in
+// `fields`.
+void read_type_and_method(const char* data, int len, QuakeEvent& e, int& fields) {
+    if (kMagnitudeType.column < len) {
+        e.magnitude_type = static_cast<unsigned char>(data[kMagnitudeType.column]);
+        ++fields;
+    } else if (e.line_type == 'G') {
+        // A ground-motion line ends before the magnitude type column; the
+        // decoders give every ground-motion point the type that exempts it
+        // from the minimum magnitude, and a reload keeps it the same way.
+        e.magnitude_type = kMagnitudeTypeExempt;
+    }
+    if (kLocationMethod.column < len) {
+        e.location_method = data[kLocationMethod.column];
+        ++fields;
+    }
+}
+
 // The body of parse_list_line.  kQuick reads the fields the writer's way
 // first (the same values: see exact_integer and real_field); kQuality
 // reads the quality values (the loader's list keeps none of them, so its
@@ -148,21 +321,7 @@ int parse_line(std::string_view line, QuakeEvent& e) {
     e.network1 = line[kNetwork.column];
     e.network2 = line[kNetwork.column + 1];
     e.version = line.size() > kVersion.column ? line[kVersion.column] : '\0';
-    switch (e.line_type) {
-        case 'C':
-            e.kind = 'C';
-            break;
-        case 'G':
-            e.kind = 'G';
-            break;
-        case 'D':
-        case 'M':
-            e.kind = e.line_type2;
-            break;
-        default:
-            e.kind = 'E';
-            break;
-    }
+    e.kind = kind_of_line(e);
     if (e.line_type == 'D' || e.line_type == 'M') {
         if (len > kVersion.column && !has_note)
             e.note = line.substr(kShortNote, data_len - kShortNote);
@@ -170,137 +329,13 @@ int parse_line(std::string_view line, QuakeEvent& e) {
     }
 
     if (len < kMinEventData) return 0;
-    int16_t year, month, day, hour, minute;
-    int16_t lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec;
-    double seconds = 0;
-    if (!exact_integer<kQuick>(data, kYear, year) || !exact_integer<kQuick>(data, kMonth, month) ||
-        !exact_integer<kQuick>(data, kDay, day) || !exact_integer<kQuick>(data, kHour, hour) ||
-        !exact_integer<kQuick>(data, kMinute, minute)) {
-        return 0;
-    }
-    {
-        const char* cursor = nullptr;
-        if (real_field<kQuick>(data + kSeconds.column, seconds, &cursor, kSeconds.width) !=
-            kSeconds.width)
-            return 0;
-    }
-    if (!exact_integer<kQuick>(data, kLatDegrees, lat_deg) ||
-        !exact_integer<kQuick>(data, kLatMinutes, lat_min) ||
-        !exact_integer<kQuick>(data, kLatSeconds, lat_sec)) {
-        return 0;
-    }
-    if (!exact_integer<kQuick>(data, kLonDegrees, lon_deg) ||
-        !exact_integer<kQuick>(data, kLonMinutes, lon_min) ||
-        !exact_integer<kQuick>(data, kLonSeconds, lon_sec)) {
-        return 0;
-    }
-    const char lat_hemisphere = data[kLatHemisphere.column];
-    const char lon_hemisphere = len > kLonHemisphere.column ? data[kLonHemisphere.column] : '\0';
-
-    if (year < 1000 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 60 || !(seconds >= 0.0 && seconds < 61.0) ||
-        lat_deg < -90 || lat_deg > 90 || lon_deg < -180 || lon_deg > 180) {
-        return 0;
-    }
-    for (int16_t arc : {lat_min, lat_sec, lon_min, lon_sec}) {
-        if (arc < 0 || arc > 60) return 0;
-    }
-
+    TimeAndPlace t;
+    if (!read_time_and_place<kQuick>(data, len, t)) return 0;
     int fields = 16;
-    e.depth = kUnknownReal;
-    e.magnitude = kUnknownReal;
-    const char* cursor = nullptr;
-    double value = 0;
-    if (len > kDepth.column &&
-        real_field<kQuick>(data + kDepth.column, value, &cursor, kDepth.width) == kDepth.width) {
-        // The bounds allow for the reader's decimal fractions (999.9 is read
-        // as 999.9000000000001).
-        e.depth = (value > -99.9 && value <= 999.9 + 1e-9) ? value : kUnknownReal;
-        ++fields;
-    }
-    if (len > kMagnitude.column && real_field<kQuick>(data + kMagnitude.column, value, &cursor,
-                                                      kMagnitude.width) == kMagnitude.width) {
-        e.magnitude = (value > -9.0 && value <= 9.9 + 1e-9) ? value : kUnknownReal;
-        ++fields;
-    }
-    if (e.line_type == 'G') {
-        if (len <= kGroundMotion.column || read_real(data + kGroundMotion.column, value, &cursor,
-                                                     kGroundMotion.width) != kGroundMotion.width) {
-            return 0;
-        }
-        double size;
-        switch (e.version) {
-            case 'A':
-                size = value > 0 ? 1.1 * std::log(value) : -1.0;
-                break;
-            case 'D':
-                size = std::fabs(0.1 * value);
-                break;
-            case 'V':
-                size = std::fabs(0.1 * value) / 3.0;
-                break;
-            default:
-                return 0;
-        }
-        // The value is required on these lines, so it is not counted among
-        // the optional fields.
-        e.magnitude = std::min(size, 12.7);
-    }
-    for (const QualityField& q : data_line::kQuality) {
-        if constexpr (!kQuality) break;
-        const FixedField f = q.field;
-        if (f.column >= len) continue;
-        int16_t v = 0;
-        if constexpr (kQuick) {
-            // Blanks then digits filling the columns, as the writer pads
-            // them: read_integer's value.
-            int quick = 0;
-            if (blank_digits(data + f.column, f.width, quick)) {
-                e.quality[q.index] = static_cast<int16_t>(quick);
-                ++fields;
-                continue;
-            }
-        }
-        if (read_integer(data + f.column, v, &cursor, f.width) == f.width) {
-            e.quality[q.index] = v;
-            ++fields;
-        }
-    }
-    if (kMagnitudeType.column < len) {
-        e.magnitude_type = static_cast<unsigned char>(data[kMagnitudeType.column]);
-        ++fields;
-    } else if (e.line_type == 'G') {
-        // A ground-motion line ends before the magnitude type column; the
-        // decoders give every ground-motion point the type that exempts it
-        // from the minimum magnitude, and a reload keeps it the same way.
-        e.magnitude_type = kMagnitudeTypeExempt;
-    }
-    if (kLocationMethod.column < len) {
-        e.location_method = data[kLocationMethod.column];
-        ++fields;
-    }
-
-    double whole = std::floor(seconds);
-    double fraction = seconds - whole;
-    int second = static_cast<int>(whole);
-    int ms = 100 * static_cast<int>(fraction * 10.0 + 0.5);
-    if (ms >= 1000) {
-        ms -= 1000;
-        ++second;
-    }
-    e.gmt = BrokenDownTime{};
-    e.gmt.second = static_cast<int16_t>(second);
-    e.gmt.minute = minute;
-    e.gmt.hour = hour;
-    e.gmt.day = day;
-    e.gmt.month = static_cast<int16_t>(month - 1);
-    e.gmt.year = static_cast<int16_t>(year - 1900);
-    e.milliseconds = static_cast<int16_t>(ms);
-
-    DmsValue lat{lat_deg, lat_min, lat_sec, static_cast<uint8_t>(lat_hemisphere)};
-    DmsValue lon{lon_deg, lon_min, lon_sec, static_cast<uint8_t>(lon_hemisphere)};
-    e.latitude = dms_to_degrees(&lat);
-    e.longitude = dms_to_degrees(&lon);
+    if (!read_size<kQuick>(data, len, e, fields)) return 0;
+    if constexpr (kQuality) read_quality<kQuick>(data, len, e, fields);
+    read_type_and_method(data, len, e, fields);
+    store_time_and_place(t, e);
     return fields;
 }
 

@@ -67,4 +67,15 @@ bool read_number_list(const std::string& text, char separator, double* out, int 
     return *p == '\0';
 }
 
+bool read_box_corners(const std::string& text, double (&corners)[4]) {
+    double v[4];
+    if (!read_number_list(text, ',', v, 4)) return false;
+    const double west = v[0], south = v[1], east = v[2], north = v[3];
+    if (west < -180 || west > 180 || east < -180 || east > 180 || south < -90 || north > 90 ||
+        south > north)
+        return false;
+    for (int i = 0; i < 4; ++i) corners[i] = v[i];
+    return true;
+}
+
 }  // namespace kestra

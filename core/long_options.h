@@ -45,5 +45,8 @@ bool read_option_number(const std::string& text, double& out);
 // `count` numbers as strtod reads them, each finite, one `separator`
 // between two ("-121.5,32.3,-115.5,36.7"), with nothing left over.
 bool read_number_list(const std::string& text, char separator, double* out, int count);
+// A box of the globe as "WEST,SOUTH,EAST,NORTH" in degrees: longitudes from
+// -180 to 180, latitudes from -90 to 90, the south not above the north.
+bool read_box_corners(const std::string& text, double (&corners)[4]);
 
 }  // namespace kestra

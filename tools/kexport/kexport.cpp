@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/iso_time.h"
 #include "core/list_replay.h"
 #include "core/long_options.h"
 #include "export_format.h"
@@ -72,61 +73,24 @@ struct Options {
     bool help = false;
 };
 
-// Digits only, exactly `n` of them.
-bool digits(const std::string& s, size_t at, size_t n, int& out) {
-    if (at + n > s.size()) return false;
-    int v = 0;
-    for (size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
-}
-
 // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" (a blank for the T and a final Z
 // allowed), GMT, as ms since 1970.
-bool parse_time(std::string s, int64_t& ms) {
-    if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) s.pop_back();
-    int year, month, day, hour = 0, minute = 0, second = 0;
-    if (!digits(s, 0, 4, year) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, month) ||
-        s[7] != '-' || !digits(s, 8, 2, day)) {
-        return false;
-    }
-    if (s.size() != 10) {
-        if (s.size() != 19 || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
-            !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) || s[16] != ':' ||
-            !digits(s, 17, 2, second)) {
-            return false;
-        }
-    }
-    if (year < 1000 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 ||
-        second > 59) {
-        return false;
-    }
-    const int32_t jd = julian_day(year, month - 1, day);
-    // The day must exist: 2023-02-30 is refused, not moved to March.
-    const CalendarDate back = date_from_julian_day(jd);
-    if (back.year != year || back.month != month - 1 || back.day != day) return false;
-    ms = ((int64_t{jd} - kJulianDay1970_01_01) * 86400 + hour * 3600 + minute * 60 + second) * 1000;
-    return true;
+bool parse_time(const std::string& s, int64_t& ms) {
+    IsoTimeForm form;
+    form.zone = IsoTimeForm::Zone::kOptionalZ;
+    form.date_alone = true;
+    form.blank_for_t = true;
+    form.lower_case = true;
+    form.earliest_year = 1000;
+    const std::optional<int64_t> t = read_iso_time_ms(s, form);
+    if (t) ms = *t;
+    return t.has_value();
 }
 
 bool parse_bbox(const std::string& s, std::optional<double> (&box)[4]) {
-    double v[4];
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t comma = i < 3 ? s.find(',', at) : s.size();
-        if (comma == std::string::npos) return false;
-        if (!read_option_number(s.substr(at, comma - at), v[i])) return false;
-        at = comma + 1;
-    }
-    const double west = v[0], south = v[1], east = v[2], north = v[3];
-    if (west < -180 || west > 180 || east < -180 || east > 180 || south < -90 || north > 90 ||
-        south > north) {
-        return false;
-    }
-    for (int i = 0; i < 4; ++i) box[i] = v[i];
+    double corners[4];
+    if (!read_box_corners(s, corners)) return false;
+    for (int i = 0; i < 4; ++i) box[i] = corners[i];
     return true;
 }
 

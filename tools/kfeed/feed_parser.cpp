@@ -1,4 +1,5 @@
 #include "tools/kfeed/feed_parser.h"
+#include "core/iso_time.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -482,58 +483,14 @@ FeedParseResult parse_quakeml_feed(std::string_view text) {
 }
 
 std::optional<int64_t> read_iso_time_ms(std::string_view s) {
-    auto digits = [&](size_t at, size_t n, int64_t& v) {
-        if (at + n > s.size()) return false;
-        v = 0;
-        for (size_t i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return false;
-            v = v * 10 + (s[i] - '0');
-        }
-        return true;
-    };
-    int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    if (!digits(0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' ||
-        !digits(8, 2, d) || (s[10] != 'T' && s[10] != ' ') || !digits(11, 2, h) || s[13] != ':' ||
-        !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec))
-        return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kMonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0)) return std::nullopt;
-    size_t at = 19;
-    int64_t ms = 0;
-    if (at < s.size() && s[at] == '.') {
-        ++at;
-        int64_t scale = 100;
-        const size_t first = at;
-        while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
-            ms += (s[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == first) return std::nullopt;
-    }
-    int64_t zone_s = 0;
-    if (at < s.size()) {
-        if (s[at] == 'Z' && at + 1 == s.size()) {
-            ++at;
-        } else if ((s[at] == '+' || s[at] == '-') && at + 6 == s.size() && s[at + 3] == ':') {
-            int64_t zh = 0, zm = 0;
-            if (!digits(at + 1, 2, zh) || !digits(at + 4, 2, zm) || zh > 23 || zm > 59)
-                return std::nullopt;
-            zone_s = (zh * 3600 + zm * 60) * (s[at] == '-' ? -1 : 1);
-            at = s.size();
-        } else {
-            return std::nullopt;
-        }
-    }
-    // Days since 1970-01-01 of the Gregorian date.
-    const int64_t yy = y - (mo <= 2);
-    const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
-    const int64_t yoe = yy - era * 400;
-    const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-    return ((days * 86400 + h * 3600 + mi * 60 + sec) - zone_s) * 1000 + ms;
+    // The feeds' times: a blank for the T, a fraction of a second, a leap
+    // second, and "Z", an offset or nothing for GMT.
+    IsoTimeForm form;
+    form.zone = IsoTimeForm::Zone::kZOrOffset;
+    form.blank_for_t = true;
+    form.fraction = true;
+    form.latest_second = 60;
+    return read_iso_time_ms(s, form);
 }
 
 }  // namespace kestra

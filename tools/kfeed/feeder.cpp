@@ -40,11 +40,10 @@ bool GeoBox::contains(double latitude, double longitude) const {
 
 bool read_geo_box(const std::string& text, GeoBox& box) {
     double v[4];
-    if (!read_number_list(text, ',', v, 4)) return false;
+    if (!read_box_corners(text, v)) return false;
     GeoBox b{v[0], v[1], v[2], v[3]};
-    if (b.west < -180 || b.west > 180 || b.east < -180 || b.east > 180 || b.south < -90 ||
-        b.north > 90 || b.south >= b.north || b.west == b.east)
-        return false;
+    // A box of some size: the south below the north, two meridians.
+    if (b.south >= b.north || b.west == b.east) return false;
     if (b.west > b.east) b.east += 360.0;
     box = b;
     return true;

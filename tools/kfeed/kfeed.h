@@ -42,6 +42,9 @@ std::string url_with_start(const std::string& url, int64_t start_s);
 // feed with --activity: the monitor takes it as a sign of life only.
 inline constexpr char kActivityPage[] = "A kfeed polled";
 
+// The usage text (--help).
+extern const char kKfeedUsage[];
+
 // Reads the command line; false with `error` set when it is not usable.
 bool parse_kfeed_arguments(int argc, const char* const* argv, KfeedOptions& options,
                            std::string& error);

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 
+#include "core/iso_time.h"
+#include "core/long_options.h"
 #include "pager/checks.h"
 #include "pager/decoders.h"
 #include "pager/link.h"
@@ -48,210 +52,108 @@ const char kUsage[] =
     "                [--repeat N] [--raw] [--redate | --shift-to now|YYYY-MM-DDTHH:MM:SSZ |\n"
     "                --shift SECONDS] [--latest] FILE...\n";
 
-// Days since 1970-01-01 of a Gregorian date, and back (month 1-12).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
-// A right-aligned decimal field: blanks, then at least one digit.
-bool read_field(const std::string& s, size_t at, size_t width, int64_t& v) {
-    if (at + width > s.size()) return false;
-    size_t i = at;
-    while (i < at + width && s[i] == ' ') ++i;
-    if (i == at + width) return false;
-    v = 0;
-    for (; i < at + width; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-void write_field(std::string& s, size_t at, size_t width, int64_t v) {
-    for (size_t k = width; k-- > 0; v /= 10) s[at + k] = static_cast<char>('0' + v % 10);
-}
-
-// The message proper: what follows any leading CR and LF, up to the next.
-struct MessageParts {
-    size_t start = 0;
-    size_t end = 0;
-};
-
-MessageParts body_of(const std::string& m) {
-    MessageParts p;
-    p.start = m.find_first_not_of("\r\n");
-    if (p.start == std::string::npos) return {m.size(), m.size()};
-    p.end = m.find_first_of("\r\n", p.start);
-    if (p.end == std::string::npos) p.end = m.size();
-    return p;
-}
-
-int64_t base95(const std::string& s, size_t at, int digits) {
-    int64_t v = 0;
-    for (int i = 0; i < digits; ++i) v = v * 95 + (static_cast<unsigned char>(s[at + i]) - 32);
-    return v;
-}
-
-// The date of an "E", "C" or "G" message: where its fields start, whether
-// the year has two digits, and the time it gives (whole seconds; the tenth
-// is kept apart).
-struct DatedFields {
-    size_t at = 0;
-    bool two_digit_year = false;
-    int64_t seconds = 0;
-    int64_t tenth = 0;
-};
-
-bool dated_fields(const std::string& body, DatedFields& f) {
-    if (body.size() < 2) return false;
-    if (body[0] == 'E' && body.size() >= 44 &&
-        (body[1] == ' ' || (body[1] >= '0' && body[1] <= '9'))) {
-        f.at = 13;
-        f.two_digit_year = false;
-    } else if ((body[0] == 'C' && body.size() >= 41) || (body[0] == 'G' && body.size() >= 61)) {
-        if (body[1] != ' ') return false;
-        f.at = 13;
-        f.two_digit_year = true;
-    } else {
-        return false;
-    }
-    size_t at = f.at;
-    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, tenths = 0;
-    const size_t yw = f.two_digit_year ? 2 : 4;
-    if (!read_field(body, at, yw, year) || !read_field(body, at + yw, 2, month) ||
-        !read_field(body, at + yw + 2, 2, day) || !read_field(body, at + yw + 4, 2, hour) ||
-        !read_field(body, at + yw + 6, 2, minute) || !read_field(body, at + yw + 8, 3, tenths))
-        return false;
-    if (f.two_digit_year) year += year < 50 ? 2000 : 1900;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 60 || tenths > 609)
-        return false;
-    f.seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + tenths / 10;
-    f.tenth = tenths % 10;
-    return true;
-}
-
-bool compact_message(const std::string& body) {
-    if (body.size() < 14 || body[0] != 'g') return false;
-    for (char c : body)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
-    return true;
-}
-
-void seal(std::string& body) {
-    if (body[0] == 'E') {
-        body.back() = e_check_character(std::string_view(body).substr(0, body.size() - 1));
-    } else {
-        char crc[3];
-        encode_crc_suffix(message_crc16(std::string_view(body).substr(0, body.size() - 3)), crc);
-        body.replace(body.size() - 3, 3, crc, 3);
-    }
-}
-
 }  // namespace
 
 int bits_per_character(uint8_t settings) {
     return line_bits_per_character(serial_line_from_settings(settings));
 }
 
+namespace {
+
+// One argument into `o`: an option, or a message file.  False with `error`
+// set when it is not usable.
+bool read_pagersim_argument(LongOptions& args, PagerSimOptions& o, std::string& error) {
+    const std::string& a = args.name();
+    // The option's value, or nullptr when there is none.
+    std::string text;
+    auto value = [&]() -> const char* { return args.take_value(text) ? text.c_str() : nullptr; };
+    auto number = [&](int64_t& out) {
+        const char* v = value();
+        if (!read_number(v, out)) {
+            error = a + ": needs a number";
+            return false;
+        }
+        return true;
+    };
+    if (a == "--pty") {
+        o.create_pty = true;
+    } else if (a == "--device") {
+        const char* v = value();
+        if (!v) return error = "--device: needs a path", false;
+        o.device = v;
+    } else if (a == "--port") {
+        const char* v = value();
+        int index = 0;
+        const int bad = read_port_name(v, index, o.settings);
+        if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
+        if (bad == 2) return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
+        o.device = serial_device_path(index);
+    } else if (a == "--settings") {
+        const char* v = value();
+        if (!v || read_port_settings(v, o.settings) != 0)
+            return error = "--settings: bad settings", false;
+    } else if (a == "--baud") {
+        int64_t n = 0;
+        if (!number(n)) return false;
+        if (n < 50 || n > 4000000) return error = "--baud: out of range", false;
+        o.baud = static_cast<int32_t>(n);
+    } else if (a == "--pause") {
+        if (!number(o.pause_ms)) return false;
+    } else if (a == "--start-delay") {
+        if (!number(o.start_delay_ms)) return false;
+    } else if (a == "--linger") {
+        if (!number(o.linger_ms)) return false;
+    } else if (a == "--repeat") {
+        int64_t n = 0;
+        if (!number(n)) return false;
+        o.repeat = static_cast<int>(std::min<int64_t>(n, 1000000000));
+    } else if (a == "--raw") {
+        o.raw = true;
+    } else if (a == "--redate") {
+        o.redate = true;
+    } else if (a == "--shift-to") {
+        const char* v = value();
+        bool now = false;
+        if (!v || !read_shift_target(v, now, o.shift_to))
+            return error = "--shift-to: now or YYYY-MM-DDTHH:MM:SSZ", false;
+        o.shift_to_now = now;
+        o.shift_to_time = !now;
+    } else if (a == "--shift") {
+        const char* v = value();
+        char* end = nullptr;
+        long long n = v ? std::strtoll(v, &end, 10) : 0;
+        if (!v || !*v || *end != '\0' || n % 10 != 0 || n > 4000000000LL || n < -4000000000LL)
+            return error = "--shift: a whole number of seconds, a multiple of 10", false;
+        o.shift_by = true;
+        o.shift_seconds = n;
+    } else if (a == "--speed") {
+        const char* v = value();
+        char* end = nullptr;
+        double f = v ? std::strtod(v, &end) : 0.0;
+        if (!v || !*v || *end != '\0' || !(f >= 0.001 && f <= 1000000.0))
+            return error = "--speed: a factor from 0.001 to 1000000", false;
+        o.speed = f;
+    } else if (a == "--print") {
+        o.print = true;
+    } else if (a == "--latest") {
+        o.latest = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+        return error = a + ": unknown option", false;
+    } else {
+        o.files.push_back(a);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parse_pagersim_arguments(int argc, const char* const* argv, PagerSimOptions& o,
                               std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        auto number = [&](int64_t& out) {
-            const char* v = value();
-            if (!read_number(v, out)) {
-                error = a + ": needs a number";
-                return false;
-            }
-            return true;
-        };
-        if (a == "--pty") {
-            o.create_pty = true;
-        } else if (a == "--device") {
-            const char* v = value();
-            if (!v) return error = "--device: needs a path", false;
-            o.device = v;
-        } else if (a == "--port") {
-            const char* v = value();
-            int index = 0;
-            const int bad = read_port_name(v, index, o.settings);
-            if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
-            if (bad == 2)
-                return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
-            o.device = serial_device_path(index);
-        } else if (a == "--settings") {
-            const char* v = value();
-            if (!v || read_port_settings(v, o.settings) != 0)
-                return error = "--settings: bad settings", false;
-        } else if (a == "--baud") {
-            int64_t n = 0;
-            if (!number(n)) return false;
-            if (n < 50 || n > 4000000) return error = "--baud: out of range", false;
-            o.baud = static_cast<int32_t>(n);
-        } else if (a == "--pause") {
-            if (!number(o.pause_ms)) return false;
-        } else if (a == "--start-delay") {
-            if (!number(o.start_delay_ms)) return false;
-        } else if (a == "--linger") {
-            if (!number(o.linger_ms)) return false;
-        } else if (a == "--repeat") {
-            int64_t n = 0;
-            if (!number(n)) return false;
-            o.repeat = static_cast<int>(std::min<int64_t>(n, 1000000000));
-        } else if (a == "--raw") {
-            o.raw = true;
-        } else if (a == "--redate") {
-            o.redate = true;
-        } else if (a == "--shift-to") {
-            const char* v = value();
-            bool now = false;
-            if (!v || !read_shift_target(v, now, o.shift_to))
-                return error = "--shift-to: now or YYYY-MM-DDTHH:MM:SSZ", false;
-            o.shift_to_now = now;
-            o.shift_to_time = !now;
-        } else if (a == "--shift") {
-            const char* v = value();
-            char* end = nullptr;
-            long long n = v ? std::strtoll(v, &end, 10) : 0;
-            if (!v || !*v || *end != '\0' || n % 10 != 0 || n > 4000000000LL || n < -4000000000LL)
-                return error = "--shift: a whole number of seconds, a multiple of 10", false;
-            o.shift_by = true;
-            o.shift_seconds = n;
-        } else if (a == "--speed") {
-            const char* v = value();
-            char* end = nullptr;
-            double f = v ? std::strtod(v, &end) : 0.0;
-            if (!v || !*v || *end != '\0' || !(f >= 0.001 && f <= 1000000.0))
-                return error = "--speed: a factor from 0.001 to 1000000", false;
-            o.speed = f;
-        } else if (a == "--print") {
-            o.print = true;
-        } else if (a == "--latest") {
-            o.latest = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return error = a + ": unknown option", false;
-        } else {
-            o.files.push_back(a);
-        }
-    }
+    // The reader's own messages are not pagersim's: each option says its own.
+    std::ostringstream unused;
+    LongOptions args(argc, argv, "pagersim", unused);
+    while (args.next())
+        if (!read_pagersim_argument(args, o, error)) return false;
     if (o.print || o.latest) {
         if (o.create_pty || !o.device.empty())
             return error = "--print and --latest write to standard output: give no line", false;
@@ -305,156 +207,6 @@ std::vector<std::string> messages_of_text(const std::string& text) {
     return out;
 }
 
-bool message_latest_time(const std::string& message, int64_t& latest) {
-    MessageParts p = body_of(message);
-    std::string body = message.substr(p.start, p.end - p.start);
-    DatedFields f;
-    if (dated_fields(body, f)) {
-        latest = f.seconds;
-        return true;
-    }
-    if (!compact_message(body)) return false;
-    const size_t n = std::min<size_t>(body.size(), 80);
-    int64_t offset = 0;
-    for (size_t r = 11; r + 9 <= n; r += 6)
-        offset = std::max(offset, (base95(body, r + 2, 4) / 8) % 300);
-    // Read as the monitor reads it: in the wrap period nearest to now.
-    latest = compact_clock_time(base95(body, 7, 4) * 10, now_seconds()) + offset;
-    return true;
-}
-
-bool shift_message(std::string& message, int64_t seconds) {
-    MessageParts p = body_of(message);
-    std::string body = message.substr(p.start, p.end - p.start);
-    DatedFields f;
-    if (dated_fields(body, f)) {
-        const int64_t t = f.seconds + seconds;
-        const int64_t days = floor_div(t, 86400);
-        const int64_t in_day = t - days * 86400;
-        int64_t y = 0, m = 0, d = 0;
-        civil_from_days(days, y, m, d);
-        if (f.two_digit_year ? (y < 1950 || y > 2049) : (y < 1900 || y > 2036)) return false;
-        const size_t yw = f.two_digit_year ? 2 : 4;
-        write_field(body, f.at, yw, f.two_digit_year ? y % 100 : y);
-        write_field(body, f.at + yw, 2, m);
-        write_field(body, f.at + yw + 2, 2, d);
-        write_field(body, f.at + yw + 4, 2, in_day / 3600);
-        write_field(body, f.at + yw + 6, 2, in_day / 60 % 60);
-        write_field(body, f.at + yw + 8, 3, in_day % 60 * 10 + f.tenth);
-    } else if (compact_message(body)) {
-        // The clock wraps: the moved time is written modulo its span.
-        int64_t v = floor_mod(base95(body, 7, 4) + floor_div(seconds, 10), kCompactClockSteps);
-        for (int k = 3; k >= 0; --k, v /= 95)
-            body[7 + static_cast<size_t>(k)] = static_cast<char>(32 + v % 95);
-    } else {
-        return true;
-    }
-    seal(body);
-    message.replace(p.start, p.end - p.start, body);
-    return true;
-}
-
-bool check_meets_bracket_rule(const std::string& message) {
-    MessageParts p = body_of(message);
-    std::string body = message.substr(p.start, p.end - p.start);
-    size_t first = 0, deleted_from = 0, deleted_to = 0;
-    if (body.size() < 3) return false;
-    switch (body[0]) {
-        case 'E':
-            first = body.size() - 1, deleted_from = 49, deleted_to = 78;
-            break;
-        case 'C':
-            first = body.size() - 3, deleted_from = 54, deleted_to = 76;
-            break;
-        case 'G':
-            first = body.size() - 3, deleted_from = 54, deleted_to = 62;
-            break;
-        default:
-            return false;
-    }
-    for (size_t i = first; i < body.size(); ++i)
-        if ((body[i] == '[' || body[i] == ']') && i >= deleted_from && i <= deleted_to) return true;
-    return false;
-}
-
-std::string shift_script_text(const std::string& text, int64_t seconds, int& unshifted) {
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        const bool has_end = end != std::string::npos;
-        if (!has_end) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line[0] != '#' && line[0] != '@' && line[0] != '\r') {
-            int64_t t = 0;
-            if (message_latest_time(line, t) && !shift_message(line, seconds)) ++unshifted;
-        }
-        out += line;
-        if (has_end) out += '\n';
-    }
-    return out;
-}
-
-int64_t shift_to_target(int64_t latest, int64_t target) {
-    return floor_div(target - latest, 10) * 10;
-}
-
-bool read_shift_target(const std::string& text, bool& now, int64_t& seconds) {
-    if (text == "now") {
-        now = true;
-        return true;
-    }
-    now = false;
-    int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':' || text[19] != 'Z' || !read_field(text, 0, 4, y) ||
-        !read_field(text, 5, 2, mo) || !read_field(text, 8, 2, d) || !read_field(text, 11, 2, h) ||
-        !read_field(text, 14, 2, mi) || !read_field(text, 17, 2, s))
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (text[i] < '0' || text[i] > '9') return false;
-    if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 60) return false;
-    int64_t cy = 0, cm = 0, cd = 0;
-    civil_from_days(days_from_civil(y, mo, d), cy, cm, cd);
-    if (cd != d) return false;  // no 31 April
-    seconds = days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
-    return true;
-}
-
-bool messages_of_raw_log(const std::string& log, std::vector<std::string>& messages,
-                         std::vector<std::string>* skipped) {
-    RawLogRecords records = read_raw_log(log);
-    if (skipped)
-        for (const RawLogGap& gap : records.gaps)
-            skipped->push_back(raw_log_gap_text(gap, log.size()));
-    if (!log.empty() && records.messages.empty()) return false;
-    for (std::string& m : records.messages) messages.push_back(std::move(m));
-    return true;
-}
-
-std::string redate_message(const std::string& message, int64_t now) {
-    // The message proper, without its line characters.
-    size_t end = message.find_first_of("\r\n");
-    if (end == std::string::npos) end = message.size();
-    std::string body = message.substr(0, end);
-    if (body.size() < 44 || body[0] != 'E') return message;
-    BrokenDownTime t;
-    if (!gmt_time(now, t)) return message;
-    // A check character "[" or "]" would make the monitor's bracket rule
-    // refuse the message, so the tenths of the second move on until the
-    // check is another character.
-    for (int tenths = 0; tenths < 10; ++tenths) {
-        char stamp[64];
-        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%03d", t.year + 1900, t.month + 1,
-                      t.day, t.hour, t.minute, t.second * 10 + tenths);
-        body.replace(13, 15, stamp, 15);
-        body.back() = e_check_character(std::string_view(body).substr(0, body.size() - 1));
-        if (body.back() != '[' && body.back() != ']') break;
-    }
-    return body + message.substr(end);
-}
-
 namespace {
 
 // The whole of an input file; false with the system's reason in `error`
@@ -478,45 +230,40 @@ bool read_input_file(const std::string& path, std::string& text, std::string& er
 
 }  // namespace
 
-int pagersim_main(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    PagerSimOptions o;
+namespace {
+
+// The messages of every file (and each file's text, for --print); false
+// (told) when a file cannot be read or is not what it should be.
+bool read_messages(const PagerSimOptions& o, std::vector<ScriptMessage>& messages,
+                   std::vector<std::string>& texts) {
     std::string error;
-    if (!parse_pagersim_arguments(argc, argv, o, error)) {
-        std::fprintf(stderr, "pagersim: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
-    std::vector<ScriptMessage> messages;
-    std::vector<std::string> texts;  // of each file, for --print
     for (const auto& file : o.files) {
         std::string text;
         if (!read_input_file(file, text, error)) {
             std::fprintf(stderr, "pagersim: %s: cannot read: %s\n", file.c_str(), error.c_str());
-            return 1;
+            return false;
         }
         texts.push_back(text);
         if (o.raw) {
             std::vector<std::string> raw, skipped;
             if (!messages_of_raw_log(text, raw, &skipped)) {
                 std::fprintf(stderr, "pagersim: %s: not a raw message log\n", file.c_str());
-                return 1;
+                return false;
             }
             for (const std::string& s : skipped)
                 std::fprintf(stderr, "pagersim: %s: %s\n", file.c_str(), s.c_str());
             for (auto& m : raw) messages.push_back({std::move(m), -1});
         } else if (!script_of_text(text, messages, error)) {
             std::fprintf(stderr, "pagersim: %s: %s\n", file.c_str(), error.c_str());
-            return 1;
+            return false;
         }
     }
+    return true;
+}
 
+// The latest time any dated message gives; false when none does.
+bool latest_time(const std::vector<ScriptMessage>& messages, int64_t& latest) {
     bool any = false;
-    int64_t latest = 0;
     for (const auto& m : messages) {
         int64_t t = 0;
         if (message_latest_time(m.text, t)) {
@@ -524,85 +271,80 @@ int pagersim_main(int argc, const char* const* argv) {
             any = true;
         }
     }
-    if (o.latest) {
-        BrokenDownTime t;
-        if (!any || !gmt_time(latest, t)) {
-            std::fprintf(stderr, "pagersim: the feed holds no dated message\n");
-            return 1;
-        }
-        std::printf("%04d-%02d-%02dT%02d:%02d:%02dZ\n", t.year + 1900, t.month + 1, t.day, t.hour,
-                    t.minute, t.second);
-        return 0;
-    }
-    // One offset for the whole feed keeps the times between its messages.
-    int64_t shift = o.shift_by ? o.shift_seconds : 0;
-    if (any && (o.shift_to_now || o.shift_to_time))
-        shift = shift_to_target(latest, o.shift_to_now ? now_seconds() : o.shift_to);
-    const bool shifting = o.shift_by || o.shift_to_now || o.shift_to_time;
+    return any;
+}
+
+// Moves every dated message by `shift` seconds, telling of those that
+// cannot move and of those whose check characters got a bracket.
+void shift_messages(std::vector<ScriptMessage>& messages, int64_t shift) {
     int unshifted = 0;
     int bracketed = 0;
-    if (shifting) {
-        for (auto& m : messages) {
-            int64_t t = 0;
-            if (!message_latest_time(m.text, t)) continue;
-            if (!shift_message(m.text, shift))
-                ++unshifted;
-            else if (check_meets_bracket_rule(m.text))
-                ++bracketed;
-        }
-        if (unshifted)
-            std::fprintf(stderr,
-                         "pagersim: %d dated messages keep their own time: their fields cannot "
-                         "hold the time moved by %lld s\n",
-                         unshifted, static_cast<long long>(shift));
-        if (bracketed)
-            std::fprintf(stderr,
-                         "pagersim: %d moved messages got a bracket among their check characters "
-                         "where the monitor deletes brackets: they will fail their check\n",
-                         bracketed);
+    for (auto& m : messages) {
+        int64_t t = 0;
+        if (!message_latest_time(m.text, t)) continue;
+        if (!shift_message(m.text, shift))
+            ++unshifted;
+        else if (check_meets_bracket_rule(m.text))
+            ++bracketed;
     }
+    if (unshifted)
+        std::fprintf(stderr,
+                     "pagersim: %d dated messages keep their own time: their fields cannot hold "
+                     "the time moved by %lld s\n",
+                     unshifted, static_cast<long long>(shift));
+    if (bracketed)
+        std::fprintf(stderr,
+                     "pagersim: %d moved messages got a bracket among their check characters "
+                     "where the monitor deletes brackets: they will fail their check\n",
+                     bracketed);
+}
 
-    if (o.print) {
-        for (size_t f = 0; f < texts.size(); ++f) {
-            if (o.raw) {
-                std::vector<std::string> raw;
-                messages_of_raw_log(texts[f], raw);
-                for (auto& m : raw) {
-                    int64_t t = 0;
-                    if (shifting && message_latest_time(m, t)) shift_message(m, shift);
-                    if (o.redate) m = redate_message(m, now_seconds());
-                    std::printf("<%03zu>", m.size());
-                    std::fwrite(m.data(), 1, m.size(), stdout);
-                }
-            } else {
-                int ignored = 0;
-                std::string text =
-                    shifting ? shift_script_text(texts[f], shift, ignored) : texts[f];
-                if (o.redate) {
-                    std::string redated;
-                    size_t at = 0;
-                    while (at < text.size()) {
-                        size_t end = text.find('\n', at);
-                        if (end == std::string::npos) end = text.size() - 1;
-                        std::string line = text.substr(at, end + 1 - at);
-                        at = end + 1;
-                        redated += line[0] == '#' || line[0] == '@'
-                                       ? line
-                                       : redate_message(line, now_seconds());
-                    }
-                    text = redated;
-                }
-                std::fwrite(text.data(), 1, text.size(), stdout);
+// Each message line of a script redated to now (comments and pauses kept).
+std::string redate_script_text(const std::string& text) {
+    std::string redated;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size() - 1;
+        std::string line = text.substr(at, end + 1 - at);
+        at = end + 1;
+        redated += line[0] == '#' || line[0] == '@' ? line : redate_message(line, now_seconds());
+    }
+    return redated;
+}
+
+// --print: the files on standard output as they would be sent.
+int print_files(const PagerSimOptions& o, const std::vector<std::string>& texts, bool shifting,
+                int64_t shift) {
+    for (const std::string& file_text : texts) {
+        if (o.raw) {
+            std::vector<std::string> raw;
+            messages_of_raw_log(file_text, raw);
+            for (auto& m : raw) {
+                int64_t t = 0;
+                if (shifting && message_latest_time(m, t)) shift_message(m, shift);
+                if (o.redate) m = redate_message(m, now_seconds());
+                std::printf("<%03zu>", m.size());
+                std::fwrite(m.data(), 1, m.size(), stdout);
             }
+            continue;
         }
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        int ignored = 0;
+        std::string text = shifting ? shift_script_text(file_text, shift, ignored) : file_text;
+        if (o.redate) text = redate_script_text(text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
+// The messages on the line at its pace, round after round, until done, a
+// stop or a failed write.
+int send_messages(const PagerSimOptions& o, const std::vector<ScriptMessage>& messages) {
     // Taken before the line is named, so an interrupt always ends the run
     // in order; without restarting, so that a write blocked on a full line
     // returns.
     install_signal_handlers(false);
-
+    std::string error;
     LineWriter line_out;
     SerialLine line = serial_line_from_settings(o.settings);
     if (o.baud) line.baud = o.baud;
@@ -624,8 +366,6 @@ int pagersim_main(int argc, const char* const* argv) {
     // handlers only note it); so does a write that fails.
     bool failed = false;
     const auto stop_asked = [&failed] { return failed || end_asked(); };
-
-    int status = 0;
     for (int round = 0; (o.repeat == 0 || round < o.repeat) && !stop_asked(); ++round) {
         for (size_t m = 0; m < messages.size() && !stop_asked(); ++m) {
             const int64_t pause = messages[m].pause_ms >= 0 ? messages[m].pause_ms : o.pause_ms;
@@ -636,7 +376,6 @@ int pagersim_main(int argc, const char* const* argv) {
             // Each character leaves at its own time on the line.
             if (!line_out.write_paced(text, stop_asked, error)) {
                 std::fprintf(stderr, "pagersim: %s\n", error.c_str());
-                status = 1;
                 failed = true;
             }
         }
@@ -645,7 +384,48 @@ int pagersim_main(int argc, const char* const* argv) {
     // still on the line.
     if (line_out.is_pty()) pause_for(o.linger_ms);
     line_out.close();
-    return status;
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int pagersim_main(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    PagerSimOptions o;
+    std::string error;
+    if (!parse_pagersim_arguments(argc, argv, o, error)) {
+        std::fprintf(stderr, "pagersim: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    std::vector<ScriptMessage> messages;
+    std::vector<std::string> texts;  // of each file, for --print
+    if (!read_messages(o, messages, texts)) return 1;
+
+    int64_t latest = 0;
+    const bool any = latest_time(messages, latest);
+    if (o.latest) {
+        BrokenDownTime t;
+        if (!any || !gmt_time(latest, t)) {
+            std::fprintf(stderr, "pagersim: the feed holds no dated message\n");
+            return 1;
+        }
+        std::printf("%04d-%02d-%02dT%02d:%02d:%02dZ\n", t.year + 1900, t.month + 1, t.day, t.hour,
+                    t.minute, t.second);
+        return 0;
+    }
+    // One offset for the whole feed keeps the times between its messages.
+    int64_t shift = o.shift_by ? o.shift_seconds : 0;
+    if (any && (o.shift_to_now || o.shift_to_time))
+        shift = shift_to_target(latest, o.shift_to_now ? now_seconds() : o.shift_to);
+    const bool shifting = o.shift_by || o.shift_to_now || o.shift_to_time;
+    if (shifting) shift_messages(messages, shift);
+    if (o.print) return print_files(o, texts, shifting, shift);
+    return send_messages(o, messages);
 }
 
 }  // namespace kestra
