@@ -143,7 +143,10 @@ bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t pat
     // What waits for the reader is counted at the far end.
     int far = pty_far_;
     if (far < 0) far = ::open(far_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (far < 0) return false;
+    if (far < 0) {
+        if (left) *left = -1;
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
     int last = -1;
     auto progress = Clock::now();
@@ -166,7 +169,12 @@ bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t pat
         } else if (Clock::now() - progress > std::chrono::milliseconds(patience_ms)) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The next look when a reader that keeps the line's pace would have
+        // taken what waits: soon for one message, at most 20 ms apart.
+        const double pace_ns = std::max(character_ns_, 1e5);
+        const int64_t look_ns = std::clamp<int64_t>(
+            static_cast<int64_t>(pace_ns * std::max(waiting, 1)), 1000000, 20000000);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(look_ns));
     }
     if (far != pty_far_) ::close(far);
     return taken;

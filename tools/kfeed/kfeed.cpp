@@ -112,8 +112,10 @@ class Output {
     }
     bool send(const std::string& message, std::string& error) {
         // A reader of the pseudo-terminal that leaves takes with it what it
-        // has not read: a message it left in the middle goes out again,
-        // whole, to the next reader.
+        // has not read, and so does this program's end: a message counts as
+        // sent only once the reader has taken it, and one it has not goes
+        // out again, whole, to the next reader (one it took twice is a
+        // repeat to the monitor).
         while (line_.is_pty()) {
             if (!line_.reader_present()) {
                 std::fprintf(stderr, "kfeed: waiting for a reader of %s\n", name_.c_str());
@@ -122,6 +124,14 @@ class Output {
             }
             const auto stop_or_gone = [&] { return stop_asked() || !line_.reader_present(); };
             if (!line_.write_paced(message + "\r\n", stop_or_gone, error)) return false;
+            if (stop_asked()) return true;
+            // A busy reader may take nothing for a long time: that is
+            // waited out, however long.  Where what waits cannot be told,
+            // what was written counts as taken.
+            int left = 0;
+            while (!stop_or_gone() && !line_.wait_until_taken(stop_or_gone, 60000, &left) &&
+                   left >= 0) {
+            }
             if (stop_asked() || line_.reader_present()) return true;
         }
         if (line_.is_open()) {
