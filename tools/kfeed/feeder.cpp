@@ -115,6 +115,31 @@ std::vector<std::string> Feeder::poll(const std::vector<FeedEvent>& events, int6
     return out;
 }
 
+// One reading of the feed as dispatches are made from it.
+struct Feeder::Reading {
+    const int64_t now;
+    PollReport& report;
+    std::vector<FeedDispatch> out;
+    std::set<std::string> seen;
+    // An id that an event of this reading has as its own is never taken
+    // as another event's earlier id.
+    std::set<std::string> own_ids;
+    // Which feed id holds each broadcast id.
+    std::map<std::string, std::string> owner;
+};
+
+// What one event of the feed would be sent as.
+struct Feeder::Draft {
+    std::map<std::string, SentEvent>::iterator known;  // the state's entry, or its end
+    std::string event_id;
+    char version = '0';
+    Clamps clamps;
+    BuildRefusal refusal = BuildRefusal::kNone;
+    std::string event_message;
+    std::string comment;
+    std::string fingerprint;  // of what the messages say, apart from the version and the check
+};
+
 std::vector<FeedDispatch> Feeder::dispatches(const std::vector<FeedEvent>& events, int64_t now,
                                              PollReport& report) {
     report = PollReport{};
@@ -127,162 +152,165 @@ std::vector<FeedDispatch> Feeder::dispatches(const std::vector<FeedEvent>& event
         return a->time_ms && *a->time_ms < *b->time_ms;
     });
 
-    std::vector<FeedDispatch> out;
-    std::set<std::string> seen;
-    // An id that an event of this reading has as its own is never taken
-    // as another event's earlier id.
-    std::set<std::string> own_ids;
-    for (const FeedEvent& e : events) own_ids.insert(e.id);
-    // Which feed id holds each broadcast id.
-    std::map<std::string, std::string> owner;
-    for (const auto& [id, s] : state_.events) owner.emplace(s.event_id, id);
-    for (const FeedEvent* ep : order) {
-        const FeedEvent& e = *ep;
-        if (!storable_feed_id(e.id)) {
-            note(report, "id:" + e.id,
+    Reading r{now, report, {}, {}, {}, {}};
+    for (const FeedEvent& e : events) r.own_ids.insert(e.id);
+    for (const auto& [id, s] : state_.events) r.owner.emplace(s.event_id, id);
+    for (const FeedEvent* e : order) {
+        if (!storable_feed_id(e->id)) {
+            note(report, "id:" + e->id,
                  "an event whose id holds control characters or is too long: not sent");
             continue;
         }
-        if (!seen.insert(e.id).second) continue;  // the feed lists it twice: the first counts
-
-        // Known under this id, or under another id of the same event (the
-        // feed's preferred id changes when another network takes over).
-        auto it = state_.events.find(e.id);
-        if (it == state_.events.end()) {
-            for (const std::string& alias : e.ids) {
-                if (own_ids.count(alias)) continue;
-                auto a = state_.events.find(alias);
-                if (a != state_.events.end()) {
-                    SentEvent moved = a->second;
-                    state_.events.erase(a);
-                    it = state_.events.emplace(e.id, std::move(moved)).first;
-                    owner[it->second.event_id] = e.id;
-                    break;
-                }
-            }
-        }
-
-        const bool known = it != state_.events.end();
-        const std::string event_id =
-            known ? it->second.event_id : broadcast_event_id(e.net, e.code.empty() ? e.id : e.code);
-        const char version = known ? next_version(it->second.version) : '0';
-
-        Clamps clamps;
-        BuildRefusal refusal = BuildRefusal::kNone;
-        std::string event_message;
-        std::string comment;
-        if (!e.deleted) {
-            event_message = build_event_message(e, event_id, version, clamps, refusal);
-            comment =
-                build_comment_message(event_id, place_text(e.place, e.type, seven_bits_).text);
-        }
-        // What the messages say, apart from the version and the check.
-        std::string body = event_message;
-        if (body.size() == 80) body = body.substr(0, 12) + body.substr(13, 66);
-        const std::string fingerprint = fnv1a(body + "\n" + comment + (e.deleted ? "\nD" : ""));
-
-        if (known) {
-            SentEvent& s = it->second;
-            s.last_seen = now;
-            bool changed;
-            // An older copy changes nothing.  A withdrawal need not come
-            // with a later time (QuakeML keeps its creation times when the
-            // type becomes "not existing"), so at the same time it counts.
-            if (e.updated_ms && s.updated_ms)
-                changed = *e.updated_ms > *s.updated_ms ||
-                          (*e.updated_ms == *s.updated_ms && e.deleted && !s.deleted);
-            else
-                changed = fingerprint != s.fingerprint;
-            if (!changed) {
-                ++report.unchanged;
-                continue;
-            }
-            if (e.deleted) {
-                SentEvent after = s;
-                after.deleted = true;
-                after.version = version;
-                after.updated_ms = e.updated_ms;
-                after.fingerprint = fingerprint;
-                if (s.deleted) {
-                    s = after;  // nothing to send: the state alone changes
-                } else {
-                    out.push_back({e.id, after, {build_delete_message(s.event_id)}});
-                    ++report.deleted;
-                }
-                continue;
-            }
-            if (event_message.empty()) {
-                note(report, "refused:" + e.id,
-                     e.id + ": its revision has " +
-                         (refusal == BuildRefusal::kNoTime ? std::string("no time")
-                          : refusal == BuildRefusal::kNoPosition
-                              ? std::string("no position")
-                              : std::string("a year after 2036")) +
-                         ": not sent");
-                continue;
-            }
-        } else {
-            if (e.deleted) continue;  // never sent: nothing to delete
-            const bool magnitude_passes = passes_magnitude(e);
-            if (magnitude_passes && !inside_box(e)) count_outside(report, e);
-            if (!magnitude_passes || !inside_box(e) ||
-                (filters_.not_before_ms && e.time_ms && *e.time_ms < *filters_.not_before_ms)) {
-                ++report.filtered;
-                continue;
-            }
-            if (event_message.empty()) {
-                const char* why = refusal == BuildRefusal::kNoTime ? "no time"
-                                  : refusal == BuildRefusal::kNoPosition
-                                      ? "no position"
-                                      : "a year before 1900 or after 2036";
-                note(report, "refused:" + e.id, e.id + ": " + why + ": not sent");
-                continue;
-            }
-            // Two feed ids that come to the same broadcast id would make
-            // one event replace the other on the monitor.
-            auto taken = owner.find(event_id);
-            if (taken != owner.end()) {
-                note(report, "collision:" + e.id,
-                     e.id + ": its event id \"" + event_id + "\" is that of " + taken->second +
-                         " already: not sent");
-                continue;
-            }
-        }
-
-        if (clamps.any()) {
-            std::string what;
-            if (clamps.magnitude_high)
-                what = "magnitude " + as_given(*e.magnitude) + " sent as 9.9";
-            if (clamps.magnitude_low)
-                what = "magnitude " + as_given(*e.magnitude) + " sent as -0.9";
-            if (clamps.depth_high || clamps.depth_low) {
-                if (!what.empty()) what += ", ";
-                what += "depth " + as_given(*e.depth_km) + " km sent as " +
-                        (clamps.depth_high ? "999.9" : "-99.8");
-            }
-            note(report, "clamp:" + e.id,
-                 e.id + ": " + what + " (the message's columns hold no more)");
-        }
-        FeedDispatch d;
-        d.feed_id = e.id;
-        d.messages.push_back(event_message);
-        if (!comment.empty()) d.messages.push_back(comment);
-        if (known) {
-            ++report.revised;
-            d.sent = it->second;
-            d.sent.deleted = false;
-        } else {
-            ++report.new_events;
-            d.sent.event_id = event_id;
-            d.sent.last_seen = now;
-            owner.emplace(event_id, e.id);
-        }
-        d.sent.version = version;
-        d.sent.updated_ms = e.updated_ms;
-        d.sent.fingerprint = fingerprint;
-        out.push_back(std::move(d));
+        if (!r.seen.insert(e->id).second) continue;  // the feed lists it twice: the first counts
+        dispatch_event(*e, r);
     }
-    return out;
+    return std::move(r.out);
+}
+
+std::map<std::string, SentEvent>::iterator Feeder::known_entry(const FeedEvent& e, Reading& r) {
+    // Known under this id, or under another id of the same event (the
+    // feed's preferred id changes when another network takes over).
+    auto it = state_.events.find(e.id);
+    if (it != state_.events.end()) return it;
+    for (const std::string& alias : e.ids) {
+        if (r.own_ids.count(alias)) continue;
+        auto a = state_.events.find(alias);
+        if (a != state_.events.end()) {
+            SentEvent moved = a->second;
+            state_.events.erase(a);
+            it = state_.events.emplace(e.id, std::move(moved)).first;
+            r.owner[it->second.event_id] = e.id;
+            return it;
+        }
+    }
+    return state_.events.end();
+}
+
+Feeder::Draft Feeder::draft(const FeedEvent& e, Reading& r) {
+    Draft d;
+    d.known = known_entry(e, r);
+    const bool known = d.known != state_.events.end();
+    d.event_id = known ? d.known->second.event_id
+                       : broadcast_event_id(e.net, e.code.empty() ? e.id : e.code);
+    d.version = known ? next_version(d.known->second.version) : '0';
+    if (!e.deleted) {
+        d.event_message = build_event_message(e, d.event_id, d.version, d.clamps, d.refusal);
+        d.comment =
+            build_comment_message(d.event_id, place_text(e.place, e.type, seven_bits_).text);
+    }
+    std::string body = d.event_message;
+    if (body.size() == 80) body = body.substr(0, 12) + body.substr(13, 66);
+    d.fingerprint = fnv1a(body + "\n" + d.comment + (e.deleted ? "\nD" : ""));
+    return d;
+}
+
+void Feeder::dispatch_event(const FeedEvent& e, Reading& r) {
+    Draft d = draft(e, r);
+    const bool known = d.known != state_.events.end();
+    if (known ? !revision_goes_out(e, d, r) : !new_event_goes_out(e, d, r)) return;
+    note_clamps(r.report, e, d.clamps);
+    FeedDispatch out;
+    out.feed_id = e.id;
+    out.messages.push_back(d.event_message);
+    if (!d.comment.empty()) out.messages.push_back(d.comment);
+    if (known) {
+        ++r.report.revised;
+        out.sent = d.known->second;
+        out.sent.deleted = false;
+    } else {
+        ++r.report.new_events;
+        out.sent.event_id = d.event_id;
+        out.sent.last_seen = r.now;
+        r.owner.emplace(d.event_id, e.id);
+    }
+    out.sent.version = d.version;
+    out.sent.updated_ms = e.updated_ms;
+    out.sent.fingerprint = d.fingerprint;
+    r.out.push_back(std::move(out));
+}
+
+bool Feeder::revision_goes_out(const FeedEvent& e, const Draft& d, Reading& r) {
+    SentEvent& s = d.known->second;
+    s.last_seen = r.now;
+    bool changed;
+    // An older copy changes nothing.  A withdrawal need not come with a
+    // later time (QuakeML keeps its creation times when the type becomes
+    // "not existing"), so at the same time it counts.
+    if (e.updated_ms && s.updated_ms)
+        changed = *e.updated_ms > *s.updated_ms ||
+                  (*e.updated_ms == *s.updated_ms && e.deleted && !s.deleted);
+    else
+        changed = d.fingerprint != s.fingerprint;
+    if (!changed) {
+        ++r.report.unchanged;
+        return false;
+    }
+    if (e.deleted) {
+        SentEvent after = s;
+        after.deleted = true;
+        after.version = d.version;
+        after.updated_ms = e.updated_ms;
+        after.fingerprint = d.fingerprint;
+        if (s.deleted) {
+            s = after;  // nothing to send: the state alone changes
+        } else {
+            r.out.push_back({e.id, after, {build_delete_message(s.event_id)}});
+            ++r.report.deleted;
+        }
+        return false;
+    }
+    if (d.event_message.empty()) {
+        note(r.report, "refused:" + e.id,
+             e.id + ": its revision has " +
+                 (d.refusal == BuildRefusal::kNoTime       ? std::string("no time")
+                  : d.refusal == BuildRefusal::kNoPosition ? std::string("no position")
+                                                           : std::string("a year after 2036")) +
+                 ": not sent");
+        return false;
+    }
+    return true;
+}
+
+bool Feeder::new_event_goes_out(const FeedEvent& e, const Draft& d, Reading& r) {
+    if (e.deleted) return false;  // never sent: nothing to delete
+    const bool magnitude_passes = passes_magnitude(e);
+    if (magnitude_passes && !inside_box(e)) count_outside(r.report, e);
+    if (!magnitude_passes || !inside_box(e) ||
+        (filters_.not_before_ms && e.time_ms && *e.time_ms < *filters_.not_before_ms)) {
+        ++r.report.filtered;
+        return false;
+    }
+    if (d.event_message.empty()) {
+        const char* why = d.refusal == BuildRefusal::kNoTime ? "no time"
+                          : d.refusal == BuildRefusal::kNoPosition
+                              ? "no position"
+                              : "a year before 1900 or after 2036";
+        note(r.report, "refused:" + e.id, e.id + ": " + why + ": not sent");
+        return false;
+    }
+    // Two feed ids that come to the same broadcast id would make one event
+    // replace the other on the monitor.
+    auto taken = r.owner.find(d.event_id);
+    if (taken != r.owner.end()) {
+        note(r.report, "collision:" + e.id,
+             e.id + ": its event id \"" + d.event_id + "\" is that of " + taken->second +
+                 " already: not sent");
+        return false;
+    }
+    return true;
+}
+
+void Feeder::note_clamps(PollReport& report, const FeedEvent& e, const Clamps& clamps) {
+    if (!clamps.any()) return;
+    std::string what;
+    if (clamps.magnitude_high) what = "magnitude " + as_given(*e.magnitude) + " sent as 9.9";
+    if (clamps.magnitude_low) what = "magnitude " + as_given(*e.magnitude) + " sent as -0.9";
+    if (clamps.depth_high || clamps.depth_low) {
+        if (!what.empty()) what += ", ";
+        what += "depth " + as_given(*e.depth_km) + " km sent as " +
+                (clamps.depth_high ? "999.9" : "-99.8");
+    }
+    note(report, "clamp:" + e.id, e.id + ": " + what + " (the message's columns hold no more)");
 }
 
 }  // namespace kestra

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,6 +81,16 @@ class Feeder {
                                   PollReport& report);
 
   private:
+    struct Reading;
+    struct Draft;
+    // The steps of one event of a reading: its entry in the state (also
+    // under an earlier id), its messages, and whether they go out.
+    void dispatch_event(const FeedEvent& e, Reading& r);
+    std::map<std::string, SentEvent>::iterator known_entry(const FeedEvent& e, Reading& r);
+    Draft draft(const FeedEvent& e, Reading& r);
+    bool revision_goes_out(const FeedEvent& e, const Draft& d, Reading& r);
+    bool new_event_goes_out(const FeedEvent& e, const Draft& d, Reading& r);
+    void note_clamps(PollReport& report, const FeedEvent& e, const Clamps& clamps);
     void note(PollReport& report, const std::string& key, const std::string& text);
     bool passes_magnitude(const FeedEvent& e) const;
     bool inside_box(const FeedEvent& e) const;

@@ -5,28 +5,25 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/list_replay.h"
-#include "core/long_options.h"
 #include "core/quake_list.h"
 #include "platform/processes.h"
 #include "platform/resident_socket.h"
 #include "platform/signals.h"
 #include "platform/user_dirs.h"
 #include "tools/kfeed/kfeed.h"
+#include "tools/kwatch/chain_parts.h"
 #include "tools/kwatch/feeds.h"
 #include "tools/kwatch/kits.h"
 #include "ui/settings_file.h"
@@ -73,18 +70,10 @@ const char kUsage[] =
 
 // The pager line between kfeed and the monitor.
 const char kLineSettings[] = "9600,N,8,1";
-const char kMonitorPort[] = "/COM1:9600";
 const char kResidentPort[] = "COM1:9600";
 
-constexpr int kPartEndWaitMs = 5000;  // SIGTERM, then this long, then SIGKILL
-constexpr int kStartWaitMs = 10000;   // for kfeed's line and rxbuffer's start
-// After kfeed has ended, the monitor takes what is still on the line: the
-// framing ends a message at its line end, or after 500 ms of silence.
-constexpr int kSettleMs = 1000;
-
-bool stop_asked() {
-    return termination_signal() != 0 || interrupt_key_noted(InterruptKey::ctrl_c);
-}
+// What a step returns when kwatch goes on; otherwise its exit status.
+constexpr int kGoOn = -1;
 
 int64_t calendar_now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -98,16 +87,6 @@ std::string iso_time(int64_t ms) {
     char text[32] = "";
     if (gmtime_r(&t, &g)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &g);
     return text;
-}
-
-bool read_whole_number(const std::string& text, int64_t low, int64_t high, int64_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    out = v;
-    return true;
 }
 
 bool executable(const fs::path& p) {
@@ -141,158 +120,6 @@ std::string find_kit_maker() {
     const fs::path script = fs::path(program_data_dir()) / "scripts" / "make-region-kit.sh";
     std::error_code ec;
     return fs::is_regular_file(script, ec) ? script.string() : std::string();
-}
-
-bool equal_ignoring_case(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return true;
-}
-
-bool starts_ignoring_case(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    return a.size() >= n && equal_ignoring_case(a.substr(0, n), b);
-}
-
-// --- the parts --------------------------------------------------------------
-
-// One program of the chain.
-struct Part {
-    std::string name;
-    Child child;
-    bool ended = false;
-    bool asked_to_end = false;
-    int status = 0;
-    std::string pending;  // what it wrote that is not a whole line yet
-
-    bool running() const { return child.pid > 0 && !ended; }
-};
-
-bool has_ended(Part& p) {
-    if (p.child.pid > 0 && !p.ended && child_ended(p.child.pid, p.status)) p.ended = true;
-    return p.ended || p.child.pid <= 0;
-}
-
-// Takes what the part wrote on its standard output: whole lines go on to
-// ours, except the first beginning with `wanted`, which is returned in
-// `line` (true).  At its end, what is left goes on too.
-bool take_output(Part& p, const std::string& wanted, std::string* line) {
-    if (p.child.stdout_fd < 0) return false;
-    char buffer[4096];
-    ssize_t n;
-    bool closed = false;
-    while ((n = ::read(p.child.stdout_fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;  // nothing more now
-        }
-        p.pending.append(buffer, static_cast<size_t>(n));
-    }
-    if (n == 0) closed = true;
-    bool found = false;
-    for (size_t end; (end = p.pending.find('\n')) != std::string::npos;) {
-        std::string text = p.pending.substr(0, end);
-        p.pending.erase(0, end + 1);
-        if (!found && line && !wanted.empty() && text.rfind(wanted, 0) == 0) {
-            *line = text.substr(wanted.size());
-            found = true;
-            continue;
-        }
-        std::fprintf(stdout, "%s\n", text.c_str());
-    }
-    if (closed) {
-        if (!p.pending.empty()) std::fprintf(stdout, "%s\n", p.pending.c_str());
-        p.pending.clear();
-        ::close(p.child.stdout_fd);
-        p.child.stdout_fd = -1;
-    }
-    std::fflush(stdout);
-    return found;
-}
-
-bool start_part(Part& p, const ChildSpec& spec) {
-    std::string error;
-    if (!start_child(spec, p.child, error)) {
-        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Ends a part that is still running: SIGTERM to its process group, and
-// SIGKILL if it has not ended within a few seconds.
-void end_part(Part& p) {
-    if (!p.running()) return;
-    p.asked_to_end = true;
-    signal_child(p.child.pid, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPartEndWaitMs);
-    while (!has_ended(p) && std::chrono::steady_clock::now() < until) {
-        wait_for_children({p.child.stdout_fd}, 100);
-        take_output(p, "", nullptr);
-    }
-    if (!has_ended(p)) {
-        std::fprintf(stderr, "kwatch: %s did not end within %d s: killed\n", p.name.c_str(),
-                     kPartEndWaitMs / 1000);
-        signal_child(p.child.pid, SIGKILL);
-        while (!has_ended(p)) wait_for_children({}, 100);
-    }
-    take_output(p, "", nullptr);
-}
-
-// A part that ended without being asked to: told in one line.
-bool ended_by_itself(Part& p) {
-    if (p.asked_to_end || !has_ended(p) || p.child.pid <= 0) return false;
-    return true;
-}
-
-void tell_end(const Part& p) {
-    std::fprintf(stderr, "kwatch: %s %s\n", p.name.c_str(), describe_end(p.status).c_str());
-}
-
-// Runs a part to its end; false when a stop was asked for on the way (the
-// part is then ended).
-bool run_to_end(Part& p) {
-    while (!has_ended(p)) {
-        if (stop_asked()) {
-            end_part(p);
-            return false;
-        }
-        wait_for_children({p.child.stdout_fd}, 250);
-        take_output(p, "", nullptr);
-    }
-    take_output(p, "", nullptr);
-    return true;
-}
-
-enum class Wait { kFound, kEnded, kStopped, kTimedOut };
-
-// Waits for the part's line beginning with `wanted`.
-Wait wait_for_line(Part& p, const std::string& wanted, std::string& line) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
-    for (;;) {
-        if (take_output(p, wanted, &line)) return Wait::kFound;
-        if (has_ended(p)) return Wait::kEnded;
-        if (stop_asked()) return Wait::kStopped;
-        if (std::chrono::steady_clock::now() >= until) return Wait::kTimedOut;
-        wait_for_children({p.child.stdout_fd}, 250);
-    }
-}
-
-// The chain, ended in the order that loses nothing: kfeed first (what it
-// sent whole is on the line), then the monitor once it has taken that, then
-// rxbuffer.
-void end_chain(Part& feed, Part& monitor, Part& resident) {
-    const bool feed_was_running = feed.running();
-    end_part(feed);
-    if (feed_was_running && monitor.running()) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
-        while (!has_ended(monitor) && std::chrono::steady_clock::now() < until)
-            wait_for_children({}, 100);
-    }
-    end_part(monitor);
-    end_part(resident);
 }
 
 // --- the steps before the chain ---------------------------------------------
@@ -451,107 +278,243 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
     return true;
 }
 
-}  // namespace
-
-bool parse_kwatch_arguments(int argc, const char* const* argv, KwatchOptions& o,
-                            std::string& error) {
-    int own = argc;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--") == 0) {
-            own = i;
-            break;
+// The kit: made for --region on first use, found for --kit, else the
+// default one.
+int choose_kit(const KwatchOptions& o, Kit& kit) {
+    std::string error;
+    KitPlaces places{user_kits_dir(), program_data_dir()};
+    if (!o.region.empty()) {
+        Region region;
+        read_region(o.region, region);
+        kit.name = region.name;
+        kit.dir = places.user_kits + "/" + region.name;
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::path(kit.dir) / "KESTRA.INI", ec) &&
+            !make_region_kit(region, kit.dir))
+            return end_asked() ? 0 : 1;
+    } else if (!o.kit.empty()) {
+        if (!find_kit(o.kit, places, kit, error)) {
+            std::fprintf(stderr, "kwatch: --kit: %s\n", error.c_str());
+            return 2;
         }
-    for (int i = own + 1; i < argc; ++i) o.monitor.push_back(argv[i]);
-    std::ostringstream err;
-    LongOptions args(own, argv, "kwatch", err);
-    auto fail = [&](const std::string& text) {
-        error = text.empty() ? err.str() : "kwatch: " + text + "\n";
-        if (!error.empty() && error.back() == '\n') error.pop_back();
-        return false;
-    };
-    while (args.next()) {
-        const std::string& name = args.name();
-        std::string v;
-        if (name == "--help" || name == "--feeds") {
-            if (!args.no_value()) return fail("");
-            (name == "--help" ? o.help : o.list_feeds) = true;
-        } else if (name == "--kit") {
-            if (!args.take_value(v)) return fail("");
-            if (v.empty()) return fail("--kit: needs a folder or a kit's name");
-            o.kit = v;
-        } else if (name == "--region") {
-            if (!args.take_value(v)) return fail("");
-            Region r;
-            if (!read_region(v, r))
-                return fail(
-                    "--region: WEST/EAST/SOUTH/NORTH in degrees (west < east, south < north)");
-            o.region = v;
-        } else if (name == "--feed") {
-            if (!args.take_value(v)) return fail("");
-            if (v.empty()) return fail("--feed: needs a feed's name or URL");
-            o.feed = v;
-        } else if (name == "--interval") {
-            if (!args.take_value(v)) return fail("");
-            if (!read_whole_number(v, 1, 86400, o.interval_s))
-                return fail("--interval: a whole number of seconds, 1 to 86400");
-        } else if (name == "--history") {
-            if (!args.take_value(v)) return fail("");
-            if (!read_whole_number(v, 1, 3650, o.history_days))
-                return fail("--history: a whole number of days, 1 to 3650");
-            o.history_given = true;
-        } else if (name == "--min-magnitude") {
-            if (!args.take_value(v)) return fail("");
-            double m = 0;
-            if (!read_option_number(v, m) || m < -10 || m > 10)
-                return fail("--min-magnitude: a magnitude from -10 to 10");
-            o.min_magnitude = m;
-        } else {
-            args.unrecognized();
-            return fail("");
-        }
+    } else if (!default_kit(places, kit, error)) {
+        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
+        return 1;
     }
-    if (!o.kit.empty() && !o.region.empty()) return fail("give at most one of --kit and --region");
+    return kGoOn;
+}
+
+// The kit's working folder, one kwatch at a time: its lock is held until
+// kwatch ends.
+bool open_work_folder(const Kit& kit, const std::string& work) {
+    if (!make_user_dirs(work)) {
+        std::fprintf(stderr, "kwatch: %s: %s\n", work.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::string lock_path = work + "/kwatch.lock";
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock < 0)
+            std::fprintf(stderr, "kwatch: %s: %s\n", lock_path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr,
+                         "kwatch: the kit \"%s\" is watched already (by the kwatch "
+                         "holding %s)\n",
+                         kit.name.c_str(), lock_path.c_str());
+        return false;
+    }
+    std::string error;
+    if (!link_kit_files(kit.dir, work, error)) {
+        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
+        return false;
+    }
     return true;
 }
 
-bool monitor_arguments(const KwatchOptions& o, std::vector<std::string>& args, std::string& error) {
-    bool alarm_given = false, silence_given = false;
-    for (const std::string& a : o.monitor) {
-        const std::string rest = a.size() > 1 && a[0] == '/' ? a.substr(1) : std::string();
-        const char letter = rest.empty() ? 0 : static_cast<char>(std::toupper(rest[0]));
-        const char* own = nullptr;
-        if (letter == 'C' || starts_ignoring_case(rest, "NOC"))
-            own = "kwatch gives the monitor its pager line itself";
-        else if (letter == 'I' || letter == 'L')
-            own =
-                "kwatch runs the monitor in the kit's working folder, on its KESTRA.INI and "
-                "kestra.dat (choose the kit with --kit)";
-        else if (letter == 'H')
-            own = "give kwatch --history DAYS (the history fill and the monitor's /H)";
-        if (own) {
-            error = "\"" + a + "\": " + own;
+// The programs of the chain.
+struct Programs {
+    std::string kfeed, kdecode, rxbuffer, kestra;
+};
+
+bool find_programs(Programs& found) {
+    struct Program {
+        const char* name;
+        const char* in_build_tree;
+        std::string* path;
+    };
+    const Program programs[] = {{"kfeed", "tools/kfeed/kfeed", &found.kfeed},
+                                {"kdecode", "tools/kdecode/kdecode", &found.kdecode},
+                                {"rxbuffer", "resident/rxbuffer", &found.rxbuffer},
+                                {"kestra", "app/kestra", &found.kestra}};
+    for (const Program& p : programs) {
+        *p.path = find_program(p.name, p.in_build_tree);
+        if (p.path->empty()) {
+            std::fprintf(stderr, "kwatch: cannot find %s (beside kwatch, in %s)\n", p.name,
+                         program_dir().c_str());
             return false;
         }
-        if ((letter == 'A' && !equal_ignoring_case(rest, "ARC")) ||
-            starts_ignoring_case(rest, "NOA"))
-            alarm_given = true;
-        if (starts_ignoring_case(rest, "PL")) silence_given = true;
     }
-    args = {kMonitorPort, "/H" + std::to_string(o.history_days)};
-    if (!alarm_given && !o.alarm_kept) args.push_back("/A5.0");
-    if (!silence_given) args.push_back("/PL1");
-    args.insert(args.end(), o.monitor.begin(), o.monitor.end());
     return true;
 }
 
-void take_kept_settings(const std::string& path, KwatchOptions& o) {
-    SettingsParse kept;
-    std::string why;
-    if (!read_user_settings(path, kept, why)) return;
-    o.alarm_kept = kept.values.alarm_enabled || kept.values.alarm_magnitude;
-    const std::optional<int> days = kept.values.history_days;
-    if (!o.history_given && days && *days >= 1 && *days <= 3650) o.history_days = *days;
+// rxbuffer's folder, of this kit's own, so that a resident buffer of a
+// real pager and other kits' chains are left alone.
+bool kit_runtime_dir(const Kit& kit, std::string& runtime) {
+    std::string error;
+    const std::string runtime_base = resident_runtime_dir(&error, true);
+    if (runtime_base.empty()) {
+        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
+        return false;
+    }
+    // Named by a hash of the kit's name, so that the socket's path stays short.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : kit.name) hash = (hash ^ c) * 16777619u;
+    char runtime_name[16];
+    std::snprintf(runtime_name, sizeof runtime_name, "kw-%08x", static_cast<unsigned>(hash));
+    runtime = runtime_base + "/" + runtime_name;
+    return true;
 }
+
+// The live chain: kfeed on its pseudo-terminal, rxbuffer on that line and
+// the monitor on it, until the monitor quits, a part ends by itself, or a
+// stop is asked for.
+class Chain {
+  public:
+    Chain(const KwatchOptions& o, const FeedChoice& feed, const Programs& programs,
+          const std::string& work, const std::string& runtime)
+        : o_(o), feed_(feed), programs_(programs), work_(work), runtime_(runtime) {}
+
+    int run(const std::vector<std::string>& monitor_args) {
+        if (!start_feeder()) return 1;
+        std::string pty;
+        if (const int status = started(feeder_, "kfeed: pager on ", pty); status != kGoOn)
+            return status;
+        line_env_ = {"KESTRA_COM1=" + pty, "KESTRA_RUNTIME_DIR=" + runtime_};
+        if (!start_resident()) {
+            give_up(nullptr);
+            return 1;
+        }
+        std::string installed;
+        if (const int status = started(resident_, "Pager buffer installed.", installed);
+            status != kGoOn)
+            return status;
+        if (!start_monitor(monitor_args)) {
+            give_up(nullptr);
+            return 1;
+        }
+        return watch();
+    }
+
+  private:
+    // The chain ended; 1 when a part ended by itself (told) or none was
+    // asked to end, 0 for a stop.
+    int give_up(Part* told) {
+        if (told) tell_end(*told);
+        end_chain(feeder_, monitor_, resident_);
+        return told || !end_asked() ? 1 : 0;
+    }
+
+    // Waits for a part's line of its start; the status to end with when
+    // it does not come.
+    int started(Part& p, const std::string& wanted, std::string& line) {
+        switch (wait_for_line(p, wanted, line)) {
+            case Wait::kFound:
+                return kGoOn;
+            case Wait::kEnded:
+                return give_up(&p);
+            case Wait::kStopped:
+                return give_up(nullptr);
+            case Wait::kTimedOut:
+                std::fprintf(stderr, "kwatch: %s did not start within %d s\n", p.name.c_str(),
+                             kStartWaitMs / 1000);
+                give_up(nullptr);
+                return 1;
+        }
+        return 1;
+    }
+
+    bool start_feeder() {
+        ChildSpec spec;
+        spec.program = programs_.kfeed;
+        spec.argv = {"kfeed",
+                     "--url",
+                     feed_.live,
+                     "--interval",
+                     std::to_string(o_.interval_s),
+                     "--pty",
+                     "--settings",
+                     kLineSettings,
+                     "--state",
+                     "kfeed.state",
+                     "--ini",
+                     "KESTRA.INI",
+                     "--not-before",
+                     iso_time(list_floor_ms(work_ + "/kestra.dat", kDefaultListCapacity,
+                                            o_.history_days, calendar_now_ms())),
+                     "--activity"};
+        if (feed_.live.find("{start}") != std::string::npos) {
+            spec.argv.push_back("--days");
+            spec.argv.push_back(std::to_string(feed_.live_days));
+        }
+        add_magnitude(o_, spec.argv);
+        spec.cwd = work_;
+        spec.pipe_stdout = true;
+        return start_part(feeder_, spec);
+    }
+
+    // rxbuffer on the line, in the foreground of kwatch.
+    bool start_resident() {
+        ChildSpec spec;
+        spec.program = programs_.rxbuffer;
+        spec.argv = {"rxbuffer", kResidentPort, "--foreground"};
+        spec.env = line_env_;
+        spec.cwd = work_;
+        spec.pipe_stdout = true;
+        return start_part(resident_, spec);
+    }
+
+    // The monitor, in the working folder.  Started without a folder in its
+    // name, it reads the kit's station databases from there.
+    bool start_monitor(const std::vector<std::string>& monitor_args) {
+        ChildSpec spec;
+        spec.program = programs_.kestra;
+        spec.argv = {"kestra"};
+        spec.argv.insert(spec.argv.end(), monitor_args.begin(), monitor_args.end());
+        spec.env = line_env_;
+        spec.cwd = work_;
+        return start_part(monitor_, spec);
+    }
+
+    int watch() {
+        for (;;) {
+            take_output(feeder_, "", nullptr);
+            take_output(resident_, "", nullptr);
+            if (has_ended(monitor_)) {
+                if (monitor_.status == 0) {
+                    end_chain(feeder_, monitor_, resident_);
+                    return 0;
+                }
+                return give_up(&monitor_);
+            }
+            if (ended_by_itself(feeder_)) return give_up(&feeder_);
+            if (ended_by_itself(resident_)) return give_up(&resident_);
+            if (end_asked()) return give_up(nullptr);
+            wait_for_children({feeder_.child.stdout_fd, resident_.child.stdout_fd}, 250);
+        }
+    }
+
+    const KwatchOptions& o_;
+    const FeedChoice& feed_;
+    const Programs& programs_;
+    const std::string& work_;
+    const std::string& runtime_;
+    std::vector<std::string> line_env_;
+    Part feeder_{"kfeed", {}, false, false, 0, {}};
+    Part resident_{"rxbuffer", {}, false, false, 0, {}};
+    Part monitor_{"kestra", {}, false, false, 0, {}};
+};
+
+}  // namespace
 
 int64_t list_floor_ms(const std::string& data_file, int capacity, int64_t history_days,
                       int64_t now) {
@@ -605,27 +568,8 @@ int kwatch_main(int argc, const char* const* argv) {
         return 1;
     }
 
-    // The kit.
-    KitPlaces places{user_kits_dir(), program_data_dir()};
     Kit kit;
-    if (!o.region.empty()) {
-        Region region;
-        read_region(o.region, region);
-        kit.name = region.name;
-        kit.dir = places.user_kits + "/" + region.name;
-        std::error_code ec;
-        if (!fs::is_regular_file(fs::path(kit.dir) / "KESTRA.INI", ec) &&
-            !make_region_kit(region, kit.dir))
-            return stop_asked() ? 0 : 1;
-    } else if (!o.kit.empty()) {
-        if (!find_kit(o.kit, places, kit, error)) {
-            std::fprintf(stderr, "kwatch: --kit: %s\n", error.c_str());
-            return 2;
-        }
-    } else if (!default_kit(places, kit, error)) {
-        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
-        return 1;
-    }
+    if (const int status = choose_kit(o, kit); status != kGoOn) return status;
     GeoBox box;
     const std::string ini = kit.dir + "/KESTRA.INI";
     if (!configured_view_box(ini, box)) {
@@ -637,181 +581,18 @@ int kwatch_main(int argc, const char* const* argv) {
         std::fprintf(stderr, "kwatch: %s\n", error.c_str());
         return 2;
     }
-
-    // The working folder, one kwatch at a time.
     const std::string work = user_dir + "/" + kit.name;
-    if (!make_user_dirs(work)) {
-        std::fprintf(stderr, "kwatch: %s: %s\n", work.c_str(), std::strerror(errno));
+    Programs programs;
+    std::string runtime;
+    if (!open_work_folder(kit, work) || !find_programs(programs) || !kit_runtime_dir(kit, runtime))
         return 1;
-    }
-    const std::string lock_path = work + "/kwatch.lock";
-    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        if (lock < 0)
-            std::fprintf(stderr, "kwatch: %s: %s\n", lock_path.c_str(), std::strerror(errno));
-        else
-            std::fprintf(stderr,
-                         "kwatch: the kit \"%s\" is watched already (by the kwatch "
-                         "holding %s)\n",
-                         kit.name.c_str(), lock_path.c_str());
-        return 1;
-    }
-    if (!link_kit_files(kit.dir, work, error)) {
-        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
-        return 1;
-    }
-
-    // The programs.
-    struct Program {
-        const char* name;
-        const char* in_build_tree;
-        std::string path;
-    };
-    Program programs[] = {{"kfeed", "tools/kfeed/kfeed", {}},
-                          {"kdecode", "tools/kdecode/kdecode", {}},
-                          {"rxbuffer", "resident/rxbuffer", {}},
-                          {"kestra", "app/kestra", {}}};
-    for (Program& p : programs) {
-        p.path = find_program(p.name, p.in_build_tree);
-        if (p.path.empty()) {
-            std::fprintf(stderr, "kwatch: cannot find %s (beside kwatch, in %s)\n", p.name,
-                         program_dir().c_str());
-            return 1;
-        }
-    }
-    const std::string& kfeed = programs[0].path;
-    const std::string& kdecode = programs[1].path;
-    const std::string& rxbuffer = programs[2].path;
-    const std::string& kestra = programs[3].path;
-
-    // rxbuffer's folder, of this kit's own, so that a resident buffer of a
-    // real pager and other kits' chains are left alone.
-    const std::string runtime_base = resident_runtime_dir(&error, true);
-    if (runtime_base.empty()) {
-        std::fprintf(stderr, "kwatch: %s\n", error.c_str());
-        return 1;
-    }
-    // Named by a hash of the kit's name, so that the socket's path stays short.
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : kit.name) hash = (hash ^ c) * 16777619u;
-    char runtime_name[16];
-    std::snprintf(runtime_name, sizeof runtime_name, "kw-%08x", static_cast<unsigned>(hash));
-    const std::string runtime = runtime_base + "/" + runtime_name;
 
     std::fprintf(stderr, "kwatch: kit %s (%s), feed %s; working files in %s\n", kit.name.c_str(),
                  kit.dir.c_str(), feed.name.c_str(), work.c_str());
     bool failed = false;
-    if (!fill_history(o, feed, kfeed, kdecode, work, failed)) return failed ? 1 : 0;
-
-    Part feeder{"kfeed", {}, false, false, 0, {}};
-    Part resident{"rxbuffer", {}, false, false, 0, {}};
-    Part monitor{"kestra", {}, false, false, 0, {}};
-    auto give_up = [&](Part* told) {
-        if (told) tell_end(*told);
-        end_chain(feeder, monitor, resident);
-        return told || !stop_asked() ? 1 : 0;
-    };
-
-    // kfeed on its pseudo-terminal.
-    {
-        ChildSpec spec;
-        spec.program = kfeed;
-        spec.argv = {"kfeed",
-                     "--url",
-                     feed.live,
-                     "--interval",
-                     std::to_string(o.interval_s),
-                     "--pty",
-                     "--settings",
-                     kLineSettings,
-                     "--state",
-                     "kfeed.state",
-                     "--ini",
-                     "KESTRA.INI",
-                     "--not-before",
-                     iso_time(list_floor_ms(work + "/kestra.dat", kDefaultListCapacity,
-                                            o.history_days, calendar_now_ms())),
-                     "--activity"};
-        if (feed.live.find("{start}") != std::string::npos) {
-            spec.argv.push_back("--days");
-            spec.argv.push_back(std::to_string(feed.live_days));
-        }
-        add_magnitude(o, spec.argv);
-        spec.cwd = work;
-        spec.pipe_stdout = true;
-        if (!start_part(feeder, spec)) return 1;
-    }
-    // Waits for a part's line of its start; the status to end with when
-    // it does not come.
-    auto started = [&](Part& p, const std::string& wanted, std::string& line) -> int {
-        switch (wait_for_line(p, wanted, line)) {
-            case Wait::kFound:
-                return -1;
-            case Wait::kEnded:
-                return give_up(&p);
-            case Wait::kStopped:
-                return give_up(nullptr);
-            case Wait::kTimedOut:
-                std::fprintf(stderr, "kwatch: %s did not start within %d s\n", p.name.c_str(),
-                             kStartWaitMs / 1000);
-                give_up(nullptr);
-                return 1;
-        }
-        return 1;
-    };
-    std::string pty;
-    if (const int status = started(feeder, "kfeed: pager on ", pty); status >= 0) return status;
-    const std::vector<std::string> line_env = {"KESTRA_COM1=" + pty,
-                                               "KESTRA_RUNTIME_DIR=" + runtime};
-
-    // rxbuffer on the line, in the foreground of kwatch.
-    {
-        ChildSpec spec;
-        spec.program = rxbuffer;
-        spec.argv = {"rxbuffer", kResidentPort, "--foreground"};
-        spec.env = line_env;
-        spec.cwd = work;
-        spec.pipe_stdout = true;
-        if (!start_part(resident, spec)) {
-            give_up(nullptr);
-            return 1;
-        }
-    }
-    std::string installed;
-    if (const int status = started(resident, "Pager buffer installed.", installed); status >= 0)
-        return status;
-
-    // The monitor, in the working folder.  Started without a folder in its
-    // name, it reads the kit's station databases from there.
-    {
-        ChildSpec spec;
-        spec.program = kestra;
-        spec.argv = {"kestra"};
-        spec.argv.insert(spec.argv.end(), monitor_args.begin(), monitor_args.end());
-        spec.env = line_env;
-        spec.cwd = work;
-        if (!start_part(monitor, spec)) {
-            give_up(nullptr);
-            return 1;
-        }
-    }
-
-    // Until the monitor quits, a part ends by itself, or a signal.
-    for (;;) {
-        take_output(feeder, "", nullptr);
-        take_output(resident, "", nullptr);
-        if (has_ended(monitor)) {
-            if (monitor.status == 0) {
-                end_chain(feeder, monitor, resident);
-                return 0;
-            }
-            return give_up(&monitor);
-        }
-        if (ended_by_itself(feeder)) return give_up(&feeder);
-        if (ended_by_itself(resident)) return give_up(&resident);
-        if (stop_asked()) return give_up(nullptr);
-        wait_for_children({feeder.child.stdout_fd, resident.child.stdout_fd}, 250);
-    }
+    if (!fill_history(o, feed, programs.kfeed, programs.kdecode, work, failed))
+        return failed ? 1 : 0;
+    return Chain(o, feed, programs, work, runtime).run(monitor_args);
 }
 
 }  // namespace kestra
