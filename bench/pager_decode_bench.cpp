@@ -106,14 +106,7 @@ struct DecodeSetup {
         decoder = DecoderState{};
         decoder.stations.set_program_directory((dir / "kestra").string());
     }
-    ProgramDecoding targets() {
-        ProgramDecoding to;
-        to.state = &decoder;
-        to.list = &list;
-        to.data = &data_file;
-        to.places = &places;
-        return to;
-    }
+    ProgramDecoding targets() { return {&decoder, &list, &data_file, &places, nullptr}; }
     ~DecodeSetup() { std::filesystem::remove_all(dir); }
 };
 

@@ -26,6 +26,17 @@ struct IsoTimeForm {
     int earliest_year = 0;
 };
 
+// The forms of the tools.  The exact form, YYYY-MM-DDTHH:MM:SSZ, is the
+// default IsoTimeForm{} (the monitor's KESTRA_CLOCK; pagersim's --shift-to
+// takes a leap second too).
+// kexport's --since and --until: a date alone, a blank or "t" for the T,
+// and an optional "Z" or "z"; years from 1000.
+constexpr IsoTimeForm kSelectionTimeForm{
+    IsoTimeForm::Zone::kOptionalZ, true, true, true, false, 59, 1000};
+// The feeds' times: a blank for the T, a fraction of a second, a leap
+// second, and "Z", an offset or nothing for GMT.
+constexpr IsoTimeForm kFeedTimeForm{IsoTimeForm::Zone::kZOrOffset, false, true, false, true, 60, 0};
+
 // The time in milliseconds since 1970-01-01 00:00 GMT (the offset, when
 // given, taken off), or nothing when the text is not of the form or names
 // no such day ("2023-02-30").  Days are counted as the list data file

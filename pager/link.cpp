@@ -191,6 +191,15 @@ int read_port_name(const char* text, int& index, uint8_t& settings) {
     return 0;
 }
 
+std::string read_port_option(const char* value, std::string& device, uint8_t& settings) {
+    int index = 0;
+    const int bad = read_port_name(value, index, settings);
+    if (bad == 1) return "--port: COM1 or COM2, optionally with :settings";
+    if (bad == 2) return std::string("--port: bad settings \"") + (value + 5) + "\"";
+    device = serial_device_path(index);
+    return {};
+}
+
 int16_t read_port_settings(const char* text) {
     return read_port_settings(text, settings().line_settings);
 }

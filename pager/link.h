@@ -52,6 +52,11 @@ int16_t read_port_settings(const char* text);
 // Nothing is changed unless it returns 0.
 int read_port_name(const char* text, int& index, uint8_t& settings);
 
+// A tool's --port COMn[:settings]: the device's path into `device` and the
+// settings into `settings`.  The message for a value that does not read,
+// or empty (nothing changed then).
+std::string read_port_option(const char* value, std::string& device, uint8_t& settings);
+
 // termios parameters of a line settings byte.
 SerialLine serial_line_from_settings(uint8_t settings);
 

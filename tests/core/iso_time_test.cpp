@@ -14,22 +14,11 @@ constexpr int64_t kMorning = 1798704000000;
 IsoTimeForm exact() {
     return IsoTimeForm{};  // YYYY-MM-DDTHH:MM:SSZ
 }
-IsoTimeForm selection() {  // kexport's --since and --until
-    IsoTimeForm f;
-    f.zone = IsoTimeForm::Zone::kOptionalZ;
-    f.date_alone = true;
-    f.blank_for_t = true;
-    f.lower_case = true;
-    f.earliest_year = 1000;
-    return f;
+IsoTimeForm selection() {
+    return kSelectionTimeForm;
 }
-IsoTimeForm feed() {  // the feeds' times
-    IsoTimeForm f;
-    f.zone = IsoTimeForm::Zone::kZOrOffset;
-    f.blank_for_t = true;
-    f.fraction = true;
-    f.latest_second = 60;
-    return f;
+IsoTimeForm feed() {
+    return kFeedTimeForm;
 }
 
 struct Case {

@@ -62,6 +62,23 @@ inline std::string full_event(const EventFields& f = {}) {
     return with_e_check(event_head(f) + event_tail());
 }
 
+// An event message of 2024-03-15 11:00 GMT as the pager line carries it
+// (line end included): its number, magnitude in tenths (2 wide) and place
+// in ten-thousandths of a degree.
+inline std::string quake_message(const char* number, int tenths, long latitude = 340000,
+                                 long longitude = -1185000) {
+    EventFields f;
+    f.number = number;
+    f.latitude = latitude;
+    f.longitude = longitude;
+    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
+    char magnitude[3];
+    std::snprintf(magnitude, sizeof magnitude, "%02d", tenths);
+    std::string tail = event_tail();
+    tail.replace(4, 2, magnitude);
+    return with_e_check(event_head(f) + tail) + "\r\n";
+}
+
 // The mandatory head of "C" and "G" messages (41 characters), two-digit year.
 inline std::string centroid_head(char letter, char version, const EventFields& f = {}) {
     return std::string(1, letter) + " " + f.number + f.network + version +

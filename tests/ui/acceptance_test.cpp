@@ -100,29 +100,13 @@ TEST_F(Acceptance, AnEditedDialogFieldKeepsItsOutline) {
     EXPECT_TRUE(kept);
 }
 
-// A quake message of 2024-03-15 11:00 GMT with magnitude `tenths` / 10, at
-// latitude and longitude in ten-thousandths of a degree.
-std::string quake_message(const char* number, int tenths, long latitude = 340000,
-                          long longitude = -1185000) {
-    testing::EventFields f;
-    f.number = number;
-    f.latitude = latitude;
-    f.longitude = longitude;
-    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
-    char magnitude[3];
-    std::snprintf(magnitude, sizeof magnitude, "%02d", tenths);
-    std::string tail = testing::event_tail();
-    tail.replace(4, 2, magnitude);
-    return testing::with_e_check(testing::event_head(f) + tail) + "\r\n";
-}
-
 TEST_F(Acceptance, ALargeQuakeFromThePagerSoundsTheAlarm) {
     set_alarm_magnitude(m, 6.0);
     redraw_screen(m);
-    receive(m, quake_message("10000001", 45));
+    receive(m, testing::quake_message("10000001", 45));
     ASSERT_EQ(m.list.count(), 1);
     EXPECT_FALSE(alarm_sounding(m));
-    receive(m, quake_message("10000002", 71));
+    receive(m, testing::quake_message("10000002", 71));
     ASSERT_EQ(m.list.count(), 2);
     EXPECT_TRUE(alarm_sounding(m));
 }
@@ -158,7 +142,7 @@ TEST_F(Acceptance, AQuakeArrivingUnderAnOpenMenuStaysOnTheMapWhenTheMenuCloses) 
     ASSERT_GT(r.left + p.x, 7 * tm.cell_width);
     ASSERT_LT(r.left + p.x, 22 * tm.cell_width);
     ASSERT_LT(r.top + p.y, 8 * tm.cell_height);
-    receive(m, quake_message("10000003", 45, 360000, -1205000));
+    receive(m, testing::quake_message("10000003", 45, 360000, -1205000));
     ASSERT_EQ(m.list.count(), 4);
     type("<Esc>");
     ASSERT_EQ(open_menu_number(m), 0);
@@ -188,7 +172,7 @@ TEST_P(QuestionUnderMessages, TakesThemInAndShowsThemWhenItCloses) {
     redraw_screen(m);
     mark_pager_active();
     const EventKey asked = event_key(m.list.record(0));
-    const std::string message = quake_message("10000009", 45);
+    const std::string message = testing::quake_message("10000009", 45);
     bool fed = false;
     idle_.on_wait = [&] {
         if (!message_box_open(m) || fed) return;

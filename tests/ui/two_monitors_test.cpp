@@ -21,18 +21,6 @@
 namespace kestra::screen_test {
 namespace {
 
-// A quake message of 2024-03-15 11:00 GMT with its number and magnitude.
-std::string quake_message(const char* number, int tenths) {
-    testing::EventFields f;
-    f.number = number;
-    f.year = 2024, f.month = 3, f.day = 15, f.hour = 11;
-    char magnitude[3];
-    std::snprintf(magnitude, sizeof magnitude, "%02d", tenths);
-    std::string tail = testing::event_tail();
-    tail.replace(4, 2, magnitude);
-    return testing::with_e_check(testing::event_head(f) + tail) + "\r\n";
-}
-
 int16_t process(const std::string& message) {
     std::vector<char> b(message.begin(), message.end());
     b.push_back('\0');
@@ -84,10 +72,10 @@ TEST_F(TwoMonitors, EachKeepsItsOwnListFileSettingsAndScreen) {
 
     // The pager line's messages go to the monitor that took it.
     m.take_pager_messages();
-    ASSERT_GT(process(quake_message("10000001", 45)), 0);
-    ASSERT_GT(process(quake_message("10000002", 30)), 0);
+    ASSERT_GT(process(testing::quake_message("10000001", 45)), 0);
+    ASSERT_GT(process(testing::quake_message("10000002", 30)), 0);
     b.take_pager_messages();
-    ASSERT_GT(process(quake_message("20000001", 45)), 0);
+    ASSERT_GT(process(testing::quake_message("20000001", 45)), 0);
 
     ASSERT_EQ(m.list.count(), 2);
     EXPECT_EQ(id_of(m, 0), "10000001");
@@ -133,9 +121,9 @@ TEST_F(TwoMonitors, EachKeepsItsOwnListFileSettingsAndScreen) {
 // Deleting in one leaves the other's list, file and window as they were.
 TEST_F(TwoMonitors, AnEditInOneIsNotSeenByTheOther) {
     m.take_pager_messages();
-    ASSERT_GT(process(quake_message("10000001", 30)), 0);
+    ASSERT_GT(process(testing::quake_message("10000001", 30)), 0);
     b.take_pager_messages();
-    ASSERT_GT(process(quake_message("10000001", 30)), 0);  // the same quake
+    ASSERT_GT(process(testing::quake_message("10000001", 30)), 0);  // the same quake
     redraw_screen(m);
     m.list.delete_event(0);
     EXPECT_EQ(m.list.count(), 0);

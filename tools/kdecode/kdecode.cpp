@@ -246,15 +246,7 @@ struct Decoding {
     LiveMessage live;
     std::ostream* out = &std::cout;
 
-    ProgramDecoding targets() {
-        ProgramDecoding to;
-        to.state = &decoder;
-        to.list = &list;
-        to.data = &data;
-        to.places = &places;
-        to.observer = &report;
-        return to;
-    }
+    ProgramDecoding targets() { return {&decoder, &list, &data, &places, &report}; }
 };
 
 std::string escaped(const char* text, size_t n) {

@@ -76,13 +76,7 @@ struct Options {
 // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" (a blank for the T and a final Z
 // allowed), GMT, as ms since 1970.
 bool parse_time(const std::string& s, int64_t& ms) {
-    IsoTimeForm form;
-    form.zone = IsoTimeForm::Zone::kOptionalZ;
-    form.date_alone = true;
-    form.blank_for_t = true;
-    form.lower_case = true;
-    form.earliest_year = 1000;
-    const std::optional<int64_t> t = read_iso_time_ms(s, form);
+    const std::optional<int64_t> t = read_iso_time_ms(s, kSelectionTimeForm);
     if (t) ms = *t;
     return t.has_value();
 }

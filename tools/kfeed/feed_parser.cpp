@@ -483,14 +483,7 @@ FeedParseResult parse_quakeml_feed(std::string_view text) {
 }
 
 std::optional<int64_t> read_iso_time_ms(std::string_view s) {
-    // The feeds' times: a blank for the T, a fraction of a second, a leap
-    // second, and "Z", an offset or nothing for GMT.
-    IsoTimeForm form;
-    form.zone = IsoTimeForm::Zone::kZOrOffset;
-    form.blank_for_t = true;
-    form.fraction = true;
-    form.latest_second = 60;
-    return read_iso_time_ms(s, form);
+    return read_iso_time_ms(s, kFeedTimeForm);
 }
 
 }  // namespace kestra

@@ -59,12 +59,8 @@ bool read_kfeed_option(LongOptions& args, KfeedOptions& o, int& targets, std::st
         o.device = v;
         ++targets;
     } else if (a == "--port") {
-        const char* v = value();
-        int index = 0;
-        const int bad = read_port_name(v, index, o.settings);
-        if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
-        if (bad == 2) return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
-        o.device = serial_device_path(index);
+        error = read_port_option(value(), o.device, o.settings);
+        if (!error.empty()) return false;
         ++targets;
     } else if (a == "--settings") {
         const char* v = value();

@@ -82,12 +82,8 @@ bool read_pagersim_argument(LongOptions& args, PagerSimOptions& o, std::string& 
         if (!v) return error = "--device: needs a path", false;
         o.device = v;
     } else if (a == "--port") {
-        const char* v = value();
-        int index = 0;
-        const int bad = read_port_name(v, index, o.settings);
-        if (bad == 1) return error = "--port: COM1 or COM2, optionally with :settings", false;
-        if (bad == 2) return error = std::string("--port: bad settings \"") + (v + 5) + "\"", false;
-        o.device = serial_device_path(index);
+        error = read_port_option(value(), o.device, o.settings);
+        if (!error.empty()) return false;
     } else if (a == "--settings") {
         const char* v = value();
         if (!v || read_port_settings(v, o.settings) != 0)
