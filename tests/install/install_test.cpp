@@ -152,8 +152,7 @@ std::string page_name(const ::testing::TestParamInfo<std::string>& p) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn(page_names()),
-                         page_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn(page_names()), page_name);
 
 // A program with GNU options: the options of its --help are the options of
 // its page, and the statuses its help names are the page's.
@@ -205,9 +204,8 @@ TEST_F(ManPageTest, UsageTextsAreInTheirPages) {
 // The region kit script's usage (its opening comment, printed on a wrong
 // call) names the options of its page.
 TEST_F(ManPageTest, TheKitScriptsUsageAndPageListTheSameOptions) {
-    RunResult r =
-        run_program("/bin/sh", {std::string(KESTRA_SOURCE_DIR) + "/scripts/make-region-kit.sh"},
-                    "", dir_);
+    RunResult r = run_program(
+        "/bin/sh", {std::string(KESTRA_SOURCE_DIR) + "/scripts/make-region-kit.sh"}, "", dir_);
     EXPECT_EQ(r.status, 2);
     const std::regex option("^# +-[a-z]\\b");
     std::set<std::string> usage, page;
