@@ -20,7 +20,7 @@ install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # compressed for installing (NAME.1 stays beside NAME.1.gz for the tests).
 find_program(KESTRA_SCDOC scdoc REQUIRED)
 set(_pages)
-foreach(_name IN LISTS KESTRA_PROGRAMS)
+foreach(_name IN LISTS KESTRA_PROGRAMS ITEMS kestra-kit)
   set(_src ${PROJECT_SOURCE_DIR}/man/${_name}.1.scd)
   set(_out ${PROJECT_BINARY_DIR}/man/${_name}.1)
   add_custom_command(

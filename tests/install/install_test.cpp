@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -137,18 +138,21 @@ TEST_P(ManPageTest, ManFindsNoFaultAndTheSectionsAreThere) {
     EXPECT_EQ(trimmed(page.section("NAME")[0]).rfind(GetParam() + " - ", 0), 0u);
 }
 
-std::vector<std::string> program_names() {
+// Every page: the programs' and the region kit script's.
+std::vector<std::string> page_names() {
     std::vector<std::string> names;
     for (const auto& [name, file] : programs()) names.push_back(name);
+    names.push_back("kestra-kit");
     return names;
 }
 
-std::string program_name(const ::testing::TestParamInfo<std::string>& p) {
-    return p.param;
+std::string page_name(const ::testing::TestParamInfo<std::string>& p) {
+    std::string name = p.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn(program_names()),
-                         program_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ManPageTest, ::testing::ValuesIn(page_names()), page_name);
 
 // A program with GNU options: the options of its --help are the options of
 // its page, and the statuses its help names are the page's.
@@ -195,6 +199,23 @@ TEST_F(ManPageTest, UsageTextsAreInTheirPages) {
             }
         }
     }
+}
+
+// The region kit script's usage (its opening comment, printed on a wrong
+// call) names the options of its page.
+TEST_F(ManPageTest, TheKitScriptsUsageAndPageListTheSameOptions) {
+    RunResult r = run_program(
+        "/bin/sh", {std::string(KESTRA_SOURCE_DIR) + "/scripts/make-region-kit.sh"}, "", dir_);
+    EXPECT_EQ(r.status, 2);
+    const std::regex option("^# +-[a-z]\\b");
+    std::set<std::string> usage, page;
+    for (const auto& l : lines_of(r.err)) {
+        std::smatch m;
+        if (std::regex_search(l, m, option)) usage.insert(m.str().substr(m.str().size() - 2));
+    }
+    for (const auto& t : rendered("kestra-kit", dir_).tags("OPTIONS")) page.insert(t.substr(0, 2));
+    EXPECT_EQ(joined(page), joined(usage)) << "page (left) and usage (right)";
+    EXPECT_EQ(usage.size(), 8u) << r.err;
 }
 
 // The monitor's slash options: each one the page lists is taken by the
@@ -271,6 +292,7 @@ TEST(InstallTest, EverythingInItsPlaceAndTheUnitsVerify) {
     }
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/kestra/demo/KESTRA.INI"));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/doc/kestra/copyright"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/kestra-kit.1.gz"));
     // The region kit script runs installed: its usage on a wrong call.
     RunResult kit = run_program((prefix / "bin/kestra-kit").string(), {}, "", dir);
     EXPECT_EQ(kit.status, 2);
