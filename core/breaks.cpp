@@ -26,10 +26,13 @@ BreakTable& break_table() {
     return g_table;
 }
 
-void reset_break_table() {
+BreakScope::BreakScope() : outer_(g_table) {
     g_table = BreakTable{};
-    reset_signal_notes();
-    clear_break();
+}
+
+BreakScope::~BreakScope() {
+    restore_break_handlers();
+    g_table = outer_;
 }
 
 void install_break_handlers() {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/signals.h"
+
 namespace kestra {
 
 struct BreakEntry {
@@ -20,9 +22,26 @@ struct BreakTable {
     bool installed = false;
 };
 
+// The break table in force.
 BreakTable& break_table();
-// Clears the table and the platform's notes, for tests.
-void reset_break_table();
+
+// A stretch of the process whose breaks are its own (a test's): while it
+// lives the table starts with nothing happened and not in force, and the
+// platform's signal notes start empty (SignalNotesScope); at its end its
+// handlers are put back if it installed them, and the table and the notes
+// of before are back.  The window's break key is the keyboard's
+// (KeyboardScope).
+class BreakScope {
+  public:
+    BreakScope();
+    ~BreakScope();
+    BreakScope(const BreakScope&) = delete;
+    BreakScope& operator=(const BreakScope&) = delete;
+
+  private:
+    SignalNotesScope notes_;
+    BreakTable outer_;
+};
 
 // Takes over the interrupt and termination signals.  The caller registers
 // restore_break_handlers as an exit step.

@@ -10,15 +10,28 @@ namespace kestra {
 
 namespace {
 
+// One per process: the steps in force (the process's own, or a scope's),
+// and the handler at std::exit, installed once.
+struct ProcessExit {
+    ExitState own;
+    ExitState* current = &own;
+    bool at_exit_installed = false;
+    bool in_at_exit = false;  // the steps run from std::exit
+};
+
+ProcessExit& process_exit() {
+    static ProcessExit p;
+    return p;
+}
+
 ExitState& state_storage() {
-    static ExitState state;
-    return state;
+    return *process_exit().current;
 }
 
 // Runs at std::exit, so a way out that does not go through exit_program
 // still gives back what was acquired.
 void run_exit_steps_at_exit() {
-    state_storage().in_at_exit = true;
+    process_exit().in_at_exit = true;
     run_exit_steps();
 }
 
@@ -28,13 +41,12 @@ ExitState& exit_state() {
     return state_storage();
 }
 
-void reset_exit_state() {
-    ExitState& s = state_storage();
-    const bool installed = s.at_exit_installed;
-    const bool in_at_exit = s.in_at_exit;
-    s = ExitState{};
-    s.at_exit_installed = installed;
-    s.in_at_exit = in_at_exit;
+ExitStepsScope::ExitStepsScope() : outer_(process_exit().current) {
+    process_exit().current = &own_;
+}
+
+ExitStepsScope::~ExitStepsScope() {
+    process_exit().current = outer_;
 }
 
 void set_exit_step_trace(bool on) {
@@ -44,11 +56,9 @@ void set_exit_step_trace(bool on) {
 namespace {
 
 void add_step(const ExitState::Entry& entry) {
-    ExitState& s = state_storage();
-    if (!s.at_exit_installed) {
-        s.at_exit_installed = std::atexit(run_exit_steps_at_exit) == 0;
-    }
-    s.steps.push_back(entry);
+    ProcessExit& p = process_exit();
+    if (!p.at_exit_installed) p.at_exit_installed = std::atexit(run_exit_steps_at_exit) == 0;
+    state_storage().steps.push_back(entry);
 }
 
 }  // namespace
@@ -91,7 +101,7 @@ void exit_program(int status) {
     if (int signal_number = termination_signal()) end_by_signal(signal_number);
     // Calling std::exit again from inside the handler at std::exit is not
     // allowed; by then everything is given back anyway.
-    if (state_storage().in_at_exit) std::_Exit(status);
+    if (process_exit().in_at_exit) std::_Exit(status);
     std::exit(status);
 }
 

@@ -29,14 +29,28 @@ struct ExitState {
     };
     std::vector<Entry> steps;           // in registration order
     std::vector<std::string> messages;  // in the order appended
-    bool at_exit_installed = false;
-    bool in_at_exit = false;  // the steps run from std::exit
-    bool trace = false;       // name each step on standard error as it runs
+    bool trace = false;                 // name each step on standard error as it runs
 };
 
+// The exit steps and messages in force.
 ExitState& exit_state();
-// Forgets every step and message, for tests.
-void reset_exit_state();
+
+// A stretch of the process with exit steps of its own (a test, or the
+// child of a test that ends the program): while it lives, exit_state() is
+// a new, empty one, and every way out runs its steps only; at its end the
+// steps and messages of before are in force again, and what was left in it
+// is dropped, not run.  Scopes nest.
+class ExitStepsScope {
+  public:
+    ExitStepsScope();
+    ~ExitStepsScope();
+    ExitStepsScope(const ExitStepsScope&) = delete;
+    ExitStepsScope& operator=(const ExitStepsScope&) = delete;
+
+  private:
+    ExitState own_;
+    ExitState* outer_;
+};
 
 // When on, each exit step's name is written to standard error ("exit step:
 // NAME") as it runs: a developer's aid, and what the program tests read.

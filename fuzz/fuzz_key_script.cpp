@@ -22,13 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string why;
         if (!screen.add_script(script, &why)) return 0;
         if (window) screen.set_window_size(1000 + static_cast<int>(size % 900), 700);
-        reset_keyboard();
+        KeyboardScope keyboard;
         if (!open_screen(0x12, &screen)) return 0;
         MouseAction action;
         for (int i = 0; i < 4096 && input_waiting(); ++i)
             if (!read_mouse_action(action)) (void)read_key();
         close_screen();
-        reset_keyboard();
     }
     return 0;
 }

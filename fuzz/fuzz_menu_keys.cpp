@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts at the same moment, so that a crash found after
     // many inputs happens again when its input is run alone.
     g_clock = FakeClock(1710504000, 0);
-    reset_keyboard();
+    KeyboardScope keyboard;
     // A fresh monitor for each input, on the open screen.
     Monitor m;
     m.data.set_load_progress(nullptr);

@@ -158,17 +158,10 @@ struct GroundQuantity {
 const GroundQuantity& ground_quantity(int type);
 
 // --- The framing's way in -------------------------------------------------
-// Until the framing hands its messages on by itself, process_message calls
-// these: each decodes into the program's decoder state with its
-// environment (pager/record.h) and records the message at once.
-int16_t decode_event_message(char* text);
-int16_t decode_centroid_message(char* text);
-int16_t decode_ground_motion_message(char* text);
-int16_t decode_station_motion_message(char* text);
-int16_t decode_delete_message(char* text);
-int16_t decode_comment_message(char* text);
-int16_t decode_activity_message(char* text);
-int16_t decode_old_format_message(char* text);
+// process_message hands each message of the line to this: decoded by
+// decode_message into the program's decoder state with its environment
+// (pager/record.h), and recorded at once.  Its result is decode_message's.
+int16_t decode_and_record_message(char* text);
 // The program's last decoded event (its last reading for a compact station
 // message), or a blank event before the first.
 QuakeEvent& decoding_event();

@@ -251,27 +251,7 @@ int16_t process_message(char* text, int length, bool line_ended) {
     if (!start) return 0;
     if (start[0] == 'M' && !line_ended) return 0;
     clear_decoding_event();
-    switch (start[0]) {
-        case 'E':
-            return decode_event_message(start);
-        case 'C':
-            return decode_centroid_message(start);
-        case 'G':
-            return decode_ground_motion_message(start);
-        case 'g':
-            return decode_station_motion_message(start);
-        case 'D':
-            return decode_delete_message(start);
-        case 'M':
-            return decode_comment_message(start);
-        case 'A':
-            return decode_activity_message(start);
-        case '0':
-            if (start[1] == '-') return decode_activity_message(start);
-            return decode_old_format_message(start);
-        default:
-            return decode_old_format_message(start);
-    }
+    return decode_and_record_message(start);
 }
 
 void log_checksum_rejection(DataFile& data, QuakeEvent& event) {

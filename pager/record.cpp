@@ -20,23 +20,20 @@ void tell(PagerObserver* observer, DecodeOutcome what, const QuakeEvent& e, int 
     if (observer) observer->recorded(what, e, result);
 }
 
-using Decoder = int16_t (*)(char*, DecoderState&, const DecodeEnv&, DecodedMessage&);
+}  // namespace
 
-// A message of the framing: decoded with the program's state and recorded.
-int16_t decode_and_record(Decoder decode, char* text) {
+int16_t decode_and_record_message(char* text) {
     const ProgramDecoding& to = line_decoding().to;
     DecodeEnv env;
     env.places = to.places;
     env.smallest_event_number = to.list ? to.list->smallest_event_number() : 0;
     env.checksum_test = framing_settings().checksum_test;
     DecoderState& state = to.state ? *to.state : line_decoding().own_state;
-    const int16_t result = decode(text, state, env, line_decoding().message);
+    const int16_t result = decode_message(text, state, env, line_decoding().message);
     if (to.list && to.data)
         record_message(*to.list, *to.data, line_decoding().message, to.observer);
     return result;
 }
-
-}  // namespace
 
 int16_t record_new_event(QuakeList& list, DataFile& data, QuakeEvent& event,
                          PagerObserver* observer) {
@@ -100,31 +97,6 @@ const ProgramDecoding& program_decoding() {
 
 DecodedMessage& program_decoded_message() {
     return line_decoding().message;
-}
-
-int16_t decode_event_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_event_message), text);
-}
-int16_t decode_centroid_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_centroid_message), text);
-}
-int16_t decode_ground_motion_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_ground_motion_message), text);
-}
-int16_t decode_station_motion_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_station_motion_message), text);
-}
-int16_t decode_delete_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_delete_message), text);
-}
-int16_t decode_comment_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_comment_message), text);
-}
-int16_t decode_activity_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_activity_message), text);
-}
-int16_t decode_old_format_message(char* text) {
-    return decode_and_record(static_cast<Decoder>(&decode_old_format_message), text);
 }
 
 QuakeEvent& decoding_event() {

@@ -44,6 +44,10 @@ constexpr int kBroadcaster = 1;
 constexpr int kSerialAndType = 4;
 constexpr int kBaseTime = 7;
 constexpr int kFirstReading = 11;
+// The head's word at kSerialAndType: serial * kTypes + quantity type, and
+// each type's letter (types 3-7 have none).
+constexpr int64_t kTypes = 8;
+constexpr char kTypeLetters[] = "AVD     ";
 constexpr int kReadingSize = 6;
 // A reading is read while it starts at most this far before the end (its
 // six characters and the CRC suffix fit).
@@ -242,13 +246,13 @@ int16_t decode_station_motion_message(char* text, DecoderState& state, const Dec
     h.broadcaster[0] = text[kBroadcaster];
     h.broadcaster[1] = text[kBroadcaster + 1];
     const int64_t t = base95(text + kSerialAndType, 3);
-    h.serial = t / 8;
-    h.type = static_cast<int>(t % 8);
+    h.serial = t / kTypes;
+    h.type = static_cast<int>(t % kTypes);
     // The written time wraps every 25.8 years: it is read in the period
     // nearest to now, as seconds after 1996-01-01.
     h.base_time =
         compact_clock_time(base95(text + kBaseTime, 4) * 10, now_seconds()) - kCompactClockEpoch;
-    h.letter = "AVD     "[h.type];
+    h.letter = kTypeLetters[h.type];
     const uint16_t code = station_code_word(h.broadcaster[0], h.broadcaster[1]);
 
     StationDatabase& stations = state.stations;

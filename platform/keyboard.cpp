@@ -6,6 +6,7 @@
 #include <deque>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "platform/idle.h"
 
@@ -250,13 +251,28 @@ InputSink& keyboard_sink() {
     return sink;
 }
 
-void reset_keyboard() {
+struct KeyboardScope::Saved {
+    std::deque<Input> queue;
+    Press press;
+    bool break_flag = false;
+};
+
+KeyboardScope::KeyboardScope() : saved_(std::make_unique<Saved>()) {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        state().queue.clear();
+        saved_->queue.swap(state().queue);
     }
-    state().press = Press{};
-    state().break_flag = false;
+    saved_->press = std::exchange(state().press, Press{});
+    saved_->break_flag = state().break_flag.exchange(false);
+}
+
+KeyboardScope::~KeyboardScope() {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().queue.swap(saved_->queue);
+    }
+    state().press = saved_->press;
+    state().break_flag = saved_->break_flag;
 }
 
 }  // namespace kestra

@@ -12,17 +12,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/screen.h"
 
 namespace kestra {
 
 namespace keys {
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
 // Scan codes of extended keys (after the 0 byte).
-constexpr uint8_t kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73,
-                  kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
-                  kDelete = 83, kAltA = 30, kAltZ = 44, kF11 = 133, kF12 = 134;
+constexpr uint8_t kShiftTab = 15;
+constexpr uint8_t kF1 = 59;
+constexpr uint8_t kF10 = 68;
+constexpr uint8_t kHome = 71;
+constexpr uint8_t kUp = 72;
+constexpr uint8_t kPageUp = 73;
+constexpr uint8_t kLeft = 75;
+constexpr uint8_t kRight = 77;
+constexpr uint8_t kEnd = 79;
+constexpr uint8_t kDown = 80;
+constexpr uint8_t kPageDown = 81;
+constexpr uint8_t kInsert = 82;
+constexpr uint8_t kDelete = 83;
+constexpr uint8_t kAltA = 30;
+constexpr uint8_t kAltZ = 44;
+constexpr uint8_t kF11 = 133;
+constexpr uint8_t kF12 = 134;
 // The scan code of Alt with a letter ('a'..'z' or 'A'..'Z'); 0 for others.
 uint8_t alt_letter_scan(char letter);
 // The scan code of Alt with a digit ('0'..'9'); 0 for others.
@@ -81,8 +99,20 @@ void set_break_hook(void (*hook)(void* user), void* user);
 // actions from the button, motion and wheel events it is given.
 InputSink& keyboard_sink();
 
-// Empties the queue, forgets a button held down and clears the break flag
-// (for tests and start-up).
-void reset_keyboard();
+// A stretch of the process with a keyboard of its own (a test's): while
+// it lives the queue starts empty, no button is held and no break is
+// flagged; at its end what it queued is dropped and the keyboard of
+// before is back.
+class KeyboardScope {
+  public:
+    KeyboardScope();
+    ~KeyboardScope();
+    KeyboardScope(const KeyboardScope&) = delete;
+    KeyboardScope& operator=(const KeyboardScope&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace kestra

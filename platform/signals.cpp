@@ -118,10 +118,16 @@ bool end_asked() {
     return interrupt_key_noted(InterruptKey::ctrl_c) || termination_signal() != 0;
 }
 
-void reset_signal_notes() {
-    for (auto& k : g_signals.keys) k.store(0);
-    g_signals.device_error.store(0);
-    g_signals.termination.store(0);
+SignalNotesScope::SignalNotesScope()
+    : keys_{g_signals.keys[0].exchange(0), g_signals.keys[1].exchange(0)},
+      device_error_(g_signals.device_error.exchange(0)),
+      termination_(g_signals.termination.exchange(0)) {}
+
+SignalNotesScope::~SignalNotesScope() {
+    g_signals.keys[0].store(keys_[0]);
+    g_signals.keys[1].store(keys_[1]);
+    g_signals.device_error.store(device_error_);
+    g_signals.termination.store(termination_);
 }
 
 }  // namespace kestra

@@ -27,7 +27,7 @@ bool signal_handlers_installed();
 
 // Notes an interrupt key; safe inside a signal handler and from any thread.
 void note_interrupt_key(InterruptKey key);
-// Whether the key was noted since start (or since the last reset).
+// Whether the key was noted since start.
 bool interrupt_key_noted(InterruptKey key);
 // Notes a device error with its code (1-255); safe from any thread.
 void note_device_error(uint8_t code);
@@ -45,7 +45,21 @@ void note_termination_signal(int signal_number);
 // parent sees how it ended); falls back to exit status 128 + the number.
 [[noreturn]] void end_by_signal(int signal_number);
 
-// Forgets every note, for tests.
-void reset_signal_notes();
+// A stretch of the process with signal notes of its own (a test's): while
+// it lives nothing noted before counts (the interrupt keys, the device
+// error, the termination signal); at its end what it noted is dropped and
+// the notes of before are back.  The handlers are left as they are.
+class SignalNotesScope {
+  public:
+    SignalNotesScope();
+    ~SignalNotesScope();
+    SignalNotesScope(const SignalNotesScope&) = delete;
+    SignalNotesScope& operator=(const SignalNotesScope&) = delete;
+
+  private:
+    uint8_t keys_[2];
+    uint8_t device_error_;
+    int termination_;
+};
 
 }  // namespace kestra

@@ -23,9 +23,14 @@ bool time_zone_local(const Monitor& m);
 // The keys that end editing a field.  The extended ones are their scan
 // codes: Shift-Tab 15, F1 59, PgUp 73, PgDn 81.
 namespace dialog_keys {
-constexpr int kTab = 9, kEnter = 13, kEsc = 27, kShiftTab = 15, kF1 = 59, kPageUp = 73,
-              kPageDown = 81;
-}
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kShiftTab = 15;
+constexpr int kF1 = 59;
+constexpr int kPageUp = 73;
+constexpr int kPageDown = 81;
+}  // namespace dialog_keys
 
 // Edits the text in place at (row, column) of the dialog's text window,
 // `width` cells wide; returns the key that ended editing (Esc also on a

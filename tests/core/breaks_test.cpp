@@ -15,11 +15,8 @@ namespace {
 
 class BreaksTest : public ::testing::Test {
   protected:
-    void SetUp() override { reset_break_table(); }
-    void TearDown() override {
-        restore_break_handlers();
-        reset_break_table();
-    }
+    KeyboardScope keyboard_;
+    BreakScope breaks_;
 };
 
 TEST_F(BreaksTest, TableOrderAndNumbers) {
@@ -133,8 +130,8 @@ TEST_P(TerminationDeathTest, EndsThroughTheExitStepsByTheSignal) {
     int signal_number = GetParam();
     EXPECT_EXIT(
         {
-            reset_exit_state();
-            reset_break_table();
+            ExitStepsScope steps;
+            BreakScope breaks;
             std::signal(signal_number, SIG_DFL);  // even when the tests run under nohup
             install_break_handlers();
             register_exit_step("restore_break_handlers", restore_break_handlers);
@@ -153,8 +150,8 @@ TEST_P(TerminationDeathTest, EndsThroughTheExitStepsByTheSignal) {
 TEST(ExitAfterTerminationDeathTest, AnyExitEndsByTheSignalOnceOneArrived) {
     EXPECT_EXIT(
         {
-            reset_exit_state();
-            reset_break_table();
+            ExitStepsScope steps;
+            BreakScope breaks;
             register_exit_step("a", trace_a);
             note_termination_signal(SIGTERM);
             exit_program(1);

@@ -23,11 +23,8 @@ void step_c() {
 
 class ExitStepsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset_exit_state();
-        g_ran.clear();
-    }
-    void TearDown() override { reset_exit_state(); }
+    void SetUp() override { g_ran.clear(); }
+    ExitStepsScope steps_;
 };
 
 TEST_F(ExitStepsTest, RunInReverseOrderOfRegistration) {
@@ -93,7 +90,7 @@ void trace_c() {
 TEST(ExitStepsDeathTest, ExitProgramRunsTheStepsAndEndsWithTheStatus) {
     EXPECT_EXIT(
         {
-            reset_exit_state();
+            ExitStepsScope steps;
             register_exit_step("a", trace_a);
             register_exit_step("b", trace_b);
             register_exit_step("c", trace_c);
@@ -105,7 +102,7 @@ TEST(ExitStepsDeathTest, ExitProgramRunsTheStepsAndEndsWithTheStatus) {
 TEST(ExitStepsDeathTest, StdExitAlsoRunsTheSteps) {
     EXPECT_EXIT(
         {
-            reset_exit_state();
+            ExitStepsScope steps;
             set_exit_step_trace(true);
             register_exit_step("a", trace_a);
             register_exit_step("b", trace_b);
@@ -122,7 +119,7 @@ void exiting_step() {
 TEST(ExitStepsDeathTest, AStepThatEndsTheProgramLetsTheRestRunOnce) {
     EXPECT_EXIT(
         {
-            reset_exit_state();
+            ExitStepsScope steps;
             register_exit_step("a", trace_a);
             register_exit_step("exiting", exiting_step);
             register_exit_step("c", trace_c);

@@ -119,7 +119,7 @@ TEST(SdlSmokeTest, WindowShowsTheFrameAndDeliversDosKeys) {
     setenv("SDL_RENDER_DRIVER", "software", 1);  // no GL driver in the virtual server
 
     keep_window_libraries_loaded();
-    reset_keyboard();
+    KeyboardScope keyboard;
     map_.kit.forget_screen();
     // Signals the program has not claimed stay as they were: SDL does not
     // take SIGINT or SIGTERM to turn them into the window's close (the Quit

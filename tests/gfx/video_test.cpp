@@ -114,7 +114,7 @@ TEST_F(VideoTest, NoScreenPrintsTheErrorAndGivesStatus7) {
 }
 
 TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
-    reset_exit_state();
+    ExitStepsScope steps;
     set_video_backend(&screen);
     start_video(kit);
     ASSERT_EQ(exit_state().steps.size(), 2u);
@@ -126,13 +126,12 @@ TEST_F(VideoTest, StartVideoRegistersItsExitSteps) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "last words\n");
     EXPECT_FALSE(graphics_active());
     EXPECT_FALSE(screen.is_open());
-    reset_exit_state();
 }
 
 TEST(VideoDeathTest, NoScreenEndsTheProgramWithStatus7) {
     EXPECT_EXIT(
         {
-            reset_exit_state();
+            ExitStepsScope steps;
             RefusingScreen refusing;
             set_video_backend(&refusing);
             Kit kit;

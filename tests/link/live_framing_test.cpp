@@ -47,7 +47,6 @@ class LiveFraming : public ::testing::Test {
         old_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());  // list data file and raw log land here
         use_pager_line(&line_);
-        reset_exit_state();
         set_raw_log(true);
         log_ = dir_.path() + "/kestra.msg";
     }
@@ -57,7 +56,6 @@ class LiveFraming : public ::testing::Test {
         resident_disconnect();
         use_pager_line(nullptr);
         clear_framing_hooks();
-        reset_exit_state();
         std::filesystem::current_path(old_dir_);
     }
     void open_port() {
@@ -76,6 +74,7 @@ class LiveFraming : public ::testing::Test {
         while (port_read(false) >= 0) poll_pager(1);
     }
 
+    ExitStepsScope exit_steps_;  // the process's exit steps: the test's own
     PseudoTerminal com1_;
     TempDir dir_;
     std::filesystem::path old_dir_;

@@ -42,14 +42,13 @@ TEST_F(LayoutTest, RectangleAspectFontAndConfiguredView) {
 }
 
 TEST_F(LayoutTest, InvalidConfiguredViewIsFatalWithItsMessage) {
-    reset_exit_state();
+    ExitStepsScope steps;
     ASSERT_TRUE(set_configured_top(map_.view_settings, 30));
     ASSERT_TRUE(set_configured_bottom(map_.view_settings, 30));
     EXPECT_FALSE(layout_map(map_, true));
     ASSERT_EQ(exit_messages_in_print_order().size(), 1u);
     EXPECT_EQ(exit_messages_in_print_order()[0],
               "error: invalid map view parameters: program terminated.");
-    reset_exit_state();
 }
 
 using ZoomTest = MapScreen;

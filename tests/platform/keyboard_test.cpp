@@ -40,11 +40,8 @@ struct ScreenCloser {
 // it, so it must outlive the test body.
 class KeyScriptTest : public ::testing::TestWithParam<ScriptCase> {
   protected:
-    void SetUp() override { reset_keyboard(); }
-    void TearDown() override {
-        close_screen();
-        reset_keyboard();
-    }
+    void TearDown() override { close_screen(); }
+    KeyboardScope keyboard_;
     HeadlessScreen screen;
 };
 
@@ -79,7 +76,7 @@ TEST(AltLetters, GiveTheScanCodeOfTheirKey) {
             const int want = first[r] + i;
             EXPECT_EQ(keys::alt_letter_scan(c), want) << c;
             EXPECT_EQ(keys::alt_letter_scan(static_cast<char>(c - 'a' + 'A')), want) << c;
-            reset_keyboard();
+            KeyboardScope keyboard;
             HeadlessScreen screen;
             ScreenCloser closer;
             ASSERT_TRUE(screen.add_script(std::string("<A-") + c + ">"));
@@ -103,7 +100,7 @@ TEST(KeyScriptErrors, AreRefusedWithAReason) {
 }
 
 TEST(KeyScriptFile, LinesJoinAndAMissingFileIsRefused) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     const std::string file = (std::filesystem::temp_directory_path() / "kestra_keys.txt").string();
     FILE* f = std::fopen(file.c_str(), "wb");
     std::fputs("ab\r\n<Esc>\nc\n", f);
@@ -121,7 +118,7 @@ TEST(KeyScriptFile, LinesJoinAndAMissingFileIsRefused) {
 }
 
 TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     FakeClock fake(1000, 5000);
     set_clock(&fake);
     HeadlessScreen screen;
@@ -138,7 +135,7 @@ TEST(KeyScriptTiming, KeysAfterAWaitArriveLater) {
 }
 
 TEST(KeyScriptBreak, RecordsABreakInsteadOfAKey) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     HeadlessScreen screen;
     ScreenCloser closer;
     ASSERT_TRUE(screen.add_script("<C-c>x"));
@@ -152,7 +149,7 @@ TEST(KeyScriptBreak, RecordsABreakInsteadOfAKey) {
 
 // Only the keys typed before the mark go, and an extended key goes whole.
 TEST(Keyboard, DiscardBeforeAMarkKeepsTheKeysTypedSince) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     push_key('a');
     push_extended_key(keys::kDown);
     const uint64_t mark = key_mark();
@@ -168,11 +165,10 @@ TEST(Keyboard, DiscardBeforeAMarkKeepsTheKeysTypedSince) {
     push_key('y');
     discard_keys_before(mark);  // typed after the mark: it stays
     EXPECT_EQ(read_key(), 'y');
-    reset_keyboard();
 }
 
 TEST(Keyboard, DiscardDropsTypeAhead) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     push_key('a');
     push_extended_key(72);
     discard_keys();
@@ -180,7 +176,7 @@ TEST(Keyboard, DiscardDropsTypeAhead) {
 }
 
 TEST(HeadlessSnapshot, IsWrittenAfterTheEarlierKeysAreRead) {
-    reset_keyboard();
+    KeyboardScope keyboard;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestra_snap_test";
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "s.png").string();

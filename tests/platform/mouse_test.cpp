@@ -78,13 +78,9 @@ std::vector<Input> drain_inputs(FakeClock& clock, HeadlessScreen& screen, int st
 
 class MouseScript : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset_keyboard();
-        set_clock(&clock_);
-    }
+    void SetUp() override { set_clock(&clock_); }
     void TearDown() override {
         close_screen();
-        reset_keyboard();
         set_clock(nullptr);
     }
     // Runs a script on a fresh screen (mode 12h unless given) and reads it.
@@ -102,6 +98,7 @@ class MouseScript : public ::testing::Test {
         for (const Input& i : want) w.push_back(show(i));
         EXPECT_EQ(g, w);
     }
+    KeyboardScope keyboard_;  // the process's keyboard: the test's own
     FakeClock clock_{1000, 5000};
     std::deque<HeadlessScreen> screens_;
     int window_w_ = 0, window_h_ = 0;

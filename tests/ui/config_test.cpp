@@ -364,8 +364,8 @@ TEST_F(ConfigDeathTest, TerminationRequestEndsTheReading) {
     std::ofstream(configuration_file_name(m), std::ios::binary) << content;
     EXPECT_EXIT(
         {
-            reset_exit_state();
-            reset_break_table();
+            ExitStepsScope steps;
+            BreakScope breaks;
             register_exit_step("say", say_step_ran);
             note_termination_signal(SIGTERM);
             std::ostringstream screen;

@@ -118,8 +118,6 @@ class ScreenSession : public ::testing::Test {
         set_clock(&clock_);
         set_idle_waiter(&idle_);
         set_speaker(&speaker_);
-        reset_keyboard();
-        reset_break_table();
         use_pager_line(&line_);
         m.list.settings().history_days = -1;
         set_time_zone_local(m, false);
@@ -135,9 +133,6 @@ class ScreenSession : public ::testing::Test {
         set_video_mode(0);
         set_video_backend(nullptr);
         use_pager_line(nullptr);
-        reset_keyboard();
-        reset_break_table();
-        reset_exit_state();
         set_speaker(nullptr);
         set_idle_waiter(nullptr);
         set_clock(nullptr);
@@ -227,6 +222,10 @@ class ScreenSession : public ::testing::Test {
         return n;
     }
 
+    // The process's keyboard, break table and exit steps: the test's own.
+    KeyboardScope keyboard_;
+    BreakScope breaks_;
+    ExitStepsScope exit_steps_;
     FakeClock clock_;
     FakeIdle idle_{clock_};
     RecordingSpeaker speaker_;

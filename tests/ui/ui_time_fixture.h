@@ -58,7 +58,6 @@ class UiFixture : public ListFixture {
         setenv("TZ", "EST5", 1);
         load_time_zone();
         use_pager_line(&line_);
-        reset_keyboard();
         // The monitor's list data file is the fixture's.
         m.data.set_load_progress(nullptr);
         ASSERT_TRUE(m.data.set_data_file_name(path_));
@@ -71,11 +70,11 @@ class UiFixture : public ListFixture {
         use_pager_line(nullptr);
         set_idle_waiter(nullptr);
         set_speaker(nullptr);
-        reset_keyboard();
         ListFixture::TearDown();
     }
     void open_headless() { ASSERT_TRUE(open_screen(0x12, &headless_)); }
 
+    KeyboardScope keyboard_;  // the process's keyboard: the test's own
     RecordingSpeaker speaker_;
     FakeIdle idle_{clock_};
     HeadlessScreen headless_;
