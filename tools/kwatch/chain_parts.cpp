@@ -1,4 +1,4 @@
-#include "tools/kwatch/chain_parts.h"
+#include "tools/kwatch/private/chain_parts.h"
 
 #include <signal.h>
 #include <unistd.h>

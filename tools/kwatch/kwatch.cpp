@@ -23,9 +23,9 @@
 #include "platform/signals.h"
 #include "platform/user_dirs.h"
 #include "tools/kfeed/kfeed.h"
-#include "tools/kwatch/chain_parts.h"
 #include "tools/kwatch/feeds.h"
 #include "tools/kwatch/kits.h"
+#include "tools/kwatch/private/chain_parts.h"
 #include "ui/settings_file.h"
 
 namespace kestra {
