@@ -19,6 +19,7 @@
 #include "ui/clock.h"
 #include "ui/command_options.h"
 #include "ui/config.h"
+#include "ui/kept_settings.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
 #include "ui/monitor.h"
@@ -110,9 +111,11 @@ void start_monitor(int argc, char** argv) {
     open_pager_port();
     end_if_terminated();
 
-    // 7. Configuration file.
+    // 7. Configuration file, then the user's kept settings, which win over
+    //    it (but not over the command line).
     read_configuration(m, std::cout, std::cerr);
     end_if_terminated();
+    apply_kept_settings(m, argc, argv, std::cout, std::cerr);
 
     // 8. Clock start-up: the data-file size check with the current local
     //    month (it may archive the data file).  The day of the week and
@@ -131,6 +134,7 @@ void start_monitor(int argc, char** argv) {
     // 11. Video mode: the window (or the headless screen), and its
     //     restoration at exit.  No window ends the program with status 7.
     start_desktop_video(m.map.kit);
+    apply_kept_window(m);
 
     // 12. Screen layout and the first map view (status 4 on an invalid view).
     compute_layout(m);

@@ -45,17 +45,17 @@ function(kestra_test_dir name)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name} ${_src})
+  add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/own_settings_folder.cpp)
   target_link_libraries(${name} PRIVATE kestra_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KESTRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # The user's own settings and pictures folders are never the tests':
-  # every test and every program it starts sees a settings folder that
-  # nothing is written to (a test that saves settings names its own) and
-  # puts screenshots in its working folder unless it says otherwise.
+  # every test program makes an empty settings folder of its own for itself
+  # and the programs it starts (tests/support/own_settings_folder.cpp), and
+  # screenshots go into the working folder unless a test says otherwise.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config-unused;XDG_PICTURES_DIR=")
+    PROPERTIES ENVIRONMENT "KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR};XDG_PICTURES_DIR=")
 endfunction()
 
 # kestra_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target, plus a CTest entry

@@ -1,11 +1,13 @@
-// Random key sequences through the main loop's key dispatch (the menu bar,
-// the pull-downs, their commands, the options dialog, the questions), on a
+// Random key and mouse sequences through the main loop's dispatch (the menu
+// bar, the pull-downs, their commands, the options dialog, the questions,
+// the list and the map), on a
 // screen with a list: no fault, no sanitizer
 // report, and after Esc and Refresh the screen equals a fresh full redraw
 // (no saved area left unrestored, nothing half drawn).
 //
 // The input is a stream of DOS key bytes (0 followed by a scan code is an
-// extended key).
+// extended key), and mouse actions: a byte 255 and four more (the kind,
+// the wheel's steps and the click count; x; y; the high bits of both).
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "ui/main_loop.h"
 #include "ui/menus.h"
 #include "ui/monitor.h"
+#include "ui/mouse.h"
 #include "ui/options_dialog.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -139,12 +142,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load_quake_list(m.list, m.data);
     redraw_screen(m);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] != 0)
+        if (data[i] == 255 && i + 4 < size) {
+            MouseAction a;
+            const int how = data[i + 1];
+            a.kind = static_cast<MouseAction::Kind>(how % 3);
+            const int step = how / 3 % 4;
+            a.steps = step < 2 ? step - 2 : step - 1;  // -2, -1, 1 or 2
+            a.clicks = 1 + how / 12 % 2;
+            a.x = data[i + 2] + 256 * (data[i + 4] % 3) - 16;
+            a.y = data[i + 3] + 256 * (data[i + 4] / 3 % 2) - 16;
+            a.end_x = a.y + a.x / 2;
+            a.end_y = a.x - a.y / 3;
+            push_mouse_action(a);
+            i += 4;
+        } else if (data[i] != 0) {
             push_key(data[i]);
-        else if (i + 1 < size)
+        } else if (i + 1 < size) {
             push_extended_key(data[++i]);
+        }
     }
-    while (key_waiting()) dispatch_key(m, read_key());
+    while (input_waiting()) {
+        if (MouseAction a; read_mouse_action(a))
+            dispatch_mouse(m, a);
+        else
+            dispatch_key(m, read_key());
+    }
     // Esc, then Refresh.
     dispatch_key(m, 27);
     dispatch_key(m, 'f');

@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SettingsParse back = parse_user_settings(merge_user_settings(text, all));
     // A text near the size limit may grow past it; that alone is no fault.
     if (back.damaged && back.line == 0) return 0;
-    if (back.damaged || !(back.values == all) || back.alarm_lines != read.alarm_lines) std::abort();
+    // The same lines (their numbers may move: a key missing is added).
+    bool same = back.alarm_lines.size() == read.alarm_lines.size();
+    for (size_t i = 0; same && i < read.alarm_lines.size(); ++i)
+        same = back.alarm_lines[i].text == read.alarm_lines[i].text;
+    if (back.damaged || !(back.values == all) || !same) std::abort();
     return 0;
 }

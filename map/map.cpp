@@ -8,6 +8,7 @@
 #include "map/kit.h"
 #include "map/overlays.h"
 #include "map/symbols.h"
+#include "map/view_moves.h"
 #include "platform/screen.h"
 
 namespace kestra {
@@ -112,6 +113,71 @@ bool restore_view(MapContext& map, const QuakeRecord* selected) {
     redraw_and_highlight(map, selected);
     map.view.zoom_level = 0;
     return true;
+}
+
+namespace {
+
+// Installs the edges and redraws; false (nothing changed) when refused.
+bool install(MapContext& map, const QuakeRecord* selected, const ViewEdges& e) {
+    if (!set_view(map.view, map.rect, e.top, e.bottom, e.central_meridian)) return false;
+    redraw_and_highlight(map, selected);
+    return true;
+}
+
+}  // namespace
+
+bool zoom_around(MapContext& map, const QuakeRecord* selected, Point at, bool in) {
+    MapView& v = map.view;
+    if (!v.valid || (in ? v.zoom_level >= kMaxZoomIn : v.zoom_level <= kMaxZoomOut)) return false;
+    const int16_t level = v.zoom_level;
+    if (!install(map, selected,
+                 zoomed_around(v, map.rect.width, map.rect.height, at, in ? 0.5 : 2.0)))
+        return false;
+    map.view.zoom_level = static_cast<int16_t>(level + (in ? 1 : -1));
+    return true;
+}
+
+bool move_view(MapContext& map, const QuakeRecord* selected, Point from, Point to) {
+    const int16_t level = map.view.zoom_level;
+    if (!map.view.valid ||
+        !install(map, selected, dragged(map.view, map.rect.width, map.rect.height, from, to)))
+        return false;
+    map.view.zoom_level = level;
+    return true;
+}
+
+bool centre_view(MapContext& map, const QuakeRecord* selected, double latitude, double longitude) {
+    const int16_t level = map.view.zoom_level;
+    if (!map.view.valid || !install(map, selected, centred_on(map.view, latitude, longitude)))
+        return false;
+    map.view.zoom_level = level;
+    return true;
+}
+
+int quake_near(const MapContext& map, Point at, int radius) {
+    if (!map.quakes || !map.view.valid) return -1;
+    const MapView& v = map.view;
+    // Each quake where it is drawn: and a turn east or west as well when the
+    // view crosses the 180 degree meridian.
+    double turns[3] = {0.0, 0.0, 0.0};
+    int n_turns = 1;
+    if (v.west < -180.0) turns[n_turns++] = -360.0;
+    if (v.east > 180.0) turns[n_turns++] = 360.0;
+    int best = -1;
+    int64_t best_distance = int64_t{radius} * radius;
+    for (int i = 0; i < map.quakes->count(); ++i) {
+        const QuakeRecord& r = map.quakes->record(i);
+        for (int t = 0; t < n_turns; ++t) {
+            const Point p = to_screen(v, r.latitude, r.longitude + turns[t]);
+            const int64_t dx = p.x - at.x, dy = p.y - at.y;
+            const int64_t d = dx * dx + dy * dy;
+            if (d <= best_distance) {
+                best = i;
+                best_distance = d;
+            }
+        }
+    }
+    return best;
 }
 
 void clip_to_map(MapContext& map) {

@@ -94,6 +94,21 @@ bool zoom_in(MapContext& map, const QuakeRecord* selected, double latitude, doub
 bool zoom_out(MapContext& map, const QuakeRecord* selected, double latitude, double longitude);
 bool restore_view(MapContext& map, const QuakeRecord* selected);
 
+// The mouse's view changes, at points of the map (relative to the map
+// rectangle's top-left corner; map/view_moves.h has the edges): a zoom in
+// or out by the View menu's step and within its limits, keeping the point
+// under the pointer where it is; the view moved by a drag from one point to
+// another (the zoom level kept); the view centred on a point (the span
+// kept).  False when refused (the caller signals); on success the map is
+// redrawn once and the pointer put back.
+bool zoom_around(MapContext& map, const QuakeRecord* selected, Point at, bool in);
+bool move_view(MapContext& map, const QuakeRecord* selected, Point from, Point to);
+bool centre_view(MapContext& map, const QuakeRecord* selected, double latitude, double longitude);
+// The index of the map's quake drawn nearest to `at` (map coordinates),
+// within `radius` pixels of its epicentre (the later one of two at the same
+// distance: it is drawn over the other); -1 when there is none.
+int quake_near(const MapContext& map, Point at, int radius);
+
 // The legend with its top-left text cell near (column, row), 0-based.
 void draw_legend_box(MapContext& map, int column, int row);
 

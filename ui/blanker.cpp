@@ -53,7 +53,8 @@ void run_blanker(Monitor& m) {
         blanker_animation_step(m);
         daily_check(m);
         end_if_terminated();
-        if (key_waiting() || poll_pager(1) != 0 || break_status() != 0) {
+        // A key or a click brings the screen back (and is not acted on).
+        if (input_waiting() || poll_pager(1) != 0 || break_status() != 0) {
             // A break ends the program in the main loop's next pass.
             m.blanker.blanked = false;
         } else {

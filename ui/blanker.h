@@ -1,7 +1,7 @@
 // The screen blanker: after a while without keys or pager messages it
 // blacks out the screen and shows a wandering "Press any key to" /
-// "restore KESTRA" over a field of random dots, until a key or a pager
-// message.
+// "restore KESTRA" over a field of random dots, until a key, a click or a
+// pager message.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct BlankerState {
 // The clock's once-a-second check with calendar second t: past the
 // deadline the screen is marked blanked, and unless a message box is open
 // (which then closes, the blanker starting a second later) the blanker runs
-// until a key or a pager message, and the screen is redrawn.
+// until a key, a click or a pager message, and the screen is redrawn.
 void blanker_check(Monitor& m, int64_t t);
 // One step of the animation: the text moves when its time has come, N
 // random dots are blacked out and one is lit.

@@ -1,21 +1,30 @@
 #include "ui/main_loop.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/breaks.h"
 #include "core/exit_steps.h"
 #include "core/quake_list.h"
 #include "map/map.h"
 #include "pager/link.h"
 #include "pager/pager_status.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "platform/speaker.h"
 #include "ui/alarm.h"
 #include "ui/alarm_notice.h"
 #include "ui/clock.h"
+#include "ui/kept_settings.h"
+#include "ui/keys_help.h"
 #include "ui/list_window.h"
 #include "ui/menus.h"
 #include "ui/message_box.h"
 #include "ui/monitor.h"
+#include "ui/mouse.h"
 #include "ui/options_dialog.h"
+#include "ui/screen.h"
 
 namespace kestra {
 
@@ -23,6 +32,37 @@ namespace {
 
 bool yes(int key) {
     return key == 'y' || key == 'Y';
+}
+
+// The menu that Alt with the scan code opens, or none.
+int alt_menu(uint8_t scan) {
+    for (const char letter : {'e', 'v', 't', 'h'})
+        if (scan == keys::alt_letter_scan(letter)) return menu_of_letter(letter);
+    return kMenuNone;
+}
+
+// Where the screenshot key's picture went, or why it did not, on the note
+// row (as the alarm's reason is): no key is taken and nothing waits.  A
+// name too long for the row shows its end, where the file's own name is.
+void tell_screenshot(Monitor& m, const ScreenshotNotice& n) {
+    const std::string head =
+        n.saved ? "Screenshot saved in " : "Screenshot not saved (" + n.reason + "): ";
+    // The row's room, as the detail panel gives it (it cuts at the end).
+    const size_t room = static_cast<size_t>(std::max(screen_layout(m).columns - 18, 0));
+    std::string path = n.path;
+    if (head.size() + path.size() > room && room > head.size() + 3)
+        path = "..." + path.substr(path.size() - (room - head.size() - 3));
+    m.loop.screenshot_told = true;
+    m.loop.screenshot_told_until_ms = now_ms() + kScreenshotNoticeMs;
+    set_note_row_notice(m, head + path);
+}
+
+// The screenshot's word ends after its time, or at once (`now`) at a key or
+// a click; the alarm's reason, while it stands, comes back.
+void end_screenshot_notice(Monitor& m, bool now) {
+    if (!m.loop.screenshot_told || (!now && now_ms() < m.loop.screenshot_told_until_ms)) return;
+    m.loop.screenshot_told = false;
+    set_note_row_notice(m, m.alarm_notice.why);
 }
 
 }  // namespace
@@ -98,6 +138,12 @@ void dispatch_extended_key(Monitor& m, uint8_t s) {
         open_menu(m, open + 1);
         return;
     }
+    // Alt with a menu bar letter acts as the bare letter on the menu bar:
+    // E, V, T and H open their menus (whichever is open), O and Q act.
+    if (const int menu = alt_menu(s); menu != kMenuNone) {
+        open_menu(m, menu);
+        return;
+    }
     open_menu(m, 0);
     const bool navigation_blocked = alarm_sounding(m);
     switch (s) {
@@ -128,7 +174,14 @@ void dispatch_extended_key(Monitor& m, uint8_t s) {
         case keys::kPageDown:
             if (!navigation_blocked) page_down(m);
             break;
+        case keys::kF1:
+            show_keys_help(m);
+            break;
         default:
+            if (s == keys::alt_letter_scan('o'))
+                dispatch_key(m, 'O');
+            else if (s == keys::alt_letter_scan('q'))
+                dispatch_key(m, 'Q');
             break;
     }
 }
@@ -186,7 +239,15 @@ bool main_loop_pass(Monitor& m) {
     keep_alarm_why(m);
     if (break_status() != 0) exit_program(kBreakStatus);
     check_inactive_pager();
-    if (!key_waiting()) {
+    // The window's own keys (handled while its events are read): a
+    // screenshot told of at once, full screen kept.
+    const bool input = input_waiting();
+    end_screenshot_notice(m, false);
+    ScreenshotNotice shot;
+    const bool shot_told = take_screenshot_notice(shot);
+    if (shot_told) tell_screenshot(m, shot);
+    keep_full_screen(m);
+    if (!input) {
         // Nothing to do until a key, a pager character or the next second
         // (or the alarm's next step, which comes sooner).
         if (!received && poll_pager(0) == 0) {
@@ -198,7 +259,13 @@ bool main_loop_pass(Monitor& m) {
     }
     restart_blank_delay(m);
     end_alarm_why(m);
-    dispatch_key(m, read_key());
+    // (Not a key that came with the screenshot key: the word would only
+    // flash.)
+    if (!shot_told) end_screenshot_notice(m, true);
+    if (MouseAction action; read_mouse_action(action))
+        dispatch_mouse(m, action);
+    else
+        dispatch_key(m, read_key());
     return m.loop.running;
 }
 

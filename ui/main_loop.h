@@ -13,11 +13,18 @@ struct MainLoopSettings {
     bool quit_allowed = true;  // /NOQ switches it off
 };
 
-// Whether the loop goes on, and how many passes found nothing to do.
+// Whether the loop goes on, and how many passes found nothing to do; the
+// note row's word of where the last screenshot went, and until when.
 struct MainLoopState {
     bool running = true;
     int64_t idle_waits = 0;
+    bool screenshot_told = false;
+    int64_t screenshot_told_until_ms = 0;
 };
+
+// How long the note row tells where a screenshot went (a key or a click
+// ends it sooner).
+inline constexpr int64_t kScreenshotNoticeMs = 5000;
 
 void set_edit_allowed(Monitor& m, bool on);
 bool edit_allowed(const Monitor& m);

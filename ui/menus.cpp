@@ -9,10 +9,13 @@
 #include "map/ground_motion.h"
 #include "map/map.h"
 #include "pager/link.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
 #include "ui/config.h"
+#include "ui/kept_settings.h"
+#include "ui/keys_help.h"
 #include "ui/main_loop.h"
 #include "ui/message_box.h"
 #include "ui/monitor.h"
@@ -26,13 +29,14 @@ namespace {
 struct MenuShape {
     int left, width, rows;
 };
-constexpr MenuShape kShapes[5] = {{0, 0, 0}, {2, 20, 4}, {8, 16, 8}, {23, 14, 4}, {30, 17, 1}};
+constexpr MenuShape kShapes[5] = {{0, 0, 0}, {2, 20, 4}, {8, 16, 8}, {23, 14, 4}, {30, 17, 2}};
 
 enum class Check : int { none, legend, overlay, earthquakes, ground_motions };
 
 // One item: its text at a column of its row (1-based inside the menu), the
 // highlighted letter written over the blank left for it, a shortcut text and
-// the flag whose check mark stands at column 1.
+// the flag whose check mark stands at column 1.  An item without a letter
+// runs by the extended key of its shortcut (its scan code).
 struct MenuItem {
     int menu, row;
     std::string_view text;
@@ -42,10 +46,11 @@ struct MenuItem {
     std::string_view shortcut;
     int shortcut_column;
     Check check;
+    uint8_t scan = 0;
 };
 
 constexpr MenuItem kItems[] = {
-    {kMenuEdit, 1, "Delete Quake", 2, 0, 0, "<Del>", 15, Check::none},
+    {kMenuEdit, 1, "Delete Quake", 2, 0, 0, "<Del>", 15, Check::none, keys::kDelete},
     {kMenuEdit, 2, "Delete All E cept", 2, 'x', 14, "", 0, Check::none},
     {kMenuEdit, 3, "Restore  ist", 2, 'L', 10, "", 0, Check::none},
     {kMenuEdit, 4, "how 15 Minutes", 3, 'S', 2, "", 0, Check::none},
@@ -56,12 +61,13 @@ constexpr MenuItem kItems[] = {
     {kMenuView, 5, "Re resh", 2, 'f', 4, "", 0, Check::none},
     {kMenuView, 6, " estore", 2, 'R', 2, "", 0, Check::none},
     {kMenuView, 7, " oom In", 2, 'Z', 2, "", 0, Check::none},
-    {kMenuView, 8, "Zoom Out", 2, 0, 0, "Alt+Z", 11, Check::none},
+    {kMenuView, 8, "Zoom Out", 2, 0, 0, "Alt+Z", 11, Check::none, keys::kAltZ},
     {kMenuTools, 1, " cceleration", 2, 'A', 2, "", 0, Check::none},
     {kMenuTools, 2, " elocity", 2, 'V', 2, "", 0, Check::none},
     {kMenuTools, 3, " ntensity", 2, 'I', 2, "", 0, Check::none},
     {kMenuTools, 4, " ircle", 2, 'C', 2, "", 0, Check::none},
     {kMenuHelp, 1, " bout KESTRA...", 2, 'A', 2, "", 0, Check::none},
+    {kMenuHelp, 2, " eys and mouse", 2, 'K', 2, "", 0, Check::none},
 };
 
 constexpr uint8_t kCheckMark = 251;
@@ -103,22 +109,10 @@ void signal_error() {
 
 // The menu bar's letters: E, V, T and H open their pull-downs.
 void menu_bar_key(Monitor& m, int c) {
-    switch (upper(c)) {
-        case 'E':
-            open_menu(m, kMenuEdit);
-            return;
-        case 'V':
-            open_menu(m, kMenuView);
-            return;
-        case 'T':
-            open_menu(m, kMenuTools);
-            return;
-        case 'H':
-            open_menu(m, kMenuHelp);
-            return;
-        default:
-            signal_error();
-    }
+    if (const int menu = menu_of_letter(c); menu != kMenuNone)
+        open_menu(m, menu);
+    else
+        signal_error();
 }
 
 void edit_key(Monitor& m, int c) {
@@ -168,16 +162,19 @@ void view_key(Monitor& m, int c) {
             open_menu(m, kMenuNone);
             m.list.set_earthquakes_shown(!m.list.earthquakes_shown());
             reload_quake_list(m);
+            save_kept_settings(m);
             return;
         case 'G':
             open_menu(m, kMenuNone);
             m.list.set_ground_motions_shown(!m.list.ground_motions_shown());
             reload_quake_list(m);
+            save_kept_settings(m);
             return;
         case 'L':
             // The legend sits beside the list, clear of the pull-down.
             open_menu(m, kMenuNone);
             set_legend_shown(m, !legend_shown(m));
+            save_kept_settings(m);
             return;
         case 'M':
             if (!overlay_configured(m)) {
@@ -188,6 +185,7 @@ void view_key(Monitor& m, int c) {
             open_menu(m, kMenuNone);
             redraw_map(m.map);
             highlight_selected(m, true);
+            save_kept_settings(m);
             return;
         default:
             menu_bar_key(m, c);
@@ -234,13 +232,20 @@ class InformationBox final : public ProgramInfoScreen {
 };
 
 void help_key(Monitor& m, int c) {
-    if (upper(c) == 'A') {
-        InformationBox box(m);
-        show_program_information(m.list, &box);
-        open_menu(m, kMenuNone);
-        return;
+    switch (upper(c)) {
+        case 'A': {
+            InformationBox box(m);
+            show_program_information(m.list, &box);
+            open_menu(m, kMenuNone);
+            return;
+        }
+        case 'K':
+            show_keys_help(m);
+            open_menu(m, kMenuNone);
+            return;
+        default:
+            menu_bar_key(m, c);
     }
-    menu_bar_key(m, c);
 }
 
 void draw_menu(Monitor& m, int menu, int x1, int y1, int x2, int y2) {
@@ -332,6 +337,35 @@ int open_menu(Monitor& m, int menu) {
 
 int open_menu_number(const Monitor& m) {
     return m.menu.open;
+}
+
+int menu_item_key(int menu, int row) {
+    for (const MenuItem& item : kItems) {
+        if (item.menu != menu || item.row != row) continue;
+        return item.letter ? item.letter : kMenuExtendedItem + item.scan;
+    }
+    return 0;
+}
+
+int menu_of_letter(int letter) {
+    switch (upper(letter)) {
+        case 'E':
+            return kMenuEdit;
+        case 'V':
+            return kMenuView;
+        case 'T':
+            return kMenuTools;
+        case 'H':
+            return kMenuHelp;
+        default:
+            return kMenuNone;
+    }
+}
+
+int menu_bar_letter_at(int column) {
+    for (const MenuBarWord& w : kMenuBarWords)
+        if (column >= w.column && column < w.column + w.length) return w.letter;
+    return 0;
 }
 
 void menu_key(Monitor& m, int c) {

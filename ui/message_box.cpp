@@ -117,7 +117,15 @@ int run_message_box(Monitor& m, int rows, int columns, const char* text, int64_t
             if (poll_pager(1) != 0) restart_blank_delay(m);
             took_messages = true;
         }
-        if (key_waiting()) {
+        if (input_waiting()) {
+            // A click closes the box as a key that answers nothing does
+            // (1); the wheel and drags pass over it.
+            if (MouseAction action; read_mouse_action(action)) {
+                if (action.kind != MouseAction::Kind::click) continue;
+                restart_blank_delay(m);
+                key = 1;
+                break;
+            }
             restart_blank_delay(m);
             key = read_key();
             if (key == 0) {

@@ -8,7 +8,8 @@ namespace kestra {
 
 struct Monitor;
 
-// The key byte typed; 1 for an extended key; 0 when the time-out passed, a
+// The key byte typed; 1 for an extended key or a click (which answers no
+// question); 0 when the time-out passed, a
 // pager character arrived, the blanker started or the box could not be
 // shown.  A break ends the program (status 3) once the box is closed.
 int show_message_box(Monitor& m, int rows, int columns, const char* text, int64_t timeout_seconds);

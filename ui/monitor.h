@@ -30,6 +30,7 @@
 #include "ui/blanker.h"
 #include "ui/clock.h"
 #include "ui/config.h"
+#include "ui/kept_settings.h"
 #include "ui/list_window.h"
 #include "ui/main_loop.h"
 #include "ui/menus.h"
@@ -71,6 +72,7 @@ struct Monitor {
     RandomState random;  // the blanker's dots
     MainLoopSettings loop_settings;
     MainLoopState loop;
+    KeptSettings kept;  // the user's settings file
     bool message_box_open = false;
     bool question_open = false;  // a question takes messages in under its box
     // Where the load's count is shown on the graphics screen.

@@ -14,6 +14,7 @@
 #include "map/ground_motion.h"
 #include "pager/link.h"
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -21,6 +22,7 @@
 #include "platform/text.h"
 #include "ui/alarm.h"
 #include "ui/clock.h"
+#include "ui/kept_settings.h"
 #include "ui/list_window.h"
 #include "ui/monitor.h"
 #include "ui/screen.h"
@@ -33,6 +35,8 @@ constexpr int kColumns = 65, kRows = 13;
 constexpr uint8_t kBlack = 3;
 constexpr uint8_t kMark = 254;
 constexpr int kExtended = 0x100;
+// The text of the field or choice that has the focus, on black.
+constexpr uint8_t kFocusText = 15;
 constexpr int kCancelled = -1;
 
 int floor_half(int v) {
@@ -70,15 +74,25 @@ void ring_bell() {
     if (SpeakerBackend* s = speaker()) s->play(std::span<const ToneSegment>(&bell, 1));
 }
 
-// The next key: its byte, or kExtended + scan code for an extended key;
-// kCancelled when the time-out passes, a pager character waits or a break
-// was recorded.  Every key restarts the time-out.
+// The next key: its byte, or kExtended + scan code for an extended key, or
+// kClick for a click (where: m.dialog); kCancelled when the time-out
+// passes, a pager character waits or a break was recorded.  Every key and
+// click restarts the time-out.
 int wait_key(Monitor& m) {
     for (;;) {
         end_if_terminated();
-        if (key_waiting()) {
+        if (input_waiting()) {
+            // A click is where it was; the wheel and drags pass.
+            MouseAction action;
+            const bool mouse = read_mouse_action(action);
+            if (mouse && action.kind != MouseAction::Kind::click) continue;
             m.dialog.deadline_ms = now_ms() + kOptionsTimeoutSeconds * 1000;
             restart_blank_delay(m);
+            if (mouse) {
+                m.dialog.click_x = action.x;
+                m.dialog.click_y = action.y;
+                return dialog_keys::kClick;
+            }
             const int c = read_key();
             if (c != 0) return c;
             // An extended key: its scan code follows (a lone 0 is ignored).
@@ -100,6 +114,7 @@ int ending_key(int k) {
         case dialog_keys::kTab:
         case dialog_keys::kEnter:
         case dialog_keys::kEsc:
+        case dialog_keys::kClick:
             return k;
         case kExtended + keys::kShiftTab:
         case kExtended + keys::kF1:
@@ -124,11 +139,49 @@ void draw_field_box(Monitor& m, int row, int column, int width) {
                 cell_y(m, row) + text_metrics().cell_height);
 }
 
-void draw_field_text(Monitor& m, const std::string& text, int row, int column, int width) {
+// Text in cells of the dialog, in black on its background, or, for the
+// field or choice that has the focus, in white on black.
+void put_focus_text(Monitor& m, int row, int column, std::string_view text, bool focused) {
+    if (!focused) {
+        put_text(m, row, column, text);
+        return;
+    }
+    const int n = static_cast<int>(text.size());
+    fill_screen_rect(cell_x(m, column), cell_y(m, row), cell_x(m, column + n) - 1,
+                     cell_y(m, row + 1) - 1, kBlack);
+    put_text(m, row, column, text, xor_attribute(kFocusText, kBlack));
+}
+
+void draw_field_text(Monitor& m, const std::string& text, int row, int column, int width,
+                     bool focused = false) {
     std::string shown = text;
     if (static_cast<int>(shown.size()) < width)
         shown.append(static_cast<size_t>(width) - shown.size(), ' ');
-    put_text(m, row, column, shown);
+    put_focus_text(m, row, column, shown, focused);
+}
+
+void draw_choice_label(Monitor& m, const ChoiceOption& o, bool focused) {
+    put_focus_text(m, o.row, o.column + 4, o.label, focused);
+}
+
+// The cell of the dialog's text window under a pixel (1-based row and
+// column; outside the window, values beyond it).
+struct DialogCell {
+    int row = 0, column = 0;
+};
+DialogCell dialog_cell(const Monitor& m, int x, int y) {
+    const TextMetrics& tm = text_metrics();
+    return {floor_div(y, tm.cell_height) - m.dialog.window_row + 1,
+            floor_div(x, tm.cell_width) - m.dialog.window_column + 1};
+}
+DialogCell clicked_cell(const Monitor& m) {
+    return dialog_cell(m, m.dialog.click_x, m.dialog.click_y);
+}
+
+// Whether a cell is on a choice's option: its "( ) " and its label.
+bool on_option(const DialogCell& c, const ChoiceOption& o) {
+    return c.row == o.row && c.column >= o.column &&
+           c.column < o.column + 4 + static_cast<int>(std::strlen(o.label));
 }
 
 void draw_mark(Monitor& m, const ChoiceOption& o, int colour) {
@@ -325,6 +378,32 @@ void draw_dialog(Monitor& m, const Values& v) {
     for (const Frame& b : kButtons) draw_frame(m, b, true);
 }
 
+// Where a click in the dialog goes: a field (`target`; for a choice's
+// option also `option`), or a button, whose key is returned (Esc, F1, Tab);
+// 0 for neither.
+int clicked_target(const DialogCell& c, int& target, int& option) {
+    target = option = -1;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field& f = kFields[i];
+        if (f.kind != Kind::choice) {
+            if (c.row == f.row && c.column >= f.column && c.column < f.column + f.width) target = i;
+            continue;
+        }
+        for (int o = 0; o < 2; ++o)
+            if (on_option(c, f.options[o])) {
+                target = i;
+                option = o;
+            }
+    }
+    if (target >= 0) return 0;
+    static constexpr int kButtonKeys[3] = {dialog_keys::kEsc, dialog_keys::kF1, dialog_keys::kTab};
+    for (int b = 0; b < 3; ++b)
+        if (c.row == kButtons[b].top && c.column >= kButtons[b].left &&
+            c.column <= kButtons[b].right)
+            return kButtonKeys[b];
+    return 0;
+}
+
 // Runs the editing loop; true for OK (F1), false for Cancel.
 bool edit_fields(Monitor& m, Values& v) {
     int index = 0;
@@ -341,8 +420,26 @@ bool edit_fields(Monitor& m, Values& v) {
         }
         draw_frame(m, kGroups[f.group], false);
         if (key == dialog_keys::kEsc) return false;
+        // A click on a button acts as its key; Cancel also on a field that
+        // does not read, as Esc does.
+        int target = -1, option = -1;
+        if (key == dialog_keys::kClick) {
+            key = clicked_target(clicked_cell(m), target, option);
+            if (key == dialog_keys::kEsc) return false;
+            if (key == 0 && target < 0) continue;  // on nothing: the focus stays
+        }
         if (f.kind != Kind::choice && !field_reads(index, v.text[index])) {
             ring_bell();
+            continue;
+        }
+        if (target >= 0) {
+            index = target;
+            if (option >= 0 && option != v.choice[index]) {
+                draw_mark(m, kFields[index].options[v.choice[index]], kBlack);
+                v.choice[index] = option;
+                draw_mark(m, kFields[index].options[option], kBlack);
+                if (index == kUnit) draw_unit_label(m, option);
+            }
             continue;
         }
         switch (key) {
@@ -371,6 +468,13 @@ void wait_read_only(Monitor& m) {
     for (;;) {
         const int k = wait_key(m);
         if (k == kCancelled) return;
+        if (k == dialog_keys::kClick) {
+            // Cancel and OK close it, as Esc and F1 do.
+            int target = -1, option = -1;
+            const int button = clicked_target(clicked_cell(m), target, option);
+            if (button == dialog_keys::kEsc || button == dialog_keys::kF1) return;
+            continue;
+        }
         const int byte = k & 0xFF;  // an extended key counts by its scan code
         if (byte == dialog_keys::kEsc || byte == dialog_keys::kF1) return;
     }
@@ -441,15 +545,30 @@ bool apply(Monitor& m, const Values& v) {
 
 int edit_text_field(Monitor& m, std::string& text, int row, int column, int width) {
     size_t cursor = text.size();
-    for (;;) {
+    // Leaves the field as it stands without the focus.
+    auto done = [&](int key) {
         draw_field_text(m, text, row, column, width);
+        draw_field_box(m, row, column, width);
+        return key;
+    };
+    for (;;) {
+        draw_field_text(m, text, row, column, width, true);
         draw_field_box(m, row, column, width);
         const int cursor_column = column + static_cast<int>(cursor);
         toggle_cursor(m, row, cursor_column);
         const int k = wait_key(m);
         toggle_cursor(m, row, cursor_column);
-        if (k == kCancelled) return dialog_keys::kEsc;
-        if (const int end = ending_key(k)) return end;
+        if (k == kCancelled) return done(dialog_keys::kEsc);
+        if (k == dialog_keys::kClick) {
+            // In the field the cursor goes to the cell clicked (at most to
+            // the text's end); anywhere else the editing ends.
+            const DialogCell c = clicked_cell(m);
+            if (c.row != row || c.column < column || c.column >= column + width)
+                return done(dialog_keys::kClick);
+            cursor = std::min(text.size(), static_cast<size_t>(c.column - column));
+            continue;
+        }
+        if (const int end = ending_key(k)) return done(end);
         switch (k) {
             case kExtended + keys::kLeft:
                 if (cursor > 0) --cursor;
@@ -481,22 +600,39 @@ int edit_text_field(Monitor& m, std::string& text, int row, int column, int widt
 int edit_choice(Monitor& m, const ChoiceOption* options, int& current, int count, int colour) {
     if (count <= 0) return dialog_keys::kEsc;
     current = std::clamp(current, 0, count - 1);
+    draw_choice_label(m, options[current], true);
+    auto done = [&](int key) {
+        draw_choice_label(m, options[current], false);
+        return key;
+    };
     for (;;) {
         const ChoiceOption& o = options[current];
         toggle_cursor(m, o.row, o.column + 1);
         const int k = wait_key(m);
         toggle_cursor(m, o.row, o.column + 1);
-        if (k == kCancelled) return dialog_keys::kEsc;
-        if (const int end = ending_key(k)) return end;
+        if (k == kCancelled) return done(dialog_keys::kEsc);
         int next = current;
-        if (k == kExtended + keys::kUp || k == kExtended + keys::kLeft)
+        if (k == dialog_keys::kClick) {
+            // A click on one of the options chooses it; elsewhere the
+            // editing ends.
+            const DialogCell c = clicked_cell(m);
+            next = -1;
+            for (int i = 0; i < count; ++i)
+                if (on_option(c, options[i])) next = i;
+            if (next < 0) return done(dialog_keys::kClick);
+        } else if (const int end = ending_key(k)) {
+            return done(end);
+        } else if (k == kExtended + keys::kUp || k == kExtended + keys::kLeft) {
             next = (current + count - 1) % count;
-        else if (k == kExtended + keys::kDown || k == kExtended + keys::kRight)
+        } else if (k == kExtended + keys::kDown || k == kExtended + keys::kRight) {
             next = (current + 1) % count;
+        }
         if (next != current) {
+            draw_choice_label(m, options[current], false);
             draw_mark(m, options[current], colour);  // exclusive-or: erases it
             current = next;
             draw_mark(m, options[current], colour);
+            draw_choice_label(m, options[current], true);
         }
     }
 }
@@ -539,6 +675,7 @@ void show_options_dialog(Monitor& m, bool editable) {
     m.dialog.open = false;
     if (editable && ok && apply(m, v)) redraw = true;
     if (redraw) redraw_screen(m);
+    if (editable && ok) save_kept_settings(m);
 }
 
 void set_time_zone_local(Monitor& m, bool on) {

@@ -4,7 +4,11 @@
 // Twelve settings in six framed groups, edited in place with the keyboard:
 // Tab and Enter move on, Shift-Tab back, PgUp and PgDn to the first and last
 // field, F1 applies, Esc cancels.  Three minutes without a key, or a pager
-// character arriving, cancel it too.
+// character arriving, cancel it too.  The field being edited stands in
+// inverse (white on black; a choice's chosen label).  The mouse: a click on
+// a field moves the focus there (as Tab does, so a field that does not read
+// keeps it), on a choice's option chooses it, in the field being edited
+// moves the cursor; the three button texts act as their keys.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,8 @@ bool time_zone_local(const Monitor& m);
 
 // The keys that end editing a field.  The extended ones are their scan
 // codes: Shift-Tab 15, F1 59, PgUp 73, PgDn 81.
+// kClick: a click of the mouse outside the field (where: the dialog's
+// state).
 namespace dialog_keys {
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
@@ -30,6 +36,7 @@ constexpr int kShiftTab = 15;
 constexpr int kF1 = 59;
 constexpr int kPageUp = 73;
 constexpr int kPageDown = 81;
+constexpr int kClick = 0x200;  // a click, where the dialog keeps it
 }  // namespace dialog_keys
 
 // Edits the text in place at (row, column) of the dialog's text window,
@@ -51,6 +58,7 @@ struct OptionsDialogState {
     int window_row = 0, window_column = 0;  // the text window's first cell, 0-based
     int64_t deadline_ms = 0;                // the idle time-out
     int field = 0;                          // the field being edited
+    int click_x = 0, click_y = 0;           // where the last click was, in pixels
 };
 
 constexpr int64_t kOptionsTimeoutSeconds = 180;

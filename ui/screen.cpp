@@ -193,10 +193,8 @@ void draw_menu_bar(Monitor& m) {
     put_cell_text(m, 1, 3, " dit   iew   ptions   ools   elp   uit!    ",
                   xor_attribute(colour_of(m, kColorMenuText), bar));
     const uint8_t key = xor_attribute(colour_of(m, kColorMenuKey), bar);
-    const char letters[] = "EVOTHQ";
-    const int columns[] = {3, 9, 15, 24, 31, 37};
-    for (int i = 0; i < 6; ++i)
-        put_cell_text(m, 1, columns[i], std::string_view(&letters[i], 1), key);
+    for (const MenuBarWord& w : kMenuBarWords)
+        put_cell_text(m, 1, w.column, std::string_view(&w.letter, 1), key);
 }
 
 void draw_list_frame(Monitor& m) {
@@ -216,7 +214,12 @@ void draw_detail_labels(Monitor& m) {
     const int colour = colour_of(m, kColorHeadings);
     put_library_text(R - 3, 1, " Date:                     Magnitude:       Lon:", colour);
     put_library_text(R - 2, 1, " Time:                     Depth:           Lat:", colour);
-    if (m.panel.note_row_notice.empty()) put_library_text(R - 1, 1, " Note:", colour);
+    if (m.panel.note_row_notice.empty()) {
+        // What a notice left under the label goes first (the label's
+        // letters alone do not cover it).
+        clear_cells(R - 2, 0, R - 2, detail_panel::kNote.column - 2);
+        put_library_text(R - 1, 1, " Note:", colour);
+    }
 }
 
 void draw_detail_panel(Monitor& m) {

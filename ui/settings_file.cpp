@@ -256,6 +256,7 @@ SettingsParse parse_user_settings(std::string_view text) {
             if (piece.empty()) continue;
             if (piece[0] == '[') {
                 section = header_section(piece);
+                if (section == Section::alarm) out.alarm_section = true;
                 continue;
             }
             if (section == Section::none || section == Section::other) continue;
@@ -263,7 +264,7 @@ SettingsParse parse_user_settings(std::string_view text) {
             if (words.empty()) continue;
             const Key* k = find_key(section, words[0].text);
             if (!k) {
-                if (section == Section::alarm) out.alarm_lines.push_back(piece);
+                if (section == Section::alarm) out.alarm_lines.push_back({number, piece});
                 continue;
             }
             const std::string key(words[0].text), value(words.size() > 1 ? words[1].text : "");

@@ -64,14 +64,22 @@ struct UserSettings {
 // A file larger than this is damaged (it cannot be one the monitor wrote).
 constexpr size_t kSettingsFileLimit = 64 * 1024;
 
+struct SettingsLine {
+    int line = 0;  // 1-based
+    std::string text;
+    friend bool operator==(const SettingsLine&, const SettingsLine&) = default;
+};
+
 struct SettingsParse {
     UserSettings values;  // all empty when damaged
     bool damaged = false;
     int line = 0;       // the damaged line, 1-based; 0 for the whole file
     std::string error;  // what is wrong, when damaged
-    // The [alarm] section's entry lines that are not the two keys above,
-    // after the cut at ';', for the alarm's own reader.
-    std::vector<std::string> alarm_lines;
+    // Whether the file has an [alarm] section, and its entry lines that are
+    // not the two keys above (after the cut at ';', with their line
+    // numbers), for the alarm's own reader.
+    bool alarm_section = false;
+    std::vector<SettingsLine> alarm_lines;
 };
 
 SettingsParse parse_user_settings(std::string_view text);

@@ -241,7 +241,10 @@ TEST(DemoEndToEnd, InAWindowTheScreenEqualsTheHeadlessOneAndTheAlarmIsHeard) {
             return !id.empty();
         },
         60000ms))
-        << "the window did not appear";
+        << "the window did not appear; the monitor "
+        << (monitor.running() ? "still runs" : "has ended") << ", its standard error:\n"
+        << read_file(dir / "kestra.err") << "\nthe display's windows:\n"
+        << run(display + "xdotool search --name . getwindowname %@ 2>&1 | head -20");
     // Every message in: the last line of the reference is in the data file.
     const std::string last = lines_of(reference_file()).back();
     EXPECT_TRUE(eventually(

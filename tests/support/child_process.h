@@ -28,6 +28,20 @@ bool eventually(F condition, std::chrono::milliseconds limit) {
     return condition();
 }
 
+// The highest descriptor number a child may have been given, found before
+// the fork (a bound, so that closing them all stays quick).
+inline int descriptor_top() {
+    const long open_max = ::sysconf(_SC_OPEN_MAX);
+    return open_max < 0 || open_max > 65536 ? 65536 : static_cast<int>(open_max);
+}
+
+// In a child between fork and exec: closes every descriptor from `first`
+// up to `top`, so that nothing the test holds (a lock, a pipe of ctest's)
+// lives on in a program that may outlast it.
+inline void close_descriptors_from(int first, int top) {
+    for (int fd = first; fd < top; ++fd) ::close(fd);
+}
+
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -40,11 +54,13 @@ class ChildProcess {
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::filesystem::path& cwd, const std::filesystem::path& out,
                const std::filesystem::path& err) {
+        const int top = descriptor_top();
         pid_ = ::fork();
         if (pid_ < 0) return false;
         group_ = pid_;
         if (pid_ == 0) {
             ::setpgid(0, 0);
+            close_descriptors_from(3, top);
             for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
             if (::chdir(cwd.c_str()) != 0) ::_exit(126);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace kestra::testsupport {
 
 // How long the server may take to come up at most (a loaded machine,
@@ -33,6 +35,7 @@ class VirtualDisplay {
     bool start(std::string* why, const char* screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return fail(why, "no pipe");
+        const int top = descriptor_top();
         const pid_t pid = fork();
         if (pid < 0) {
             close(fds[0]);
@@ -40,10 +43,15 @@ class VirtualDisplay {
             return fail(why, "no fork");
         }
         if (pid == 0) {
-            close(fds[0]);
+            // The display's pipe as descriptor 3, nothing else of ours.
+            if (fds[1] != 3) {
+                dup2(fds[1], 3);
+                close(fds[1]);
+            }
+            close_descriptors_from(4, top);
             std::freopen("/dev/null", "w", stderr);
             std::freopen("/dev/null", "w", stdout);
-            const std::string fd = std::to_string(fds[1]);
+            const std::string fd = "3";
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                    "tcp", static_cast<char*>(nullptr));
             _exit(127);

@@ -33,22 +33,6 @@ class MenusScreen : public ScreenSession {
             std::filesystem::path(KESTRA_SOURCE_DIR) / "tests/ui/golden/menus" / (name + ".png"),
             actual);
     }
-    // The screen as a modal loop first waits, then `keys` typed to end it.
-    Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
-        Surface seen;
-        bool taken = false;
-        idle_.on_wait = [&] {
-            if (taken) return;
-            taken = true;
-            seen = screen_surface();
-            std::string error;
-            ASSERT_TRUE(headless_.add_script(keys, &error)) << error;
-        };
-        type(script);
-        idle_.on_wait = nullptr;
-        EXPECT_TRUE(taken);
-        return seen;
-    }
     // Two screens alike but for the clock's field (the loop's passes tick it).
     bool same_but_clock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         const ScreenLayout& l = screen_layout(m);

@@ -87,7 +87,7 @@ TEST_F(MenuTest, BoxesFollowTheTextCells) {
     };
     // 8x16 cells: x1 = (b - 1) * 8 - 4, y1 = 16, x2 = x1 + w * 8, y2 = (n + 1) * 16.
     for (const Case& c : {Case{kMenuEdit, 4, 16, 164, 80}, Case{kMenuView, 52, 16, 180, 144},
-                          Case{kMenuTools, 172, 16, 284, 80}, Case{kMenuHelp, 228, 16, 364, 32}}) {
+                          Case{kMenuTools, 172, 16, 284, 80}, Case{kMenuHelp, 228, 16, 364, 48}}) {
         int x1, y1, x2, y2;
         ASSERT_TRUE(menu_box(c.menu, x1, y1, x2, y2));
         EXPECT_EQ(x1, c.x1) << c.menu;

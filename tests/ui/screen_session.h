@@ -163,6 +163,23 @@ class ScreenSession : public ::testing::Test {
         EXPECT_TRUE(headless_.script_done());
     }
 
+    // The screen as a modal loop first waits, then `keys` typed to end it.
+    Surface snapshot_while_waiting(const std::string& script, const std::string& keys) {
+        Surface seen;
+        bool taken = false;
+        idle_.on_wait = [&] {
+            if (taken) return;
+            taken = true;
+            seen = screen_surface();
+            std::string error;
+            ASSERT_TRUE(headless_.add_script(keys, &error)) << error;
+        };
+        type(script);
+        idle_.on_wait = nullptr;
+        EXPECT_TRUE(taken);
+        return seen;
+    }
+
     // The characters shown by cells of a row (1-based row and column) over
     // a field of colour `background` ('?' for a cell that is no glyph).
     // The list's cursor bar is taken off while the cells are read.

@@ -117,11 +117,14 @@ TEST(SettingsText, ReadsAsKestraIniReads) {
     want.legend_shown = false;
     EXPECT_EQ(p.values, want);
     // The alarm's other lines go to its own reader, as KESTRA.INI gives them.
+    EXPECT_TRUE(p.alarm_section);
     ASSERT_EQ(p.alarm_lines.size(), 1u);
-    EXPECT_EQ(p.alarm_lines[0], "home 34.15 -118.14 Pasadena, CA\n");
+    EXPECT_EQ(p.alarm_lines[0].line, 6);
+    EXPECT_EQ(p.alarm_lines[0].text, "home 34.15 -118.14 Pasadena, CA\n");
 }
 
 struct DamageCase {
+    const char* name;
     std::string text;
     int line;
     const char* says;
@@ -141,19 +144,22 @@ TEST_P(SettingsDamage, IsFoundAndNothingOfTheFileIsUsed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDamage,
     ::testing::Values(
-        DamageCase{"[alarm]\nmagnitude 4.5\n[options]\nradius abc\n", 4, "not a number"},
-        DamageCase{"[alarm]\nenabled on\nmagnitude\n", 3, "no value"},
-        DamageCase{"[options]\nradius 1e999\n", 2, "not a number"},
-        DamageCase{"[options]\nradius nan\n", 2, "not a number"},
-        DamageCase{"[options]\nradius 12km\n", 2, "not a number"},
-        DamageCase{"[options]\nhistory 40000\n", 2, "whole number"},
-        DamageCase{"[options]\nintensity 6.5\n", 2, "whole number"},
-        DamageCase{"[options]\nunits parsecs\n", 2, "km, meters"},
-        DamageCase{"[options]\ntimezone mars\n", 2, "gmt or local"},
-        DamageCase{"[view]\nlegend maybe\n", 2, "on or off"},
-        DamageCase{std::string("[view]\nlegend on\n\x01\x02garbage\n"), 3, "not text"},
-        DamageCase{std::string("[view]\nlegend o\0n\n", 17), 2, "not text"},
-        DamageCase{std::string(kSettingsFileLimit + 1, '\n'), 0, "larger"}));
+        DamageCase{"NotANumber", "[alarm]\nmagnitude 4.5\n[options]\nradius abc\n", 4,
+                   "not a number"},
+        DamageCase{"NoValue", "[alarm]\nenabled on\nmagnitude\n", 3, "no value"},
+        DamageCase{"OutOfRange", "[options]\nradius 1e999\n", 2, "not a number"},
+        DamageCase{"NotANumberNan", "[options]\nradius nan\n", 2, "not a number"},
+        DamageCase{"NumberWithUnit", "[options]\nradius 12km\n", 2, "not a number"},
+        DamageCase{"HistoryTooLong", "[options]\nhistory 40000\n", 2, "whole number"},
+        DamageCase{"IntensityNotWhole", "[options]\nintensity 6.5\n", 2, "whole number"},
+        DamageCase{"UnknownUnit", "[options]\nunits parsecs\n", 2, "km, meters"},
+        DamageCase{"UnknownTimeZone", "[options]\ntimezone mars\n", 2, "gmt or local"},
+        DamageCase{"NeitherOnNorOff", "[view]\nlegend maybe\n", 2, "on or off"},
+        DamageCase{"ControlCharacters", std::string("[view]\nlegend on\n\x01\x02garbage\n"), 3,
+                   "not text"},
+        DamageCase{"NulByte", std::string("[view]\nlegend o\0n\n", 17), 2, "not text"},
+        DamageCase{"TooLarge", std::string(kSettingsFileLimit + 1, '\n'), 0, "larger"}),
+    [](const ::testing::TestParamInfo<DamageCase>& c) { return std::string(c.param.name); });
 
 // The monitor's values go into the user's own file: every line it does not
 // own stays byte for byte, its keys are replaced where they stand, a later
