@@ -12,6 +12,7 @@
 
 #include "platform/bios_text.h"
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/png.h"
@@ -110,7 +111,7 @@ Point area_to_picture(const PictureRect& placed, int picture_width, int picture_
     // a bar never maps onto its edge pixel.
     auto scale = [](int64_t offset, int64_t picture, int64_t shown) {
         const int64_t n = offset * picture;
-        return static_cast<int>(n >= 0 ? n / shown : -((-n + shown - 1) / shown));
+        return static_cast<int>(floor_div(n, shown));
     };
     return {scale(p.x - placed.x, picture_width, placed.width),
             scale(p.y - placed.y, picture_height, placed.height)};

@@ -6,6 +6,7 @@
 #include "core/exit_steps.h"
 #include "pager/link.h"
 #include "platform/clock.h"
+#include "platform/floor_div.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/painter.h"
@@ -21,10 +22,6 @@
 namespace kestra {
 
 namespace {
-
-int floor_half(int a) {
-    return a >= 0 ? a / 2 : -((-a + 1) / 2);
-}
 
 // Draws the box's raised frame.
 void draw_frame(Painter& p, int x1, int y1, int x2, int y2) {
@@ -68,7 +65,7 @@ int run_message_box(Monitor& m, int rows, int columns, const char* text, int64_t
                     bool question) {
     if (!screen_is_open() || m.message_box_open) return 0;
     const ScreenLayout& l = screen_layout(m);
-    const int r0 = floor_half(l.rows - rows), c0 = floor_half(l.columns - columns);
+    const int r0 = floor_div(l.rows - rows, 2), c0 = floor_div(l.columns - columns, 2);
     const int cw = l.cell_width, ch = l.cell_height;
     const int x1 = (c0 - 1) * cw, x2 = x1 + (columns + 2) * cw;
     const int y1 = r0 * ch - ch / 2, y2 = y1 + (rows + 1) * ch;

@@ -18,6 +18,7 @@
 
 #include "core/list_replay.h"
 #include "core/quake_list.h"
+#include "platform/floor_div.h"
 #include "platform/processes.h"
 #include "platform/resident_socket.h"
 #include "platform/signals.h"
@@ -82,7 +83,7 @@ int64_t calendar_now_ms() {
 }
 
 std::string iso_time(int64_t ms) {
-    const std::time_t t = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+    const std::time_t t = static_cast<std::time_t>(floor_div(ms, 1000));
     std::tm g{};
     char text[32] = "";
     if (gmtime_r(&t, &g)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &g);
