@@ -77,9 +77,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void run_in_child(const ChildSpec& spec, char* const* argv, char* const* envp,
+[[noreturn]] void run_in_child(const ChildLaunch& launch, char* const* argv, char* const* envp,
                                int report_fd, int out_fd, pid_t parent) {
-    if (!spec.foreground) ::setpgid(0, 0);
+    if (!launch.foreground) ::setpgid(0, 0);
 #ifdef __linux__
     // Ended with the watcher, however it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -93,18 +93,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGCHLD, SIG_DFL);
     int err = 0;
-    if (!spec.foreground) {
+    if (!launch.foreground) {
         const int in = ::open("/dev/null", O_RDONLY);
         if (in < 0 || ::dup2(in, 0) < 0) err = errno;
     }
-    if (!err && spec.quiet_stdout) {
+    if (!err && launch.quiet_stdout) {
         const int null_out = ::open("/dev/null", O_WRONLY);
         if (null_out < 0 || ::dup2(null_out, 1) < 0) err = errno;
     }
     if (!err && out_fd >= 0 && ::dup2(out_fd, 1) < 0) err = errno;
-    if (!err && !spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) err = errno;
+    if (!err && !launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) err = errno;
     if (!err) {
-        ::execve(spec.program.c_str(), argv, envp);
+        ::execve(launch.program.c_str(), argv, envp);
         err = errno;
     }
     (void)!::write(report_fd, &err, sizeof err);
@@ -113,7 +113,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool start_child(const ChildSpec& spec, Child& child, std::string& error) {
+bool start_child(const ChildLaunch& launch, Child& child, std::string& error) {
     child = Child{};
     if (!watch_child_ends(error)) return false;
     int report[2] = {-1, -1};
@@ -123,25 +123,25 @@ bool start_child(const ChildSpec& spec, Child& child, std::string& error) {
             if (fd >= 0) ::close(fd);
     };
     if (::pipe(report) != 0 || !set_flags(report[0], false) || !set_flags(report[1], false) ||
-        (spec.pipe_stdout && (::pipe(out) != 0 || !set_flags(out[0], true)))) {
-        error = "cannot run " + spec.program + ": " + std::strerror(errno);
+        (launch.pipe_stdout && (::pipe(out) != 0 || !set_flags(out[0], true)))) {
+        error = "cannot run " + launch.program + ": " + std::strerror(errno);
         close_all();
         return false;
     }
-    std::vector<std::string> args = spec.argv;
-    if (args.empty()) args.push_back(spec.program);
-    std::vector<std::string> env = environment_with(spec.env);
+    std::vector<std::string> args = launch.argv;
+    if (args.empty()) args.push_back(launch.program);
+    std::vector<std::string> env = environment_with(launch.env);
     std::vector<char*> argv = pointers(args);
     std::vector<char*> envp = pointers(env);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
-        error = "cannot run " + spec.program + ": " + std::strerror(errno);
+        error = "cannot run " + launch.program + ": " + std::strerror(errno);
         close_all();
         return false;
     }
-    if (pid == 0) run_in_child(spec, argv.data(), envp.data(), report[1], out[1], parent);
-    if (!spec.foreground) ::setpgid(pid, pid);  // also here, before we may signal it
+    if (pid == 0) run_in_child(launch, argv.data(), envp.data(), report[1], out[1], parent);
+    if (!launch.foreground) ::setpgid(pid, pid);  // also here, before we may signal it
     ::close(report[1]);
     report[1] = -1;
     if (out[1] >= 0) ::close(out[1]);
@@ -155,7 +155,7 @@ bool start_child(const ChildSpec& spec, Child& child, std::string& error) {
     if (n == static_cast<ssize_t>(sizeof err)) {
         int status = 0;
         ::waitpid(pid, &status, 0);
-        error = "cannot run " + spec.program + ": " + std::strerror(err);
+        error = "cannot run " + launch.program + ": " + std::strerror(err);
         close_all();
         return false;
     }

@@ -12,7 +12,7 @@
 
 namespace kestra {
 
-struct ChildSpec {
+struct ChildLaunch {
     std::string program;            // the file to run
     std::vector<std::string> argv;  // as the program sees them (argv[0] first)
     std::vector<std::string> env;   // "NAME=value", added to (or replacing in) ours
@@ -32,7 +32,7 @@ struct Child {
 // Starts the program.  False with `error` set ("cannot run PROGRAM: the
 // system's reason") when it could not be started, also when the file
 // could not be executed.
-bool start_child(const ChildSpec& spec, Child& child, std::string& error);
+bool start_child(const ChildLaunch& launch, Child& child, std::string& error);
 
 // Waits until a child may have ended, one of `fds` can be read, a signal
 // arrived, or `timeout_ms` passed (-1: no limit).

@@ -44,46 +44,46 @@ std::string output_of(Child& c) {
 }
 
 TEST(Processes, AChildRunsWithItsEnvironmentFolderAndOutput) {
-    ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.argv = {"sh", "-c",
-                 "echo \"$KWATCH_TEST_A $HOME\"; pwd; read x || echo no input; "
-                 "test \"$(cut -d' ' -f5 /proc/$$/stat)\" -eq $$ && echo own group"};
-    spec.env = {"KWATCH_TEST_A=given", "HOME=/nowhere"};
+    ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.argv = {"sh", "-c",
+                   "echo \"$KWATCH_TEST_A $HOME\"; pwd; read x || echo no input; "
+                   "test \"$(cut -d' ' -f5 /proc/$$/stat)\" -eq $$ && echo own group"};
+    launch.env = {"KWATCH_TEST_A=given", "HOME=/nowhere"};
     const std::string folder = std::filesystem::temp_directory_path().string();
-    spec.cwd = folder;
-    spec.pipe_stdout = true;
+    launch.cwd = folder;
+    launch.pipe_stdout = true;
     Child c;
     std::string error;
-    ASSERT_TRUE(start_child(spec, c, error)) << error;
+    ASSERT_TRUE(start_child(launch, c, error)) << error;
     EXPECT_EQ(output_of(c), "given /nowhere\n" + folder + "\nno input\nown group\n");
     EXPECT_EQ(describe_end(end_of(c)), "ended with status 0");
 }
 
 TEST(Processes, HowAChildEndedIsTold) {
-    ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.argv = {"sh", "-c", "exit 3"};
+    ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.argv = {"sh", "-c", "exit 3"};
     Child c;
     std::string error;
-    ASSERT_TRUE(start_child(spec, c, error)) << error;
+    ASSERT_TRUE(start_child(launch, c, error)) << error;
     EXPECT_EQ(describe_end(end_of(c)), "ended with status 3");
-    spec.argv = {"sh", "-c", "sleep 30"};
-    ASSERT_TRUE(start_child(spec, c, error)) << error;
+    launch.argv = {"sh", "-c", "sleep 30"};
+    ASSERT_TRUE(start_child(launch, c, error)) << error;
     signal_child(c.pid, SIGKILL);
     EXPECT_EQ(describe_end(end_of(c)), "was ended by signal 9 (Killed)");
 }
 
 TEST(Processes, AFileThatCannotBeRunIsRefused) {
-    ChildSpec spec;
-    spec.program = "/nonexistent/kfeed";
+    ChildLaunch launch;
+    launch.program = "/nonexistent/kfeed";
     Child c;
     std::string error;
-    EXPECT_FALSE(start_child(spec, c, error));
+    EXPECT_FALSE(start_child(launch, c, error));
     EXPECT_EQ(error, "cannot run /nonexistent/kfeed: No such file or directory");
-    spec.program = "/bin/sh";
-    spec.cwd = "/nonexistent";
-    EXPECT_FALSE(start_child(spec, c, error));
+    launch.program = "/bin/sh";
+    launch.cwd = "/nonexistent";
+    EXPECT_FALSE(start_child(launch, c, error));
     EXPECT_EQ(error, "cannot run /bin/sh: No such file or directory");
 }
 
@@ -95,12 +95,12 @@ TEST(Processes, ChildrenEndWithTheirWatcher) {
     const pid_t watcher = ::fork();
     ASSERT_GE(watcher, 0);
     if (watcher == 0) {
-        ChildSpec spec;
-        spec.program = "/bin/sh";
-        spec.argv = {"sh", "-c", "sleep 30"};
+        ChildLaunch launch;
+        launch.program = "/bin/sh";
+        launch.argv = {"sh", "-c", "sleep 30"};
         Child c;
         std::string error;
-        pid_t pid = start_child(spec, c, error) ? c.pid : -1;
+        pid_t pid = start_child(launch, c, error) ? c.pid : -1;
         (void)!::write(report[1], &pid, sizeof pid);
         ::pause();
         ::_exit(0);

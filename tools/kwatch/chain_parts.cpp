@@ -59,9 +59,9 @@ bool take_output(Part& p, const std::string& wanted, std::string* line) {
     return found;
 }
 
-bool start_part(Part& p, const ChildSpec& spec) {
+bool start_part(Part& p, const ChildLaunch& launch) {
     std::string error;
-    if (!start_child(spec, p.child, error)) {
+    if (!start_child(launch, p.child, error)) {
         std::fprintf(stderr, "kwatch: %s\n", error.c_str());
         return false;
     }

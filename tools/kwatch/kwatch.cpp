@@ -150,11 +150,11 @@ bool make_region_kit(const Region& region, const std::string& dir) {
     std::fprintf(stderr, "kwatch: making the kit of %s in %s (once; it is kept)\n",
                  region.text.c_str(), dir.c_str());
     Part maker_part{"kestra-kit", {}, false, false, 0, {}};
-    ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.argv = {"sh", maker, "-t", "KESTRA - region " + region.text, region.text, building};
-    spec.foreground = true;  // it may ask for a password to install packages
-    if (!start_part(maker_part, spec)) return false;
+    ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.argv = {"sh", maker, "-t", "KESTRA - region " + region.text, region.text, building};
+    launch.foreground = true;  // it may ask for a password to install packages
+    if (!start_part(maker_part, launch)) return false;
     if (!run_to_end(maker_part)) return false;
     if (maker_part.status != 0 || !fs::is_regular_file(fs::path(building) / "KESTRA.INI", ec)) {
         tell_end(maker_part);
@@ -242,11 +242,11 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
     std::fprintf(stderr, "kwatch: the last %lld days of the feed: %s\n",
                  static_cast<long long>(o.history_days), feed.history.c_str());
     Part history{"kfeed", {}, false, false, 0, {}};
-    ChildSpec spec;
-    spec.program = kfeed;
-    spec.argv = args;
-    spec.cwd = work;
-    if (!start_part(history, spec)) return failed = true, false;
+    ChildLaunch launch;
+    launch.program = kfeed;
+    launch.argv = args;
+    launch.cwd = work;
+    if (!start_part(history, launch)) return failed = true, false;
     if (!run_to_end(history)) return false;
     if (history.status != 0)
         std::fprintf(stderr,
@@ -258,18 +258,18 @@ bool fill_history(const KwatchOptions& o, const FeedChoice& feed, const std::str
     // holds already is not written twice.
     if (!fs::exists(fs::path(work) / "history.txt", ec)) return true;
     Part decode{"kdecode", {}, false, false, 0, {}};
-    spec.program = kdecode;
-    spec.argv = {"kdecode",
-                 "--ini",
-                 "KESTRA.INI",
-                 "--data",
-                 "kestra.dat",
-                 "--history",
-                 std::to_string(o.history_days),
-                 "--lines",
-                 "history.txt"};
-    spec.quiet_stdout = true;
-    if (!start_part(decode, spec)) return failed = true, false;
+    launch.program = kdecode;
+    launch.argv = {"kdecode",
+                   "--ini",
+                   "KESTRA.INI",
+                   "--data",
+                   "kestra.dat",
+                   "--history",
+                   std::to_string(o.history_days),
+                   "--lines",
+                   "history.txt"};
+    launch.quiet_stdout = true;
+    if (!start_part(decode, launch)) return failed = true, false;
     if (!run_to_end(decode)) return false;
     if (decode.status != 0) {
         tell_end(decode);
@@ -435,55 +435,55 @@ class Chain {
     }
 
     bool start_feeder() {
-        ChildSpec spec;
-        spec.program = programs_.kfeed;
-        spec.argv = {"kfeed",
-                     "--url",
-                     feed_.live,
-                     "--interval",
-                     std::to_string(o_.interval_s),
-                     "--pty",
-                     "--settings",
-                     kLineSettings,
-                     "--state",
-                     "kfeed.state",
-                     "--ini",
-                     "KESTRA.INI",
-                     "--not-before",
-                     iso_time(list_floor_ms(work_ + "/kestra.dat", kDefaultListCapacity,
-                                            o_.history_days, calendar_now_ms())),
-                     "--activity"};
+        ChildLaunch launch;
+        launch.program = programs_.kfeed;
+        launch.argv = {"kfeed",
+                       "--url",
+                       feed_.live,
+                       "--interval",
+                       std::to_string(o_.interval_s),
+                       "--pty",
+                       "--settings",
+                       kLineSettings,
+                       "--state",
+                       "kfeed.state",
+                       "--ini",
+                       "KESTRA.INI",
+                       "--not-before",
+                       iso_time(list_floor_ms(work_ + "/kestra.dat", kDefaultListCapacity,
+                                              o_.history_days, calendar_now_ms())),
+                       "--activity"};
         if (feed_.live.find("{start}") != std::string::npos) {
-            spec.argv.push_back("--days");
-            spec.argv.push_back(std::to_string(feed_.live_days));
+            launch.argv.push_back("--days");
+            launch.argv.push_back(std::to_string(feed_.live_days));
         }
-        add_magnitude(o_, spec.argv);
-        spec.cwd = work_;
-        spec.pipe_stdout = true;
-        return start_part(feeder_, spec);
+        add_magnitude(o_, launch.argv);
+        launch.cwd = work_;
+        launch.pipe_stdout = true;
+        return start_part(feeder_, launch);
     }
 
     // rxbuffer on the line, in the foreground of kwatch.
     bool start_resident() {
-        ChildSpec spec;
-        spec.program = programs_.rxbuffer;
-        spec.argv = {"rxbuffer", kResidentPort, "--foreground"};
-        spec.env = line_env_;
-        spec.cwd = work_;
-        spec.pipe_stdout = true;
-        return start_part(resident_, spec);
+        ChildLaunch launch;
+        launch.program = programs_.rxbuffer;
+        launch.argv = {"rxbuffer", kResidentPort, "--foreground"};
+        launch.env = line_env_;
+        launch.cwd = work_;
+        launch.pipe_stdout = true;
+        return start_part(resident_, launch);
     }
 
     // The monitor, in the working folder.  Started without a folder in its
     // name, it reads the kit's station databases from there.
     bool start_monitor(const std::vector<std::string>& monitor_args) {
-        ChildSpec spec;
-        spec.program = programs_.kestra;
-        spec.argv = {"kestra"};
-        spec.argv.insert(spec.argv.end(), monitor_args.begin(), monitor_args.end());
-        spec.env = line_env_;
-        spec.cwd = work_;
-        return start_part(monitor_, spec);
+        ChildLaunch launch;
+        launch.program = programs_.kestra;
+        launch.argv = {"kestra"};
+        launch.argv.insert(launch.argv.end(), monitor_args.begin(), monitor_args.end());
+        launch.env = line_env_;
+        launch.cwd = work_;
+        return start_part(monitor_, launch);
     }
 
     int watch() {

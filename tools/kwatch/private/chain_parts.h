@@ -30,7 +30,7 @@ bool has_ended(Part& p);
 // `line` (true).  At its end, what is left goes on too.
 bool take_output(Part& p, const std::string& wanted, std::string* line);
 // Starts the part; false (told) when it could not be started.
-bool start_part(Part& p, const ChildSpec& spec);
+bool start_part(Part& p, const ChildLaunch& launch);
 // Ends a part that is still running: SIGTERM to its process group, and
 // SIGKILL if it has not ended within a few seconds.
 void end_part(Part& p);
