@@ -52,6 +52,16 @@ bool read_option_number(const std::string& text, double& out) {
     return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+bool read_option_whole_number(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
 bool read_number_list(const std::string& text, char separator, double* out, int count) {
     const char* p = text.c_str();
     for (int i = 0; i < count; ++i) {

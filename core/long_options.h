@@ -3,6 +3,7 @@
 // missing or unwanted value.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -42,6 +43,9 @@ class LongOptions {
 // A decimal number as strtod reads it (leading blanks allowed), with
 // nothing left over, and finite.
 bool read_option_number(const std::string& text, double& out);
+// A whole decimal number from `low` to `high` (leading blanks and a sign
+// allowed, as strtoll reads it), with nothing left over.
+bool read_option_whole_number(const std::string& text, int64_t low, int64_t high, int64_t& out);
 // `count` numbers as strtod reads them, each finite, one `separator`
 // between two ("-121.5,32.3,-115.5,36.7"), with nothing left over.
 bool read_number_list(const std::string& text, char separator, double* out, int count);

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestra {
@@ -65,6 +66,20 @@ TEST(LongOptions, NumbersAreWholeAndFinite) {
     EXPECT_TRUE(read_option_number(" 32", v));  // "W, S, E, N" with blanks reads
     for (const char* bad : {"", "4 ", "4.5x", "nan", "inf", "-infinity", "1e999"})
         EXPECT_FALSE(read_option_number(bad, v)) << bad;
+}
+
+TEST(LongOptionsTest, WholeNumbersWithinTheirRange) {
+    int64_t n = 0;
+    for (const auto& [text, want] : std::vector<std::pair<const char*, int64_t>>{
+             {"1", 1}, {"86400", 86400}, {"+60", 60}, {" 7", 7}}) {
+        EXPECT_TRUE(read_option_whole_number(text, 1, 86400, n)) << text;
+        EXPECT_EQ(n, want) << text;
+    }
+    n = 5;
+    for (const char* bad :
+         {"", "0", "86401", "-1", "7 ", "7s", "1.5", "0x10", "99999999999999999999"})
+        EXPECT_FALSE(read_option_whole_number(bad, 1, 86400, n)) << bad;
+    EXPECT_EQ(n, 5);  // a refusal changes nothing
 }
 
 }  // namespace

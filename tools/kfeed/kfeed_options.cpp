@@ -1,5 +1,4 @@
 // kfeed's command line.
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -15,14 +14,9 @@ namespace kestra {
 
 namespace {
 
+// A whole number from `low` to `high`; false for an option without a value.
 bool read_count(const char* text, int64_t low, int64_t high, int64_t& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    out = v;
-    return true;
+    return text && read_option_whole_number(text, low, high, out);
 }
 
 // One option into `o`; `targets` counts the line options.  False with

@@ -2,7 +2,6 @@
 // takes from the monitor's kept settings.
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -19,16 +18,6 @@ namespace kestra {
 namespace {
 
 const char kMonitorPort[] = "/COM1:9600";  // the pager line between kfeed and the monitor
-
-bool read_whole_number(const std::string& text, int64_t low, int64_t high, int64_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    out = v;
-    return true;
-}
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
@@ -84,11 +73,11 @@ bool parse_kwatch_arguments(int argc, const char* const* argv, KwatchOptions& o,
             o.feed = v;
         } else if (name == "--interval") {
             if (!args.take_value(v)) return fail("");
-            if (!read_whole_number(v, 1, 86400, o.interval_s))
+            if (!read_option_whole_number(v, 1, 86400, o.interval_s))
                 return fail("--interval: a whole number of seconds, 1 to 86400");
         } else if (name == "--history") {
             if (!args.take_value(v)) return fail("");
-            if (!read_whole_number(v, 1, 3650, o.history_days))
+            if (!read_option_whole_number(v, 1, 3650, o.history_days))
                 return fail("--history: a whole number of days, 1 to 3650");
             o.history_given = true;
         } else if (name == "--min-magnitude") {
