@@ -154,7 +154,10 @@ bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t pat
     int empty_looks = 0;
     while (!(stop && stop())) {
         int waiting = 0;
-        if (::ioctl(far, FIONREAD, &waiting) != 0) break;
+        if (::ioctl(far, FIONREAD, &waiting) != 0) {
+            if (left) *left = -1;
+            break;
+        }
         // Twice empty, a moment apart: the system may still be passing the
         // last characters on to the reader's side the first time.
         if (waiting == 0 && ++empty_looks == 2) {
@@ -166,7 +169,8 @@ bool LineWriter::wait_until_taken(const std::function<bool()>& stop, int64_t pat
         if (waiting != last) {
             last = waiting;
             progress = Clock::now();
-        } else if (Clock::now() - progress > std::chrono::milliseconds(patience_ms)) {
+        } else if (patience_ms != kWaitForEver &&
+                   Clock::now() - progress > std::chrono::milliseconds(patience_ms)) {
             break;
         }
         // The next look when a reader that keeps the line's pace would have

@@ -53,9 +53,11 @@ class LineWriter {
     // closes: this waits until the reader has taken everything written, and
     // returns true then.  It gives up (false, with the characters still
     // waiting in `left`) when `stop` returns true or the reader takes
-    // nothing for `patience_ms`, and with -1 in `left` when what waits
-    // cannot be told (the far end does not open).  True at once for a
-    // device (close waits for it to send everything).
+    // nothing for `patience_ms` (never for kWaitForEver), and with -1 in
+    // `left` when what waits cannot be told (the far end does not open, or
+    // the count cannot be read).  True at once for a device (close waits
+    // for it to send everything).
+    static constexpr int64_t kWaitForEver = -1;
     bool wait_until_taken(const std::function<bool()>& stop, int64_t patience_ms = 60000,
                           int* left = nullptr);
 

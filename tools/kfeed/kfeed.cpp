@@ -128,10 +128,7 @@ class Output {
             // A busy reader may take nothing for a long time: that is
             // waited out, however long.  Where what waits cannot be told,
             // what was written counts as taken.
-            int left = 0;
-            while (!stop_or_gone() && !line_.wait_until_taken(stop_or_gone, 60000, &left) &&
-                   left >= 0) {
-            }
+            line_.wait_until_taken(stop_or_gone, LineWriter::kWaitForEver);
             if (stop_asked() || line_.reader_present()) return true;
         }
         if (line_.is_open()) {
