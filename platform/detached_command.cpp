@@ -9,34 +9,20 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
-extern char** environ;
+#include "platform/environment.h"
 
 namespace kestra {
 
 namespace {
 
-// The program's environment without the names that the variables set, and
-// then the variables.
+// The program's environment with the variables set.
 std::vector<std::string> command_environment(const EnvironmentVariables& variables) {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry(*e);
-        bool replaced = false;
-        for (const auto& [name, value] : variables) {
-            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-                entry[name.size()] == '=') {
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) env.emplace_back(entry);
-    }
-    for (const auto& [name, value] : variables) env.push_back(name + "=" + value);
-    return env;
+    std::vector<std::string> extra;
+    for (const auto& [name, value] : variables) extra.push_back(name + "=" + value);
+    return environment_with(extra);
 }
 
 CommandEnd ended_with(int status) {

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
+#include "platform/environment.h"
 
 namespace kestra {
 
@@ -52,21 +52,6 @@ bool watch_child_ends(std::string& error) {
         return false;
     }
     return true;
-}
-
-// Our environment with `extra` added, an entry of the same name replaced.
-std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& x : extra)
-            if (x.substr(0, x.find('=')) == name) replaced = true;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
